@@ -1,0 +1,54 @@
+// The author code record (Part 2.2): the 63-byte record at the end of an
+// ANSI file, its reader, and the program-wide current author code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The record's layout, in the one place that the reader (here) and the
+// adder (Part 4.2) both use. Offsets count from the record's first byte; the
+// record is the last AUTHOR_RECORD_BYTES bytes of the file.
+constexpr uint8_t AUTHOR_RECORD_MARKER = 0x1A;
+constexpr size_t AUTHOR_RECORD_MARKER_OFFSET = 0;
+constexpr size_t AUTHOR_RECORD_AUTHOR_OFFSET = 1;
+constexpr size_t AUTHOR_RECORD_AUTHOR_BYTES = 30;
+constexpr size_t AUTHOR_RECORD_START_MODE_OFFSET = 31;
+constexpr size_t AUTHOR_RECORD_DESCRIPTION_OFFSET = 32;
+constexpr size_t AUTHOR_RECORD_DESCRIPTION_BYTES = 30;
+constexpr size_t AUTHOR_RECORD_ANSIMATION_OFFSET = 62;
+constexpr size_t AUTHOR_RECORD_BYTES = 63;
+
+static_assert(AUTHOR_RECORD_AUTHOR_OFFSET + AUTHOR_RECORD_AUTHOR_BYTES == AUTHOR_RECORD_START_MODE_OFFSET);
+static_assert(AUTHOR_RECORD_START_MODE_OFFSET + 1 == AUTHOR_RECORD_DESCRIPTION_OFFSET);
+static_assert(AUTHOR_RECORD_DESCRIPTION_OFFSET + AUTHOR_RECORD_DESCRIPTION_BYTES == AUTHOR_RECORD_ANSIMATION_OFFSET);
+static_assert(AUTHOR_RECORD_ANSIMATION_OFFSET + 1 == AUTHOR_RECORD_BYTES);
+
+// What the author field reads when no record is found.
+inline constexpr char AUTHOR_NOT_IN_ANSI[] = "* Not in Ansi *";
+
+// The current author code, filled again for every picture. Each text is the
+// 30 bytes of its field and a last byte that is always 0. All zero at start.
+struct current_author_code_t {
+    char author[31];
+    char description[31];
+    uint8_t start_mode;
+    uint8_t ansimation;
+};
+extern current_author_code_t current_author_code;
+
+// Looks for the record at the end of data[0 .. n) and fills
+// current_author_code. Recognised when n >= 63 and data[n - 63] is 0x1A
+// (nothing else is tested): all four fields are copied, the texts whole
+// (30 bytes each, whatever follows a NUL). Otherwise author becomes
+// "* Not in Ansi *", description becomes empty, and start_mode and
+// ansimation keep their values. Data shorter than 63 bytes has no record and
+// no byte of it is read. Returns whether a record was recognised.
+bool read_author_code(const uint8_t* data, uint16_t n);
+
+// Puts current_author_code back to all zero, as at program start.
+void reset_author_code_state();
+
+// Assembles a record: marker, author (30 bytes), start_mode, description
+// (30 bytes), ansimation; the texts are copied whole.
+void build_author_record(uint8_t record[AUTHOR_RECORD_BYTES], const uint8_t author[30],
+                         uint8_t start_mode, const uint8_t description[30], uint8_t ansimation);

@@ -1,0 +1,21 @@
+// The three settings and the menu that edits them.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint8_t VGA_NONE = 0;
+constexpr uint8_t VGA_CHEAP = 1;
+constexpr uint8_t VGA_GOOD = 2;
+
+struct viewer_config_t {
+    uint8_t vga_type;
+    uint8_t start_50_lines;
+    uint8_t use_frontend;
+};
+
+extern viewer_config_t viewer_config;
+
+void load_config();
+void config_menu();
+void show_config_values();
+void reset_config_state();

@@ -1,0 +1,79 @@
+// The DOS console library the program is written against: text attribute,
+// cursor, formatted output, keys, delays, text modes, screen rectangles,
+// standard output and exit.
+#pragma once
+
+#include <cstdint>
+
+constexpr int TEXT_MODE_80X25 = 3;
+constexpr int TEXT_MODE_80X50 = 0x40;
+constexpr int CURSOR_HIDDEN = 0;
+constexpr int CURSOR_NORMAL = 2;
+
+constexpr int KEY_EXTENDED = 0;  // first code of an extended key
+constexpr int KEY_BACKSPACE = 8;
+constexpr int KEY_ENTER = 13;
+constexpr int KEY_ESC = 27;
+constexpr int KEY_CTRL_C = 3;
+constexpr int KEY_CTRL_X = 24;
+// Scan codes, the second code of an extended key.
+constexpr int SCAN_F1 = 59;
+constexpr int SCAN_UP = 72;
+constexpr int SCAN_PGUP = 73;
+constexpr int SCAN_LEFT = 75;
+constexpr int SCAN_RIGHT = 77;
+constexpr int SCAN_DOWN = 80;
+constexpr int SCAN_PGDN = 81;
+constexpr int SCAN_DEL = 83;
+
+void set_text_attribute(uint8_t attribute);
+uint8_t text_attribute();
+
+// Counted from 1, column first. A place off the screen is ignored.
+void position_cursor(int column, int row);
+int cursor_column();
+int cursor_row();
+
+// Formatted console output: "%s", "%u", "%lu", "%d" and "%c" (low byte of its
+// argument). Each byte is drawn at the cursor in the current attribute and
+// the cursor moves right, wrapping after column 80 and scrolling the screen up
+// at the bottom. 7 rings the bell, 8 moves one column left (not past column 1)
+// erasing nothing, 10 moves one row down in the same column, 13 to column 1.
+void console_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// DOS standard output, with the same formats.
+void standard_output_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Waits for a key, no echo. Ctrl-C gives 3; an extended key gives 0 and then
+// its scan code on the next read.
+int read_key();
+
+void delay_ms(unsigned milliseconds);
+
+// 3 (80x25) or 0x40 (80x50). Text memory and the cursor's place are kept;
+// the display start and preset row scan go back to 0 and the cursor shape to
+// normal, as a mode set does on the adapter.
+void set_text_mode(int mode);
+int screen_rows();
+
+void set_cursor_shape(int shape);
+int cursor_shape();
+
+// Cells of a 1-based inclusive rectangle, row by row, 2 bytes a cell.
+void save_rectangle(int left, int top, int right, int bottom, uint8_t* destination);
+void restore_rectangle(int left, int top, int right, int bottom, const uint8_t* source);
+
+void set_direct_video(bool on);
+bool direct_video();
+
+// Changes a-z only.
+int upper_case(int character);
+// 0 for strings equal but for the case of ASCII letters.
+int compare_ignoring_case(const char* a, const char* b);
+
+// Ends the program at once with the given status: the host gives the real
+// machine back.
+[[noreturn]] void dos_exit(int status);
+
+// Back to the state of a machine just switched on: every emulated module.
+void reset_console();

@@ -1,0 +1,321 @@
+// DOS services on a POSIX system: far memory of fixed size, the directory
+// search with DOS wildcards, handle files and buffered files.
+#include "console/dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <stdio_ext.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "console/console.h"
+
+// ---------------------------------------------------------------- far memory
+
+namespace {
+
+uint32_t heap_capacity = FAR_HEAP_BYTES;
+uint32_t heap_used = 0;
+std::unordered_map<uint8_t*, uint32_t> heap_blocks;
+
+void release_all_blocks()
+{
+    for (auto& block : heap_blocks) delete[] block.first;
+    heap_blocks.clear();
+    heap_used = 0;
+}
+
+}  // namespace
+
+uint8_t* far_reserve(uint32_t bytes)
+{
+    if (bytes > heap_capacity - heap_used) return nullptr;
+    // Zeroed so that nothing of an earlier run can show through.
+    uint8_t* block = new uint8_t[bytes == 0 ? 1 : bytes]();
+    heap_blocks[block] = bytes;
+    heap_used += bytes;
+    return block;
+}
+
+void far_release(uint8_t* block)
+{
+    auto found = heap_blocks.find(block);
+    if (found == heap_blocks.end()) return;
+    heap_used -= found->second;
+    heap_blocks.erase(found);
+    delete[] block;
+}
+
+uint32_t far_free_bytes() { return heap_capacity - heap_used; }
+
+void far_copy(void* destination, const void* source, size_t bytes) { std::memmove(destination, source, bytes); }
+
+void far_fill(void* destination, uint8_t value, size_t bytes) { std::memset(destination, value, bytes); }
+
+void set_far_heap_capacity(uint32_t bytes) { heap_capacity = std::max(bytes, heap_used); }
+
+// ---------------------------------------------------------- directory search
+
+namespace {
+
+bool same_letter(char pattern, char name)
+{
+    return upper_case(static_cast<unsigned char>(pattern)) == upper_case(static_cast<unsigned char>(name));
+}
+
+// Glob matching with one remembered star: linear in practice, no recursion.
+bool glob_match(const char* pattern, const char* name)
+{
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name != '\0') {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (*pattern != '\0' && (*pattern == '?' || same_letter(*pattern, *name))) {
+            ++pattern;
+            ++name;
+        } else if (star != nullptr) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') ++pattern;
+    return *pattern == '\0';
+}
+
+bool is_plain_file(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool fill_current_match(find_result* result)
+{
+    if (result->next >= result->matches.size()) return false;
+    result->name = result->matches[result->next++];
+    result->path = result->directory + result->name;
+    return true;
+}
+
+}  // namespace
+
+bool dos_wildcard_match(const char* pattern, const char* name)
+{
+    if (glob_match(pattern, name)) return true;
+    // As on DOS, "NAME.*" also finds "NAME" with no extension at all.
+    size_t length = std::strlen(pattern);
+    if (length >= 2 && pattern[length - 2] == '.' && pattern[length - 1] == '*' &&
+        std::strchr(name, '.') == nullptr) {
+        std::string stem(pattern, length - 2);
+        return glob_match(stem.c_str(), name);
+    }
+    return false;
+}
+
+int find_first(const char* specification, int /*attribute*/, find_result* result)
+{
+    std::string spec = specification;
+    size_t slash = spec.rfind('/');
+    result->directory = slash == std::string::npos ? "" : spec.substr(0, slash + 1);
+    std::string pattern = slash == std::string::npos ? spec : spec.substr(slash + 1);
+    result->matches.clear();
+    result->next = 0;
+
+    DIR* folder = opendir(result->directory.empty() ? "." : result->directory.c_str());
+    if (folder == nullptr) return FIND_NO_MORE;
+    while (const dirent* entry = readdir(folder)) {
+        // Dot-files are the hidden files of this system.
+        if (entry->d_name[0] == '.') continue;
+        if (!dos_wildcard_match(pattern.c_str(), entry->d_name)) continue;
+        if (!is_plain_file(result->directory + entry->d_name)) continue;
+        result->matches.emplace_back(entry->d_name);
+    }
+    closedir(folder);
+    // Name order, so the same walk always comes out the same.
+    std::sort(result->matches.begin(), result->matches.end());
+    return fill_current_match(result) ? 0 : FIND_NO_MORE;
+}
+
+int find_next(find_result* result) { return fill_current_match(result) ? 0 : FIND_NO_MORE; }
+
+// ----------------------------------------------------- opening files safely
+
+namespace {
+
+std::set<int> open_handles;
+
+// Opened without blocking, so a FIFO or a device cannot hang the program,
+// then switched back to blocking reads and writes. Directories, FIFOs and
+// sockets are refused; character devices pass (a full disk is tested with
+// /dev/full).
+int open_file(const char* path, int flags)
+{
+    constexpr mode_t NEW_FILE_MODE = 0666;  // narrowed by the user's umask
+    int handle = open(path, flags | O_NONBLOCK | O_CLOEXEC, NEW_FILE_MODE);
+    if (handle < 0) return DOS_INVALID_HANDLE;
+    struct stat info;
+    if (fstat(handle, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISCHR(info.st_mode))) {
+        close(handle);
+        return DOS_INVALID_HANDLE;
+    }
+    fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
+    return handle;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- handle files
+
+int dos_open_read(const char* path)
+{
+    int handle = open_file(path, O_RDONLY);
+    if (handle != DOS_INVALID_HANDLE) open_handles.insert(handle);
+    return handle;
+}
+
+uint16_t dos_read(int handle, uint8_t* buffer, uint16_t count)
+{
+    size_t total = 0;
+    while (total < count) {
+        ssize_t got = read(handle, buffer + total, count - total);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        total += static_cast<size_t>(got);
+    }
+    return static_cast<uint16_t>(total);
+}
+
+void dos_close(int handle)
+{
+    if (open_handles.erase(handle) != 0) close(handle);
+}
+
+// ----------------------------------------------------------- buffered files
+
+struct buffered_file {
+    FILE* stream = nullptr;
+    std::string target;     // where a "wb" file lands when it is closed
+    std::string temporary;  // what a "wb" file is written to until then
+};
+
+namespace {
+
+std::set<buffered_file*> open_files;
+
+int flags_for_mode(const std::string& mode)
+{
+    if (mode == "rb") return O_RDONLY;
+    if (mode == "wb") return O_WRONLY | O_CREAT | O_TRUNC;
+    if (mode == "ab") return O_WRONLY | O_CREAT | O_APPEND;
+    return -1;
+}
+
+// A "wb" file is written beside its target and renamed over it on close, so
+// the old file stays whole until the new one is complete.
+int open_for_replacing(const char* path, buffered_file* file)
+{
+    file->temporary = std::string(path) + ".XXXXXX";
+    std::vector<char> name(file->temporary.begin(), file->temporary.end());
+    name.push_back('\0');
+    int handle = mkstemp(name.data());
+    if (handle < 0) {
+        file->temporary.clear();
+        return DOS_INVALID_HANDLE;
+    }
+    file->temporary = name.data();
+    file->target = path;
+    constexpr mode_t CONFIG_FILE_MODE = 0644;
+    fchmod(handle, CONFIG_FILE_MODE);
+    return handle;
+}
+
+}  // namespace
+
+buffered_file* buffered_open(const char* path, const char* mode)
+{
+    int flags = flags_for_mode(mode);
+    if (flags < 0 || path == nullptr || path[0] == '\0') return nullptr;
+    auto* file = new buffered_file;
+    int handle = std::string(mode) == "wb" ? open_for_replacing(path, file) : DOS_INVALID_HANDLE;
+    if (handle == DOS_INVALID_HANDLE) handle = open_file(path, flags);
+    if (handle == DOS_INVALID_HANDLE) {
+        delete file;
+        return nullptr;
+    }
+    file->stream = fdopen(handle, std::string(mode) == "rb" ? "rb" : (flags & O_APPEND ? "ab" : "wb"));
+    if (file->stream == nullptr) {
+        close(handle);
+        if (!file->temporary.empty()) unlink(file->temporary.c_str());
+        delete file;
+        return nullptr;
+    }
+    open_files.insert(file);
+    return file;
+}
+
+int buffered_read_byte(buffered_file* file) { return std::fgetc(file->stream); }
+
+int buffered_write_byte(buffered_file* file, uint8_t byte)
+{
+    return std::fputc(byte, file->stream) == EOF ? BUFFERED_EOF : byte;
+}
+
+size_t buffered_write_block(buffered_file* file, const void* data, size_t bytes)
+{
+    return std::fwrite(data, 1, bytes, file->stream);
+}
+
+int buffered_close(buffered_file* file)
+{
+    if (open_files.erase(file) == 0) return BUFFERED_EOF;
+    bool written = std::fflush(file->stream) == 0 && std::ferror(file->stream) == 0;
+    if (!file->temporary.empty()) written = written && fsync(fileno(file->stream)) == 0;
+    written = std::fclose(file->stream) == 0 && written;
+    if (!file->temporary.empty()) {
+        written = written && std::rename(file->temporary.c_str(), file->target.c_str()) == 0;
+        if (!written) unlink(file->temporary.c_str());
+    }
+    delete file;
+    return written ? 0 : BUFFERED_EOF;
+}
+
+long buffered_length(buffered_file* file)
+{
+    struct stat info;
+    if (std::fflush(file->stream) != 0 || fstat(fileno(file->stream), &info) != 0) return -1;
+    return static_cast<long>(info.st_size);
+}
+
+int buffered_truncate(buffered_file* file, long length)
+{
+    // What the stream still holds must not reach the file after the cut.
+    __fpurge(file->stream);
+    std::clearerr(file->stream);
+    return ftruncate(fileno(file->stream), length) == 0 ? 0 : -1;
+}
+
+void reset_dos()
+{
+    release_all_blocks();
+    heap_capacity = FAR_HEAP_BYTES;
+    for (int handle : open_handles) close(handle);
+    open_handles.clear();
+    for (buffered_file* file : open_files) {
+        std::fclose(file->stream);
+        if (!file->temporary.empty()) unlink(file->temporary.c_str());
+        delete file;
+    }
+    open_files.clear();
+}

@@ -1,0 +1,64 @@
+// The DOS services the program uses: far memory, directory search, handle
+// files and buffered files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// ---- Far memory: a heap of fixed size, as conventional memory would be.
+constexpr uint32_t FAR_HEAP_BYTES = 589824;  // 576 KiB left for the program
+
+uint8_t* far_reserve(uint32_t bytes);  // null when the heap has no room
+void far_release(uint8_t* block);      // null is left alone
+uint32_t far_free_bytes();
+void far_copy(void* destination, const void* source, size_t bytes);
+void far_fill(void* destination, uint8_t value, size_t bytes);
+// Tests make the heap small to reach the out-of-memory paths.
+void set_far_heap_capacity(uint32_t bytes);
+
+// ---- Directory search.
+constexpr int FIND_PLAIN_FILES = 0x20;
+constexpr int FIND_NO_MORE = -1;
+
+struct find_result {
+    std::string name;       // the bare name of the match
+    std::string path;       // directory part of the specification + name
+    // Where the search stands; the program does not look inside.
+    std::vector<std::string> matches;
+    size_t next = 0;
+    std::string directory;
+};
+
+// DOS wildcards * and ? in the last component, letter case ignored; plain
+// files only; matches in name order. 0 when a match was found, else -1.
+int find_first(const char* specification, int attribute, find_result* result);
+int find_next(find_result* result);
+// The wildcard rule alone, for the directory search and its fuzzer.
+bool dos_wildcard_match(const char* pattern, const char* name);
+
+// ---- Handle files.
+constexpr int DOS_INVALID_HANDLE = -1;
+int dos_open_read(const char* path);  // a handle, or -1
+// Reads until the count or the end of the file; the number of bytes read
+// (0 on failure).
+uint16_t dos_read(int handle, uint8_t* buffer, uint16_t count);
+void dos_close(int handle);
+
+// ---- Buffered files: modes "rb", "wb", "ab".
+struct buffered_file;
+constexpr int BUFFERED_EOF = -1;
+
+buffered_file* buffered_open(const char* path, const char* mode);  // null on failure
+int buffered_read_byte(buffered_file* file);                        // -1 at the end
+int buffered_write_byte(buffered_file* file, uint8_t byte);         // the byte, or -1
+size_t buffered_write_block(buffered_file* file, const void* data, size_t bytes);
+int buffered_close(buffered_file* file);                            // 0, or -1
+// Length of the file as it stands on disk, and cutting it back: the means to
+// undo a failed append.
+long buffered_length(buffered_file* file);
+int buffered_truncate(buffered_file* file, long length);
+
+void reset_dos();

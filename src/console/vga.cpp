@@ -1,0 +1,109 @@
+// The colour VGA in text mode: text memory, the CRT controller behind its
+// index/data port pair, and the input status port computed from the clock.
+#include "console/vga.h"
+
+#include <cstring>
+
+#include "console/adapter.h"
+#include "console/host.h"
+
+namespace {
+
+adapter_state state;
+
+constexpr int ROWS_80X25 = 25;
+constexpr int CELL_HEIGHT_80X25 = 16;
+constexpr int CURSOR_SHAPE_NORMAL = 2;
+
+uint16_t read_start_address()
+{
+    return static_cast<uint16_t>(state.crtc_registers[CRTC_START_ADDRESS_HIGH] << 8 |
+                                 state.crtc_registers[CRTC_START_ADDRESS_LOW]);
+}
+
+bool retrace_now()
+{
+    return current_host().now_microseconds() % FRAME_MICROSECONDS < RETRACE_MICROSECONDS;
+}
+
+}  // namespace
+
+adapter_state& adapter() { return state; }
+
+void reset_adapter()
+{
+    std::memset(&state, 0, sizeof state);
+    state.rows = ROWS_80X25;
+    state.cell_height = CELL_HEIGHT_80X25;
+    state.cursor_shape = CURSOR_SHAPE_NORMAL;
+    state.cursor_column = 1;
+    state.cursor_row = 1;
+}
+
+uint8_t* text_memory() { return state.memory; }
+
+void port_out(uint16_t port, uint8_t value)
+{
+    current_host().port_written(port, value);
+    switch (port) {
+    case CRTC_INDEX_PORT:
+        state.crtc_index = value;
+        break;
+    case CRTC_DATA_PORT:
+        // Every register is stored; only the preset row scan (08h) and the
+        // start address (0Ch, 0Dh) change what the display shows.
+        state.crtc_registers[state.crtc_index] = value;
+        break;
+    default:
+        break;
+    }
+}
+
+uint8_t port_in(uint16_t port)
+{
+    if (port == INPUT_STATUS_PORT) return retrace_now() ? INPUT_STATUS_RETRACE_BIT : 0;
+    if (port == CRTC_DATA_PORT) return state.crtc_registers[state.crtc_index];
+    return 0xFF;  // nothing answers on other ports
+}
+
+void set_display_start(uint16_t offset_in_cells)
+{
+    constexpr int BYTE_BITS = 8;
+    constexpr uint16_t LOW_BYTE = 0xFF;
+    port_out(CRTC_INDEX_PORT, CRTC_START_ADDRESS_LOW);
+    port_out(CRTC_DATA_PORT, static_cast<uint8_t>(offset_in_cells & LOW_BYTE));
+    port_out(CRTC_INDEX_PORT, CRTC_START_ADDRESS_HIGH);
+    port_out(CRTC_DATA_PORT, static_cast<uint8_t>(offset_in_cells >> BYTE_BITS));
+}
+
+void wait_retrace()
+{
+    // The host sleeps to the start of the next frame rather than spinning on
+    // the status port. The frame drawn during the wait shows the registers as
+    // they stand now.
+    state.interrupts_masked = true;
+    present_display();
+    current_host().wait_for_retrace();
+    state.interrupts_masked = false;
+}
+
+Display current_display()
+{
+    Display display;
+    display.text_memory = state.memory;
+    display.text_memory_bytes = TEXT_MEMORY_BYTES;
+    display.display_start = read_start_address();
+    display.preset_row_scan = state.crtc_registers[CRTC_PRESET_ROW_SCAN];
+    display.rows = state.rows;
+    display.cell_height = state.cell_height;
+    display.cursor_shape = state.cursor_shape;
+    display.cursor_column = state.cursor_column;
+    display.cursor_row = state.cursor_row;
+    return display;
+}
+
+void present_display() { current_host().present(current_display()); }
+
+uint16_t crtc_display_start() { return read_start_address(); }
+uint8_t crtc_preset_row_scan() { return state.crtc_registers[CRTC_PRESET_ROW_SCAN]; }
+bool interrupts_masked() { return state.interrupts_masked; }

@@ -1,0 +1,85 @@
+#include "host/headless/headless_host.h"
+
+#include "console/vga.h"
+
+namespace {
+
+// Thrown through the program to end a headless run; only run() catches them.
+struct program_exit {
+    int status;
+};
+struct script_end {};
+
+}  // namespace
+
+HeadlessHost::HeadlessHost(std::vector<int> keys) : keys_(keys.begin(), keys.end()) {}
+
+void HeadlessHost::add_keys(const std::vector<int>& keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
+
+void HeadlessHost::add_text(const std::string& text)
+{
+    for (char c : text) keys_.push_back(static_cast<unsigned char>(c));
+}
+
+int HeadlessHost::read_key_byte()
+{
+    if (keys_.empty()) throw script_end{};
+    int key = keys_.front();
+    keys_.pop_front();
+    events_.push_back({clock_us_, event_kind::key_read, 0, static_cast<uint8_t>(key), 0, {}});
+    return key;
+}
+
+void HeadlessHost::present(const Display&) { ++presents_; }
+
+void HeadlessHost::wait_for_retrace()
+{
+    // Always the start of the next frame, also when a retrace is under way.
+    clock_us_ = (clock_us_ / FRAME_MICROSECONDS + 1) * FRAME_MICROSECONDS;
+    events_.push_back({clock_us_, event_kind::retrace_wait, 0, 0, 0, {}});
+}
+
+void HeadlessHost::sleep_ms(unsigned milliseconds)
+{
+    constexpr uint64_t MICROSECONDS_PER_MILLISECOND = 1000;
+    events_.push_back({clock_us_, event_kind::delay, 0, 0, milliseconds, {}});
+    clock_us_ += milliseconds * MICROSECONDS_PER_MILLISECOND;
+}
+
+void HeadlessHost::standard_output(std::string_view text)
+{
+    events_.push_back({clock_us_, event_kind::standard_output, 0, 0, 0, std::string(text)});
+}
+
+void HeadlessHost::port_written(uint16_t port, uint8_t value)
+{
+    events_.push_back({clock_us_, event_kind::port_write, port, value, 0, {}});
+}
+
+void HeadlessHost::bell() { events_.push_back({clock_us_, event_kind::bell, 0, 0, 0, {}}); }
+
+void HeadlessHost::leave(int status) { throw program_exit{status}; }
+
+std::string HeadlessHost::standard_output_text() const
+{
+    std::string all;
+    for (const host_event& event : events_) {
+        if (event.kind == event_kind::standard_output) all += event.text;
+    }
+    return all;
+}
+
+headless_outcome HeadlessHost::run(const std::function<void()>& program)
+{
+    headless_outcome outcome;
+    attach_host(this);
+    try {
+        program();
+    } catch (const program_exit& exit) {
+        outcome.exited = true;
+        outcome.status = exit.status;
+    } catch (const script_end&) {
+        outcome.script_ended = true;
+    }
+    return outcome;
+}

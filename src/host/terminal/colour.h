@@ -1,0 +1,31 @@
+// The VGA's sixteen text colours, as a terminal can show them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class ColourDepth {
+    ansi16,     // the terminal's own 16 colours, SGR 30-37/90-97 and 40-47/100-107
+    palette256, // the nearest of the 256-colour palette's cube and grey ramp
+    truecolor,  // the VGA's exact colours as 24-bit RGB
+};
+
+// Reads what the terminal says it can do: COLORTERM "truecolor" or "24bit"
+// for 24-bit colour, a TERM naming "256color" for the 256-colour palette,
+// otherwise 16 colours. Either may be null (not set).
+ColourDepth colour_depth_from(const char* colorterm, const char* term);
+
+// One SGR sequence that sets the foreground and background, each a PC
+// colour number 0-15.
+void append_colours(std::string& out, uint8_t foreground, uint8_t background, ColourDepth depth);
+
+// The VGA's red, green and blue for a PC colour number, 0-255 each.
+struct Rgb {
+    uint8_t red, green, blue;
+};
+Rgb vga_colour(uint8_t colour);
+
+// The index of the 256-colour palette (16-255) nearest to the PC colour.
+// Indices 0-15 are left out: terminals let the user restyle them, so they
+// would not show the VGA's colours.
+int nearest_palette_index(uint8_t colour);

@@ -1,0 +1,23 @@
+// Code page 437, the character set of the VGA's text mode, and the Unicode
+// characters a terminal needs to show the same glyphs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The Unicode character of each code-page-437 byte, as the VGA's character
+// generator draws it: 01h-1Fh and 7Fh are the glyphs of the ROM font, not
+// control codes.
+char32_t cp437_code_point(uint8_t byte);
+
+// What a terminal cell must show for the byte: the same, but the two bytes
+// the VGA draws as empty cells (00h and FFh) become a plain space.
+char32_t cp437_glyph(uint8_t byte);
+
+// The code-page-437 byte a typed Unicode character stands for, or -1 when the
+// code page has none. Only printable bytes (20h-7Eh, 80h-FFh) are returned:
+// the glyphs of 01h-1Fh and 7Fh share their codes with Enter, Esc, Backspace
+// and the control keys, so typing them must not act as those keys.
+int cp437_from_unicode(char32_t code_point);
+
+void append_utf8(std::string& out, char32_t code_point);

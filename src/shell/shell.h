@@ -1,0 +1,29 @@
+// The program's entry: start-up, the dispatch on the command line, the file
+// walk, the usage and frontend screens, and shut-down.
+#pragma once
+
+#include <cstdint>
+
+// Program-wide state this folder sets up.
+constexpr int SAVED_SCREEN_BYTES = 4000;
+constexpr uint16_t FILE_BUFFER_BYTES = 64000;
+
+extern uint8_t saved_screen[SAVED_SCREEN_BYTES];
+extern int16_t saved_cursor_column;
+extern int16_t saved_cursor_row;
+extern uint8_t* file_buffer;     // null when it could not be reserved
+extern uint16_t scroll_speed;    // Cheap: scan lines per retrace; Good: ms per scan line
+extern uint8_t fifty_line_mode;  // 1 while the display shows 80x50
+
+void start_up();
+void shut_down();
+void show_usage();
+void show_frontend();
+
+// The whole program: start-up, one command, shut-down. Returns the exit
+// status.
+int brindlecap_main(int argc, char** argv);
+
+// Every program-wide variable of every folder back to its start value, so
+// each test starts from a fresh run.
+void reset_program_state();

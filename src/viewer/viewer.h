@@ -1,0 +1,24 @@
+// Showing one picture: loading, the status panel, the key loop, hardware
+// scrolling and the movable panels.
+#pragma once
+
+#include <cstdint>
+
+constexpr int STATUS_PANEL_COLUMNS = 47;
+constexpr int STATUS_PANEL_ROWS = 12;
+constexpr int PANEL_BACKING_COLUMNS = 57;
+constexpr int PANEL_BACKING_ROWS = 12;
+
+extern uint8_t status_panel[STATUS_PANEL_COLUMNS * STATUS_PANEL_ROWS * 2];
+extern uint8_t panel_backing[PANEL_BACKING_COLUMNS * PANEL_BACKING_ROWS * 2];
+
+// Shows the picture at `path` (opened as given; the status panel shows the
+// part after the last '/'). 1 when the user left with Esc, else 0.
+int16_t view_file(const char* path);
+
+void help_overlay(int16_t top_offset);
+void status_overlay(int16_t top_offset);
+void draw_help_panel(int column, int row, int16_t top_offset);
+void draw_status_panel(int column, int row, int16_t top_offset);
+
+void reset_viewer_state();

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/dos.h"
+#include "host/headless/headless_host.h"
+#include "support/scratch_folder.h"
+
+namespace {
+
+class DosTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        attach_host(&host);
+        reset_console();
+    }
+    HeadlessHost host;
+    ScratchFolder folder;
+};
+
+std::vector<std::string> walk(const char* specification)
+{
+    std::vector<std::string> names;
+    find_result found;
+    for (int more = find_first(specification, FIND_PLAIN_FILES, &found); more == 0; more = find_next(&found)) {
+        names.push_back(found.path);
+    }
+    return names;
+}
+
+TEST(WildcardTest, MatchesLikeDos)
+{
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    } cases[] = {
+        {"*.ans", "PIC.ANS", true}, {"*.ANS", "pic.ans", true}, {"p?c.ans", "pic.ans", true},
+        {"p?c.ans", "pc.ans", false}, {"*.*", "readme", true}, {"*.*", "a.b.c", true},
+        {"pic.*", "pic", true}, {"pic.*", "picture", false}, {"*", "x", true},
+        {"a*b*c", "aXbYbZc", true}, {"a*b*c", "aXbYbZ", false}, {"", "x", false},
+        {"long-name-of-a-picture.ans", "LONG-NAME-OF-A-PICTURE.ANS", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dos_wildcard_match(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
+    }
+}
+
+TEST_F(DosTest, SearchFindsPlainFilesInNameOrder)
+{
+    folder.write("b.ans", "b");
+    folder.write("A.ANS", "a");
+    folder.write("c.txt", "c");
+    folder.write(".hidden.ans", "h");
+    mkdir("dir.ans", 0755);
+    mkfifo("pipe.ans", 0644);
+    EXPECT_EQ(walk("*.ans"), (std::vector<std::string>{"A.ANS", "b.ans"}));
+    EXPECT_EQ(walk("?.*"), (std::vector<std::string>{"A.ANS", "b.ans", "c.txt"}));
+    EXPECT_TRUE(walk("*.zip").empty());
+}
+
+TEST_F(DosTest, SearchWithADirectoryPartKeepsItInThePath)
+{
+    mkdir("sub", 0755);
+    folder.write("sub/one.ans", "1");
+    find_result found;
+    ASSERT_EQ(find_first("sub/*.ANS", FIND_PLAIN_FILES, &found), 0);
+    EXPECT_EQ(found.name, "one.ans");
+    EXPECT_EQ(found.path, "sub/one.ans");
+    EXPECT_EQ(find_next(&found), FIND_NO_MORE);
+    EXPECT_EQ(find_first("missing/*", FIND_PLAIN_FILES, &found), FIND_NO_MORE);
+}
+
+TEST_F(DosTest, HandleReadTakesTheWholeCount)
+{
+    std::string bytes(70000, 'x');
+    folder.write("big", bytes);
+    int handle = dos_open_read("big");
+    ASSERT_NE(handle, DOS_INVALID_HANDLE);
+    std::vector<uint8_t> buffer(64000);
+    EXPECT_EQ(dos_read(handle, buffer.data(), 64000), 64000);
+    dos_close(handle);
+    EXPECT_EQ(dos_open_read("absent"), DOS_INVALID_HANDLE);
+    mkfifo("fifo", 0644);
+    EXPECT_EQ(dos_open_read("fifo"), DOS_INVALID_HANDLE) << "a FIFO must not hang the open";
+    mkdir("folder", 0755);
+    EXPECT_EQ(dos_open_read("folder"), DOS_INVALID_HANDLE);
+}
+
+TEST_F(DosTest, BufferedFilesReadWriteAndAppend)
+{
+    buffered_file* out = buffered_open("cfg", "wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(buffered_write_byte(out, 0xFF), 0xFF);
+    EXPECT_EQ(buffered_write_block(out, "ab", 2), 2u);
+    EXPECT_EQ(buffered_close(out), 0);
+    buffered_file* more = buffered_open("cfg", "ab");
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(buffered_length(more), 3);
+    buffered_write_byte(more, 'c');
+    EXPECT_EQ(buffered_close(more), 0);
+    EXPECT_EQ(folder.read("cfg"), "\xff" "abc");
+
+    buffered_file* in = buffered_open("cfg", "rb");
+    ASSERT_NE(in, nullptr);
+    std::string read;
+    for (int byte = buffered_read_byte(in); byte != BUFFERED_EOF; byte = buffered_read_byte(in)) read += char(byte);
+    EXPECT_EQ(read, "\xff" "abc");
+    buffered_close(in);
+    EXPECT_EQ(buffered_open("absent", "rb"), nullptr);
+    EXPECT_EQ(buffered_open("", "ab"), nullptr);
+}
+
+TEST_F(DosTest, ReplacingAFileLeavesTheOldOneWholeUntilClose)
+{
+    folder.write("cfg", "old");
+    buffered_file* out = buffered_open("cfg", "wb");
+    ASSERT_NE(out, nullptr);
+    buffered_write_byte(out, 'n');
+    EXPECT_EQ(folder.read("cfg"), "old");
+    EXPECT_EQ(buffered_close(out), 0);
+    EXPECT_EQ(folder.read("cfg"), "n");
+}
+
+TEST_F(DosTest, AFullDiskFailsTheCloseAndTruncateUndoesAnAppend)
+{
+    buffered_file* full = buffered_open("/dev/full", "ab");
+    ASSERT_NE(full, nullptr);
+    buffered_write_block(full, "0123456789", 10);
+    EXPECT_NE(buffered_close(full), 0);
+
+    folder.write("pic", "art");
+    buffered_file* pic = buffered_open("pic", "ab");
+    long before = buffered_length(pic);
+    buffered_write_block(pic, "record", 6);
+    EXPECT_EQ(buffered_truncate(pic, before), 0);
+    EXPECT_EQ(buffered_close(pic), 0);
+    EXPECT_EQ(folder.read("pic"), "art");
+}
+
+TEST_F(DosTest, FarHeapHasAFixedSize)
+{
+    uint32_t free_at_start = far_free_bytes();
+    EXPECT_EQ(free_at_start, FAR_HEAP_BYTES);
+    uint8_t* buffer = far_reserve(64000);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(far_free_bytes(), free_at_start - 64000);
+    EXPECT_EQ(far_reserve(FAR_HEAP_BYTES), nullptr);
+    far_release(buffer);
+    far_release(nullptr);
+    EXPECT_EQ(far_free_bytes(), free_at_start);
+    set_far_heap_capacity(1000);
+    EXPECT_EQ(far_reserve(64000), nullptr);
+    EXPECT_EQ(far_free_bytes(), 1000u);
+}
+
+}  // namespace
