@@ -1,2 +1,25 @@
-// Placeholder entry until the terminal host lands.
-int main() { return 0; }
+// The program on a real terminal: the terminal host is handed to the
+// emulated PC, then the program runs and its status ends the process.
+#include <cstdio>
+#include <string>
+
+#include "console/console.h"
+#include "console/host.h"
+#include "host/terminal/terminal_host.h"
+#include "shell/shell.h"
+
+namespace {
+// As for a command-line mistake: the program cannot run here at all.
+constexpr int NO_TERMINAL_STATUS = 2;
+}
+
+int main(int argc, char** argv) {
+    std::string problem;
+    std::unique_ptr<TerminalHost> host = TerminalHost::open(problem);
+    if (!host) {
+        std::fprintf(stderr, "brindlecap: %s\n", problem.c_str());
+        return NO_TERMINAL_STATUS;
+    }
+    attach_host(host.get());
+    dos_exit(brindlecap_main(argc, argv));
+}

@@ -53,6 +53,14 @@ int sgr_16(uint8_t colour, int base) {
     return (colour & BRIGHT_BIT) ? code + SGR_BRIGHT_OFFSET : code;
 }
 
+int search_palette(Rgb wanted) {
+    int best = CUBE_START;
+    for (int index = CUBE_START; index < PALETTE_SIZE; ++index)
+        if (distance(palette_colour(index), wanted) < distance(palette_colour(best), wanted))
+            best = index;
+    return best;
+}
+
 void append_number(std::string& out, int number) { out += std::to_string(number); }
 
 void append_rgb(std::string& out, Rgb rgb) {
@@ -82,12 +90,13 @@ ColourDepth colour_depth_from(const char* colorterm, const char* term) {
 Rgb vga_colour(uint8_t colour) { return VGA_PALETTE[colour % PC_COLOURS]; }
 
 int nearest_palette_index(uint8_t colour) {
-    Rgb wanted = vga_colour(colour);
-    int best = CUBE_START;
-    for (int index = CUBE_START; index < PALETTE_SIZE; ++index)
-        if (distance(palette_colour(index), wanted) < distance(palette_colour(best), wanted))
-            best = index;
-    return best;
+    static const std::array<int, PC_COLOURS> nearest = [] {
+        std::array<int, PC_COLOURS> table{};
+        for (int pc = 0; pc < PC_COLOURS; ++pc)
+            table[pc] = search_palette(vga_colour(static_cast<uint8_t>(pc)));
+        return table;
+    }();
+    return nearest[colour % PC_COLOURS];
 }
 
 void append_colours(std::string& out, uint8_t foreground, uint8_t background, ColourDepth depth) {

@@ -1,0 +1,74 @@
+// What the CRT shows, and what a terminal of a given size shows of it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "console/host.h"
+
+constexpr int FRAME_COLUMNS = 80;
+
+// One cell as text memory holds it.
+struct VgaCell {
+    uint8_t character = ' ';
+    uint8_t attribute = 0;
+    bool operator==(const VgaCell& other) const {
+        return character == other.character && attribute == other.attribute;
+    }
+};
+
+// The rows on the CRT, read from a Display. A terminal moves by whole rows
+// only, so the preset row scan is rounded to the nearest row: once the
+// picture has moved half a cell or more, the next row is at the top.
+struct Screen {
+    int rows = 0;
+    int top = 0;  // cell offset in text memory of the top-left cell
+    std::vector<VgaCell> cells;  // rows x FRAME_COLUMNS
+    bool cursor_visible = false;
+    int cursor_row = 0;     // on the screen, from 0; may lie off it
+    int cursor_column = 0;
+    int console_cursor_row = 1;  // the console's cursor row, from 1
+
+    const VgaCell& at(int row, int column) const { return cells[row * FRAME_COLUMNS + column]; }
+};
+
+Screen capture_screen(const Display& display);
+
+// One cell as the terminal shows it: the glyph and its two colours (0-15),
+// blinking already decided.
+struct TerminalCell {
+    uint8_t character = ' ';
+    uint8_t foreground = 0;
+    uint8_t background = 0;
+    bool operator==(const TerminalCell& other) const {
+        return character == other.character && foreground == other.foreground &&
+               background == other.background;
+    }
+    bool operator!=(const TerminalCell& other) const { return !(*this == other); }
+};
+
+struct Frame {
+    int rows = 0;
+    int columns = 0;
+    int top = 0;  // as Screen::top: tells a scroll by whole rows
+    std::vector<TerminalCell> cells;  // rows x columns
+    bool cursor_visible = false;
+    int cursor_row = 0;
+    int cursor_column = 0;
+
+    const TerminalCell& at(int row, int column) const { return cells[row * columns + column]; }
+};
+
+// The part of the screen that fits the terminal, at its top-left. Blinking
+// cells show their character only while `blink_on`.
+Frame compose_frame(const Screen& screen, bool blink_on, int terminal_rows, int terminal_columns);
+
+// True when a blinking cell that the terminal shows would change between the
+// two blink phases: only then does the blink timer need to run.
+bool shows_blinking(const Screen& screen, int terminal_rows, int terminal_columns);
+
+// The cell as it looks while its blink phase is on (or it does not blink).
+TerminalCell terminal_cell(VgaCell cell, bool blink_on);
+
+// A cell that looks like the blank screen: an empty glyph on black.
+bool is_blank(VgaCell cell);

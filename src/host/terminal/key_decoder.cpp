@@ -1,0 +1,384 @@
+#include "host/terminal/key_decoder.h"
+
+#include <array>
+#include <cstring>
+
+#include "host/terminal/cp437.h"
+
+namespace {
+
+constexpr uint8_t ESC = 0x1B;
+constexpr uint8_t BEL = 0x07;
+constexpr uint8_t DEL = 0x7F;
+constexpr uint8_t BACKSPACE_BYTE = 0x08;
+constexpr uint8_t CARRIAGE_RETURN = 0x0D;
+constexpr uint8_t TAB = 0x09;
+constexpr uint8_t NUL = 0x00;
+constexpr uint8_t FIRST_PRINTABLE = 0x20;
+constexpr uint8_t STRING_TERMINATOR_FINAL = '\\';
+
+constexpr int DOS_EXTENDED = 0;
+constexpr int DOS_BACKSPACE = 8;
+constexpr int DOS_ESC = 27;
+constexpr int SCAN_CTRL_2 = 3;         // Ctrl+@ / Ctrl+2 / Ctrl+Space
+constexpr int SCAN_SHIFT_TAB = 15;
+constexpr size_t MAX_PARAMETER_BYTES = 16;
+
+// The DOS scan codes of an extended key, alone and with each modifier.
+struct ExtendedKey {
+    int plain, shift, ctrl, alt;
+};
+
+constexpr ExtendedKey UP{72, 72, 141, 152};
+constexpr ExtendedKey DOWN{80, 80, 145, 160};
+constexpr ExtendedKey LEFT{75, 75, 115, 155};
+constexpr ExtendedKey RIGHT{77, 77, 116, 157};
+constexpr ExtendedKey HOME{71, 71, 119, 151};
+constexpr ExtendedKey END{79, 79, 117, 159};
+constexpr ExtendedKey PAGE_UP{73, 73, 132, 153};
+constexpr ExtendedKey PAGE_DOWN{81, 81, 118, 161};
+constexpr ExtendedKey INSERT{82, 82, 146, 162};
+constexpr ExtendedKey DELETE{83, 83, 147, 163};
+constexpr std::array<ExtendedKey, 12> FUNCTION_KEYS = {{
+    {59, 84, 94, 104}, {60, 85, 95, 105}, {61, 86, 96, 106}, {62, 87, 97, 107},
+    {63, 88, 98, 108}, {64, 89, 99, 109}, {65, 90, 100, 110}, {66, 91, 101, 111},
+    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
+}};
+
+enum class Modifier { none, shift, ctrl, alt };
+
+// xterm's modifier parameter is 1 + a bit set: 1 Shift, 2 Alt, 4 Ctrl, 8 Meta.
+// DOS has one code per key and modifier, so the strongest one wins.
+Modifier xterm_modifier(int parameter) {
+    constexpr int SHIFT_BIT = 1, ALT_BIT = 2, CTRL_BIT = 4, META_BIT = 8;
+    int bits = parameter - 1;
+    if (bits <= 0) return Modifier::none;
+    if (bits & (ALT_BIT | META_BIT)) return Modifier::alt;
+    if (bits & CTRL_BIT) return Modifier::ctrl;
+    return (bits & SHIFT_BIT) ? Modifier::shift : Modifier::none;
+}
+
+// rxvt marks modified keys by the final byte instead.
+Modifier rxvt_modifier(uint8_t final_byte) {
+    switch (final_byte) {
+    case '$': return Modifier::shift;
+    case '^':
+    case '@': return Modifier::ctrl;
+    default: return Modifier::none;
+    }
+}
+
+void emit(const ExtendedKey& key, Modifier modifier, std::vector<int>& keys) {
+    keys.push_back(DOS_EXTENDED);
+    switch (modifier) {
+    case Modifier::none: keys.push_back(key.plain); break;
+    case Modifier::shift: keys.push_back(key.shift); break;
+    case Modifier::ctrl: keys.push_back(key.ctrl); break;
+    case Modifier::alt: keys.push_back(key.alt); break;
+    }
+}
+
+// Keys named by a letter: the cursor keys, Home, End, and F1-F4 (SS3 P-S).
+const ExtendedKey* lettered_key(uint8_t final_byte) {
+    switch (final_byte) {
+    case 'A': return &UP;
+    case 'B': return &DOWN;
+    case 'C': return &RIGHT;
+    case 'D': return &LEFT;
+    case 'H': return &HOME;
+    case 'F': return &END;
+    case 'P': return &FUNCTION_KEYS[0];
+    case 'Q': return &FUNCTION_KEYS[1];
+    case 'R': return &FUNCTION_KEYS[2];
+    case 'S': return &FUNCTION_KEYS[3];
+    default: return nullptr;
+    }
+}
+
+// rxvt's lower-case cursor letters: with CSI they are Shift, with SS3 Ctrl.
+const ExtendedKey* lower_arrow(uint8_t final_byte) {
+    if (final_byte < 'a' || final_byte > 'd') return nullptr;
+    return lettered_key(static_cast<uint8_t>(final_byte - 'a' + 'A'));
+}
+
+// Keys named by a number before "~" (or rxvt's "$", "^", "@"). VT220's
+// F13-F20 are how rxvt sends Shift+F3 to Shift+F10.
+struct NumberedKey {
+    int number;
+    const ExtendedKey* key;
+    bool shifted;
+};
+constexpr std::array<NumberedKey, 28> NUMBERED_KEYS = {{
+    {1, &HOME, false}, {2, &INSERT, false}, {3, &DELETE, false}, {4, &END, false},
+    {5, &PAGE_UP, false}, {6, &PAGE_DOWN, false}, {7, &HOME, false}, {8, &END, false},
+    {11, &FUNCTION_KEYS[0], false}, {12, &FUNCTION_KEYS[1], false},
+    {13, &FUNCTION_KEYS[2], false}, {14, &FUNCTION_KEYS[3], false},
+    {15, &FUNCTION_KEYS[4], false}, {17, &FUNCTION_KEYS[5], false},
+    {18, &FUNCTION_KEYS[6], false}, {19, &FUNCTION_KEYS[7], false},
+    {20, &FUNCTION_KEYS[8], false}, {21, &FUNCTION_KEYS[9], false},
+    {23, &FUNCTION_KEYS[10], false}, {24, &FUNCTION_KEYS[11], false},
+    {25, &FUNCTION_KEYS[2], true}, {26, &FUNCTION_KEYS[3], true},
+    {28, &FUNCTION_KEYS[4], true}, {29, &FUNCTION_KEYS[5], true},
+    {31, &FUNCTION_KEYS[6], true}, {32, &FUNCTION_KEYS[7], true},
+    {33, &FUNCTION_KEYS[8], true}, {34, &FUNCTION_KEYS[9], true},
+}};
+
+const NumberedKey* numbered_key(int number) {
+    for (const NumberedKey& entry : NUMBERED_KEYS)
+        if (entry.number == number) return &entry;
+    return nullptr;
+}
+
+// Alt with a character key: DOS gives 0 and the key's scan code. Each row
+// lists keys whose scan codes follow one another.
+struct AltRow {
+    const char* keys;
+    int first_scan;
+};
+constexpr std::array<AltRow, 4> ALT_ROWS = {{
+    {"qwertyuiop[]", 16}, {"asdfghjkl;'`", 30}, {"\\zxcvbnm,./", 43}, {"1234567890-=", 120},
+}};
+
+int alt_scan_code(uint8_t byte) {
+    if (byte >= 'A' && byte <= 'Z') byte = static_cast<uint8_t>(byte - 'A' + 'a');
+    for (const AltRow& row : ALT_ROWS) {
+        const char* found = std::strchr(row.keys, byte);
+        if (byte != NUL && found != nullptr) return row.first_scan + static_cast<int>(found - row.keys);
+    }
+    return -1;
+}
+
+// Alt with Backspace, Tab or Enter.
+int alt_control_scan_code(uint8_t byte) {
+    constexpr int ALT_BACKSPACE = 14, ALT_TAB = 165, ALT_ENTER = 28;
+    switch (byte) {
+    case DEL:
+    case BACKSPACE_BYTE: return ALT_BACKSPACE;
+    case TAB: return ALT_TAB;
+    case CARRIAGE_RETURN: return ALT_ENTER;
+    default: return -1;
+    }
+}
+
+// The keypad in application mode sends SS3 and a letter for each key.
+int keypad_character(uint8_t final_byte) {
+    constexpr const char* KEYPAD_FINALS = "jklmnopqrstuvwxyX";
+    constexpr const char* KEYPAD_CHARACTERS = "*+,-./0123456789=";
+    if (final_byte == 'M') return '\r';
+    const char* found = std::strchr(KEYPAD_FINALS, final_byte);
+    if (final_byte == NUL || found == nullptr) return -1;
+    return KEYPAD_CHARACTERS[found - KEYPAD_FINALS];
+}
+
+// The numbers of a parameter string such as "1;5"; an empty one is 1.
+std::vector<int> numbers(const std::string& parameters) {
+    constexpr int LARGEST = 9999;
+    std::vector<int> result(1, 0);
+    for (char c : parameters) {
+        if (c == ';') {
+            result.push_back(0);
+        } else if (c >= '0' && c <= '9' && result.back() < LARGEST) {
+            result.back() = result.back() * 10 + (c - '0');
+        }
+    }
+    return result;
+}
+
+bool is_private(const std::string& parameters) {
+    return !parameters.empty() && std::strchr("<=>?", parameters[0]) != nullptr;
+}
+
+bool is_final(uint8_t byte) {
+    constexpr uint8_t FIRST_FINAL = 0x40, LAST_FINAL = 0x7E;
+    // rxvt ends a shifted key with "$", which is otherwise an intermediate.
+    return (byte >= FIRST_FINAL && byte <= LAST_FINAL) || byte == '$';
+}
+
+// UTF-8 lead bytes: the bits that carry the character, the continuation
+// bytes that follow, and the least code point that may use that length.
+struct Utf8Lead {
+    uint8_t mask, pattern, payload;
+    int continuations;
+    char32_t smallest;
+};
+constexpr std::array<Utf8Lead, 3> UTF8_LEADS = {{
+    {0xE0, 0xC0, 0x1F, 1, 0x80}, {0xF0, 0xE0, 0x0F, 2, 0x800}, {0xF8, 0xF0, 0x07, 3, 0x10000},
+}};
+constexpr uint8_t CONTINUATION_MASK = 0xC0;
+constexpr uint8_t CONTINUATION_PATTERN = 0x80;
+constexpr uint8_t CONTINUATION_PAYLOAD = 0x3F;
+constexpr int CONTINUATION_BITS = 6;
+constexpr char32_t SURROGATE_FIRST = 0xD800;
+constexpr char32_t SURROGATE_LAST = 0xDFFF;
+constexpr char32_t UNICODE_LIMIT = 0x110000;
+
+}  // namespace
+
+void KeyDecoder::feed(uint8_t byte, uint64_t now_ms, std::vector<int>& keys) {
+    expire(now_ms, keys);
+    switch (state_) {
+    case State::ground: ground(byte, now_ms, keys); break;
+    case State::escape: after_escape(byte, now_ms, keys); break;
+    case State::csi:
+    case State::ss3: in_sequence(byte, now_ms, keys); break;
+    case State::text_string:
+    case State::text_string_escape: in_text_string(byte); break;
+    case State::utf8: in_utf8(byte, now_ms, keys); break;
+    }
+}
+
+void KeyDecoder::expire(uint64_t now_ms, std::vector<int>& keys) {
+    if (state_ == State::ground || now_ms - since_ms_ < timeout()) return;
+    if (state_ == State::escape) keys.push_back(DOS_ESC);
+    state_ = State::ground;
+}
+
+int64_t KeyDecoder::ms_until_expiry(uint64_t now_ms) const {
+    if (state_ == State::ground) return -1;
+    uint64_t deadline = since_ms_ + timeout();
+    return deadline > now_ms ? static_cast<int64_t>(deadline - now_ms) : 0;
+}
+
+uint64_t KeyDecoder::timeout() const {
+    return state_ == State::escape ? ESCAPE_TIMEOUT_MS : SEQUENCE_TIMEOUT_MS;
+}
+
+void KeyDecoder::start(State state, uint64_t now_ms) {
+    state_ = state;
+    since_ms_ = now_ms;
+    parameters_.clear();
+    overlong_ = false;
+}
+
+void KeyDecoder::ground(uint8_t byte, uint64_t now_ms, std::vector<int>& keys) {
+    if (byte == ESC) {
+        start(State::escape, now_ms);
+        return;
+    }
+    if (byte == DEL || byte == BACKSPACE_BYTE) {
+        keys.push_back(DOS_BACKSPACE);
+    } else if (byte == NUL) {
+        keys.push_back(DOS_EXTENDED);
+        keys.push_back(SCAN_CTRL_2);
+    } else if (byte < DEL) {
+        keys.push_back(byte);
+    } else {
+        for (const Utf8Lead& lead : UTF8_LEADS) {
+            if ((byte & lead.mask) != lead.pattern) continue;
+            start(State::utf8, now_ms);
+            code_point_ = byte & lead.payload;
+            continuation_left_ = lead.continuations;
+            smallest_ = lead.smallest;
+        }
+        // Any other byte above 7Fh cannot start a character: dropped.
+    }
+}
+
+void KeyDecoder::after_escape(uint8_t byte, uint64_t now_ms, std::vector<int>& keys) {
+    switch (byte) {
+    case '[': start(State::csi, now_ms); return;
+    case 'O': start(State::ss3, now_ms); return;
+    case ']': start(State::text_string, now_ms); return;
+    case ESC:
+        // Esc typed twice: the first is a key of its own.
+        keys.push_back(DOS_ESC);
+        since_ms_ = now_ms;
+        return;
+    default: break;
+    }
+    state_ = State::ground;
+    int scan = byte < FIRST_PRINTABLE || byte == DEL ? alt_control_scan_code(byte) : alt_scan_code(byte);
+    if (scan >= 0) {
+        keys.push_back(DOS_EXTENDED);
+        keys.push_back(scan);
+    } else if (byte < FIRST_PRINTABLE) {
+        keys.push_back(DOS_ESC);
+        ground(byte, now_ms, keys);
+    }
+    // Alt with a key DOS has no code for: swallowed.
+}
+
+void KeyDecoder::in_sequence(uint8_t byte, uint64_t now_ms, std::vector<int>& keys) {
+    if (byte < FIRST_PRINTABLE) {
+        // A control byte (or a new Esc) cuts the unfinished sequence off.
+        state_ = State::ground;
+        ground(byte, now_ms, keys);
+        return;
+    }
+    // The Linux console sends F1-F5 as CSI "[" and a letter.
+    bool linux_function_prefix = state_ == State::csi && byte == '[' && parameters_.empty();
+    if (is_final(byte) && !linux_function_prefix) {
+        State kind = state_;
+        state_ = State::ground;
+        if (!overlong_ && !is_private(parameters_)) finish_sequence(kind, byte, keys);
+        return;
+    }
+    if (parameters_.size() < MAX_PARAMETER_BYTES) {
+        parameters_ += static_cast<char>(byte);
+    } else {
+        overlong_ = true;
+    }
+}
+
+void KeyDecoder::finish_sequence(State kind, uint8_t final_byte, std::vector<int>& keys) {
+    std::vector<int> values = numbers(parameters_);
+    if (kind == State::csi && parameters_ == "[") {
+        constexpr uint8_t LAST_LINUX_FUNCTION = 'E';
+        if (final_byte >= 'A' && final_byte <= LAST_LINUX_FUNCTION)
+            emit(FUNCTION_KEYS[final_byte - 'A'], Modifier::none, keys);
+        return;
+    }
+    if (kind == State::csi && (final_byte == '~' || rxvt_modifier(final_byte) != Modifier::none)) {
+        finish_numbered(values, final_byte, keys);
+        return;
+    }
+    if (kind == State::csi && final_byte == 'Z') {
+        keys.push_back(DOS_EXTENDED);
+        keys.push_back(SCAN_SHIFT_TAB);
+        return;
+    }
+    // xterm puts the modifier second ("1;5A"); some terminals send it alone
+    // after SS3 ("O5A").
+    int modifier = values.size() > 1 ? values[1] : (kind == State::ss3 ? values[0] : 0);
+    if (const ExtendedKey* key = lettered_key(final_byte)) {
+        emit(*key, xterm_modifier(modifier), keys);
+    } else if (const ExtendedKey* arrow = lower_arrow(final_byte)) {
+        emit(*arrow, kind == State::ss3 ? Modifier::ctrl : Modifier::shift, keys);
+    } else if (kind == State::ss3 && keypad_character(final_byte) >= 0) {
+        keys.push_back(keypad_character(final_byte));
+    }
+}
+
+void KeyDecoder::finish_numbered(const std::vector<int>& values, uint8_t final_byte,
+                                 std::vector<int>& keys) {
+    const NumberedKey* entry = numbered_key(values[0]);
+    if (entry == nullptr) return;
+    Modifier modifier = final_byte == '~' ? xterm_modifier(values.size() > 1 ? values[1] : 0)
+                                          : rxvt_modifier(final_byte);
+    if (entry->shifted && modifier == Modifier::none) modifier = Modifier::shift;
+    emit(*entry->key, modifier, keys);
+}
+
+void KeyDecoder::in_text_string(uint8_t byte) {
+    if (byte == BEL || (state_ == State::text_string_escape && byte == STRING_TERMINATOR_FINAL)) {
+        state_ = State::ground;
+        return;
+    }
+    state_ = byte == ESC ? State::text_string_escape : State::text_string;
+}
+
+void KeyDecoder::in_utf8(uint8_t byte, uint64_t now_ms, std::vector<int>& keys) {
+    if ((byte & CONTINUATION_MASK) != CONTINUATION_PATTERN) {
+        // A character cut short: dropped, and the byte read afresh.
+        state_ = State::ground;
+        ground(byte, now_ms, keys);
+        return;
+    }
+    code_point_ = (code_point_ << CONTINUATION_BITS) | (byte & CONTINUATION_PAYLOAD);
+    if (--continuation_left_ > 0) return;
+    state_ = State::ground;
+    bool valid = code_point_ >= smallest_ && code_point_ < UNICODE_LIMIT &&
+                 (code_point_ < SURROGATE_FIRST || code_point_ > SURROGATE_LAST);
+    int character = valid ? cp437_from_unicode(code_point_) : -1;
+    if (character >= 0) keys.push_back(character);
+}

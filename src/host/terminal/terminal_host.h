@@ -1,0 +1,54 @@
+// The host users run: the emulated PC shown on the terminal it was started
+// from, with that terminal's keyboard.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/host.h"
+#include "host/terminal/colour.h"
+#include "host/terminal/frame.h"
+#include "host/terminal/key_decoder.h"
+
+class TerminalHost : public Host {
+public:
+    // Takes the controlling terminal. Null, with the reason in `problem`, when
+    // the process has none; then the terminal and the process are untouched.
+    static std::unique_ptr<TerminalHost> open(std::string& problem);
+    ~TerminalHost() override;
+
+    int read_key_byte() override;
+    void present(const Display& display) override;
+    void wait_for_retrace() override;
+    void sleep_ms(unsigned milliseconds) override;
+    uint64_t now_microseconds() override;
+    bool standard_output_is_console() const override;
+    void standard_output(std::string_view text) override;
+    void bell() override;
+    [[noreturn]] void leave(int status) override;
+
+private:
+    TerminalHost();
+    void serve_signals();
+    void redraw();
+    bool blink_on(uint64_t now_us) const;
+    int poll_timeout_ms(uint64_t now_us) const;
+    void read_terminal(uint64_t now_us);
+    void sleep_until(uint64_t deadline_us);
+    [[noreturn]] void end_by_signal(int signal_number);
+
+    ColourDepth depth_;
+    bool output_is_terminal_;
+    int terminal_rows_ = 0;
+    int terminal_columns_ = 0;
+    Screen screen_;           // what the CRT showed at the last present()
+    bool have_screen_ = false;
+    Frame shown_;             // what the terminal shows now
+    bool shown_known_ = false;
+    KeyDecoder decoder_;
+    std::vector<int> keys_;   // decoded, not yet read
+    size_t next_key_ = 0;
+};

@@ -1,0 +1,195 @@
+#include "host/terminal/tty.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+
+namespace {
+
+constexpr const char* TERMINAL_DEVICE = "/dev/tty";
+
+// Alternate screen (which also saves the cursor), auto-wrap off so the last
+// column never scrolls the screen, cursor hidden, a clean slate.
+constexpr char TAKE_SEQUENCE[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
+// Plain colours, no scroll region, auto-wrap on, cursor shown, back to the
+// normal screen and its cursor. Written from signal handlers as it stands.
+constexpr char GIVE_BACK_SEQUENCE[] = "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+constexpr int TERMINATING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
+constexpr int FATAL_SIGNAL_COUNT = sizeof(FATAL_SIGNALS) / sizeof(FATAL_SIGNALS[0]);
+
+constexpr int DEFAULT_ROWS = 25;
+constexpr int DEFAULT_COLUMNS = 80;
+
+// Shared with the signal handlers: only these plain values.
+int tty_fd = -1;
+int wake_pipe[2] = {-1, -1};
+termios saved_modes;
+volatile sig_atomic_t taken = 0;
+volatile sig_atomic_t pending_terminate = 0;
+volatile sig_atomic_t pending_stop = 0;
+volatile sig_atomic_t pending_resume = 0;
+volatile sig_atomic_t pending_resize = 0;
+volatile sig_atomic_t pending_any = 0;
+struct sigaction fatal_previous[FATAL_SIGNAL_COUNT];
+bool handlers_installed = false;
+
+// Async-signal-safe: write() and tcsetattr() only.
+void restore_from_handler() {
+    if (!taken) return;
+    taken = 0;
+    ssize_t ignored = write(tty_fd, GIVE_BACK_SEQUENCE, sizeof GIVE_BACK_SEQUENCE - 1);
+    (void)ignored;
+    tcsetattr(tty_fd, TCSADRAIN, &saved_modes);
+}
+
+void wake_up() {
+    int saved_errno = errno;
+    char byte = 0;
+    ssize_t ignored = write(wake_pipe[1], &byte, 1);
+    (void)ignored;
+    errno = saved_errno;
+}
+
+void on_request(int signal_number) {
+    switch (signal_number) {
+    case SIGTSTP: pending_stop = 1; break;
+    case SIGCONT: pending_resume = 1; break;
+    case SIGWINCH: pending_resize = 1; break;
+    default: pending_terminate = signal_number; break;
+    }
+    pending_any = 1;
+    wake_up();
+}
+
+// A fault: the program cannot go on, so the terminal is given back here and
+// the signal goes on to whatever handled it before (the default: a core).
+void on_fatal(int signal_number) {
+    restore_from_handler();
+    for (int index = 0; index < FATAL_SIGNAL_COUNT; ++index)
+        if (FATAL_SIGNALS[index] == signal_number) sigaction(signal_number, &fatal_previous[index], nullptr);
+    raise(signal_number);
+}
+
+void install(int signal_number, void (*handler)(int), struct sigaction* previous) {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal_number, &action, previous);
+}
+
+void install_handlers() {
+    if (handlers_installed) return;
+    handlers_installed = true;
+    for (int signal_number : TERMINATING_SIGNALS) install(signal_number, on_request, nullptr);
+    for (int signal_number : {SIGTSTP, SIGCONT, SIGWINCH}) install(signal_number, on_request, nullptr);
+    for (int index = 0; index < FATAL_SIGNAL_COUNT; ++index)
+        install(FATAL_SIGNALS[index], on_fatal, &fatal_previous[index]);
+    std::atexit(tty_give_back);
+}
+
+termios raw_modes() {
+    termios raw = saved_modes;
+    raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_oflag &= ~OPOST;
+    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return raw;
+}
+
+}  // namespace
+
+bool tty_open(std::string& problem) {
+    int fd = open(TERMINAL_DEVICE, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        problem = std::string("no terminal to run in (") + TERMINAL_DEVICE + ": " + std::strerror(errno) + ")";
+        return false;
+    }
+    if (tcgetattr(fd, &saved_modes) != 0) {
+        problem = std::string("no terminal to run in (") + std::strerror(errno) + ")";
+        close(fd);
+        return false;
+    }
+    if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        problem = std::string("cannot prepare the terminal (") + std::strerror(errno) + ")";
+        close(fd);
+        return false;
+    }
+    tty_fd = fd;
+    return true;
+}
+
+void tty_take() {
+    install_handlers();
+    termios raw = raw_modes();
+    tcsetattr(tty_fd, TCSADRAIN, &raw);
+    tty_write(TAKE_SEQUENCE);
+    taken = 1;
+}
+
+void tty_give_back() {
+    if (tty_fd < 0) return;
+    restore_from_handler();
+}
+
+void tty_suspend() {
+    tty_give_back();
+    struct sigaction own;
+    struct sigaction stop_default;
+    std::memset(&stop_default, 0, sizeof stop_default);
+    stop_default.sa_handler = SIG_DFL;
+    sigaction(SIGTSTP, &stop_default, &own);
+    raise(SIGTSTP);
+    // Here again once continued.
+    sigaction(SIGTSTP, &own, nullptr);
+    pending_resume = 0;
+    tty_take();
+}
+
+bool tty_signals_pending() { return pending_any != 0; }
+
+SignalRequests tty_take_signals() {
+    std::array<char, 64> drain;
+    while (read(wake_pipe[0], drain.data(), drain.size()) > 0) {
+    }
+    pending_any = 0;
+    SignalRequests requests;
+    requests.terminate = pending_terminate;
+    requests.stop = pending_stop != 0;
+    requests.resumed = pending_resume != 0;
+    requests.resized = pending_resize != 0;
+    pending_stop = pending_resume = pending_resize = 0;
+    return requests;
+}
+
+int tty_descriptor() { return tty_fd; }
+int tty_signal_descriptor() { return wake_pipe[0]; }
+
+TerminalSize tty_size() {
+    winsize size;
+    if (ioctl(tty_fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
+        return {DEFAULT_ROWS, DEFAULT_COLUMNS};
+    return {size.ws_row, size.ws_col};
+}
+
+void tty_write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = write(tty_fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+}

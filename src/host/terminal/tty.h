@@ -1,0 +1,52 @@
+// The controlling terminal: taking it for full-screen use, giving it back on
+// every way out, and the signals that ask for either.
+//
+// There is one terminal per process, and the signal handlers must reach it,
+// so its state lives in this module rather than in an object.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct TerminalSize {
+    int rows;
+    int columns;
+};
+
+// What the signals asked for since the last look.
+struct SignalRequests {
+    int terminate = 0;  // the signal that ends the program (SIGINT, SIGTERM, SIGHUP, SIGPIPE), or 0
+    bool stop = false;     // SIGTSTP: give the terminal back and stop
+    bool resumed = false;  // SIGCONT: the terminal may have been changed meanwhile
+    bool resized = false;  // SIGWINCH
+};
+
+// Opens /dev/tty, which is there even when the standard streams are
+// redirected. False, with the reason in `problem`, when the process has no
+// terminal; then nothing has been changed.
+bool tty_open(std::string& problem);
+
+// Raw mode (no echo, no line editing, no signals from keys, no output
+// processing), the alternate screen, auto-wrap off, the cursor hidden; and
+// the handlers that give all of it back however the program ends.
+void tty_take();
+
+// Undoes everything tty_take did to the terminal. Safe to call again.
+void tty_give_back();
+
+// Gives the terminal back, stops the process as SIGTSTP would, and takes the
+// terminal again once the process is continued.
+void tty_suspend();
+
+bool tty_signals_pending();
+SignalRequests tty_take_signals();
+
+// The descriptors a blocking wait must watch: the terminal's input, and the
+// pipe the signal handlers write to so that the wait wakes up.
+int tty_descriptor();
+int tty_signal_descriptor();
+
+TerminalSize tty_size();
+
+// Writes all of `bytes` to the terminal (a vanished terminal is ignored).
+void tty_write(std::string_view bytes);
