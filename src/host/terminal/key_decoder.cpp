@@ -229,8 +229,9 @@ void KeyDecoder::feed(uint8_t byte, uint64_t now_ms, std::vector<int>& keys) {
 
 void KeyDecoder::expire(uint64_t now_ms, std::vector<int>& keys) {
     if (state_ == State::ground || now_ms - since_ms_ < timeout()) return;
-    if (state_ == State::escape) keys.push_back(DOS_ESC);
+    if (state_ == State::escape) keys.insert(keys.end(), meta_ ? 2 : 1, DOS_ESC);
     state_ = State::ground;
+    meta_ = false;
 }
 
 int64_t KeyDecoder::ms_until_expiry(uint64_t now_ms) const {
@@ -244,6 +245,7 @@ uint64_t KeyDecoder::timeout() const {
 }
 
 void KeyDecoder::start(State state, uint64_t now_ms) {
+    if (state == State::escape) meta_ = false;
     state_ = state;
     since_ms_ = now_ms;
     parameters_.clear();
@@ -279,12 +281,22 @@ void KeyDecoder::after_escape(uint8_t byte, uint64_t now_ms, std::vector<int>& k
     case '[': start(State::csi, now_ms); return;
     case 'O': start(State::ss3, now_ms); return;
     case ']': start(State::text_string, now_ms); return;
-    case ESC:
-        // Esc typed twice: the first is a key of its own.
-        keys.push_back(DOS_ESC);
-        since_ms_ = now_ms;
-        return;
     default: break;
+    }
+    if (byte == ESC && !meta_) {
+        // rxvt sends Alt with a cursor or function key as Esc before its
+        // sequence; otherwise this is Esc typed twice.
+        meta_ = true;
+        return;
+    }
+    if (meta_) {
+        // Esc, then Esc with something that is not a sequence.
+        keys.push_back(DOS_ESC);
+        meta_ = false;
+        if (byte == ESC) {
+            meta_ = true;
+            return;
+        }
     }
     state_ = State::ground;
     int scan = byte < FIRST_PRINTABLE || byte == DEL ? alt_control_scan_code(byte) : alt_scan_code(byte);
@@ -341,7 +353,7 @@ void KeyDecoder::finish_sequence(State kind, uint8_t final_byte, std::vector<int
     // after SS3 ("O5A").
     int modifier = values.size() > 1 ? values[1] : (kind == State::ss3 ? values[0] : 0);
     if (const ExtendedKey* key = lettered_key(final_byte)) {
-        emit(*key, xterm_modifier(modifier), keys);
+        emit(*key, meta_ ? Modifier::alt : xterm_modifier(modifier), keys);
     } else if (const ExtendedKey* arrow = lower_arrow(final_byte)) {
         emit(*arrow, kind == State::ss3 ? Modifier::ctrl : Modifier::shift, keys);
     } else if (kind == State::ss3 && keypad_character(final_byte) >= 0) {
@@ -356,6 +368,7 @@ void KeyDecoder::finish_numbered(const std::vector<int>& values, uint8_t final_b
     Modifier modifier = final_byte == '~' ? xterm_modifier(values.size() > 1 ? values[1] : 0)
                                           : rxvt_modifier(final_byte);
     if (entry->shifted && modifier == Modifier::none) modifier = Modifier::shift;
+    if (meta_) modifier = Modifier::alt;
     emit(*entry->key, modifier, keys);
 }
 

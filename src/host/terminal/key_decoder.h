@@ -50,6 +50,7 @@ private:
     uint64_t since_ms_ = 0;
     std::string parameters_;  // of the CSI or SS3 sequence being read
     bool overlong_ = false;   // more parameter bytes came than any key has
+    bool meta_ = false;       // an Esc came before this sequence's Esc: Alt
     char32_t code_point_ = 0;
     int continuation_left_ = 0;
     char32_t smallest_ = 0;  // the least code point of this UTF-8 length
