@@ -18,4 +18,7 @@ extern viewer_config_t viewer_config;
 void load_config();
 void config_menu();
 void show_config_values();
+// Whether the menu's "Q" could not write "bc3.cfg": the settings then hold
+// in memory for this run only.
+bool config_save_failed();
 void reset_config_state();
