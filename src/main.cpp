@@ -1,5 +1,6 @@
 // The program on a real terminal: the terminal host is handed to the
-// emulated PC, then the program runs and its status ends the process.
+// emulated PC, then the program runs, and its status and its last words end
+// the process once the terminal is the user's again.
 #include <cstdio>
 #include <string>
 
@@ -21,5 +22,9 @@ int main(int argc, char** argv) {
         return NO_TERMINAL_STATUS;
     }
     attach_host(host.get());
-    dos_exit(brindlecap_main(argc, argv));
+    // The emulated PC starts as one just switched on: 80x25, blank memory.
+    reset_console();
+    int status = brindlecap_main(argc, argv);
+    host->set_farewell(closing_message());
+    dos_exit(status);
 }

@@ -350,3 +350,23 @@ TEST(LastingRows, NarrowTerminalGetsNoWrappedLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PrintableText, NothingThatActsOnATerminalGetsThrough) {
+    struct Case {
+        std::string in, out;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"No file matches \"a.ans\".\n", "No file matches \"a.ans\".\n"},
+             {"caf\xc3\xa9 \xe2\x96\x91\n", "caf\xc3\xa9 \xe2\x96\x91\n"},
+             {"\x1b]0;title\x07", "?]0;title?"},
+             {"\xc2\x9b" "31m", "??31m"},         // C1 CSI written as UTF-8
+             {"\x9b" "2J\x7f\r", "?2J??"},         // raw C1, Delete, CR
+             {"\xc3", "?"}, {"\xe2\x96", "??"},    // cut short
+             {"\xc0\xaf", "??"}, {"\xed\xa0\x80", "???"},  // overlong, surrogate
+         })
+        EXPECT_EQ(printable_text(c.in), c.out);
+}
+
+}  // namespace

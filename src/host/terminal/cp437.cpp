@@ -54,9 +54,46 @@ constexpr char32_t UNICODE_LIMIT = 0x110000;
 constexpr unsigned TWO_BYTE_LEAD = 0xC0;
 constexpr unsigned THREE_BYTE_LEAD = 0xE0;
 constexpr unsigned FOUR_BYTE_LEAD = 0xF0;
+constexpr unsigned FIVE_BYTE_LEAD = 0xF8;  // never valid: only a mask
 constexpr unsigned CONTINUATION = 0x80;
 constexpr unsigned CONTINUATION_BITS = 6;
 constexpr unsigned CONTINUATION_MASK = 0x3F;
+
+// The least code point each UTF-8 length may carry, by continuation count.
+constexpr std::array<char32_t, 4> SMALLEST_OF_LENGTH = {0, 0x80, 0x800, 0x10000};
+constexpr char32_t FIRST_PRINTABLE_ABOVE_C1 = 0xA0;
+constexpr char32_t SURROGATE_FIRST = 0xD800;
+constexpr char32_t SURROGATE_LAST = 0xDFFF;
+constexpr unsigned char CONTINUATION_TEST_MASK = 0xC0;
+constexpr int REPLACEMENT = '?';
+
+// Continuation bytes a lead byte announces, or -1 for a byte that cannot
+// lead: an ASCII byte has none.
+int continuations_after(unsigned char lead) {
+    if (lead < ONE_BYTE_LIMIT) return 0;
+    if ((lead & THREE_BYTE_LEAD) == TWO_BYTE_LEAD) return 1;
+    if ((lead & FOUR_BYTE_LEAD) == THREE_BYTE_LEAD) return 2;
+    if ((lead & FIVE_BYTE_LEAD) == FOUR_BYTE_LEAD) return 3;
+    return -1;
+}
+
+// The length of the well-formed UTF-8 character of a printable code point
+// at the start of `text`, or 0.
+size_t printable_character_length(std::string_view text) {
+    auto lead = static_cast<unsigned char>(text[0]);
+    int continuations = continuations_after(lead);
+    if (continuations <= 0 || text.size() <= static_cast<size_t>(continuations)) return 0;
+    char32_t code_point = lead & (CONTINUATION_MASK >> continuations);
+    for (int index = 1; index <= continuations; ++index) {
+        auto byte = static_cast<unsigned char>(text[index]);
+        if ((byte & CONTINUATION_TEST_MASK) != CONTINUATION) return 0;
+        code_point = (code_point << CONTINUATION_BITS) | (byte & CONTINUATION_MASK);
+    }
+    bool fits = code_point >= SMALLEST_OF_LENGTH[continuations] && code_point < UNICODE_LIMIT &&
+                code_point >= FIRST_PRINTABLE_ABOVE_C1 &&
+                (code_point < SURROGATE_FIRST || code_point > SURROGATE_LAST);
+    return fits ? static_cast<size_t>(continuations) + 1 : 0;
+}
 
 char continuation(char32_t code_point, unsigned shift) {
     return static_cast<char>(CONTINUATION | ((code_point >> shift) & CONTINUATION_MASK));
@@ -95,4 +132,21 @@ void append_utf8(std::string& out, char32_t code_point) {
         out += continuation(code_point, CONTINUATION_BITS);
         out += continuation(code_point, 0);
     }
+}
+
+std::string printable_text(std::string_view text) {
+    std::string shown;
+    while (!text.empty()) {
+        auto byte = static_cast<unsigned char>(text[0]);
+        bool plain = byte == '\n' || (byte >= FIRST_PRINTABLE && byte <= LAST_ASCII_PRINTABLE);
+        size_t length = plain ? 1 : printable_character_length(text);
+        if (length > 0) {
+            shown.append(text.substr(0, length));
+            text.remove_prefix(length);
+        } else {
+            shown += static_cast<char>(REPLACEMENT);
+            text.remove_prefix(1);
+        }
+    }
+    return shown;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The Unicode character of each code-page-437 byte, as the VGA's character
 // generator draws it: 01h-1Fh and 7Fh are the glyphs of the ROM font, not
@@ -21,3 +22,8 @@ char32_t cp437_glyph(uint8_t byte);
 int cp437_from_unicode(char32_t code_point);
 
 void append_utf8(std::string& out, char32_t code_point);
+
+// Text fit to show on a terminal: printable ASCII, line ends and UTF-8
+// characters stay; control bytes (C0 and C1), Delete and bytes that are not
+// UTF-8 become '?', so nothing in the text can act on the terminal.
+std::string printable_text(std::string_view text);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "console/vga.h"
+#include "host/terminal/cp437.h"
 #include "host/terminal/render.h"
 #include "host/terminal/tty.h"
 
@@ -176,19 +177,17 @@ void TerminalHost::sleep_ms(unsigned milliseconds) {
 bool TerminalHost::standard_output_is_console() const { return output_is_terminal_; }
 
 void TerminalHost::standard_output(std::string_view text) {
-    while (!text.empty()) {
-        ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        text.remove_prefix(static_cast<size_t>(written));
-    }
+    write_fully(STDOUT_FILENO, text);
     serve_signals();
 }
 
 void TerminalHost::bell() { tty_write(BELL); }
 
+void TerminalHost::set_farewell(std::string_view text) { farewell_ = printable_text(text); }
+
 void TerminalHost::leave(int status) {
     tty_give_back();
     if (have_screen_) tty_write(render_lasting_rows(screen_, depth_, terminal_columns_));
+    write_fully(STDERR_FILENO, farewell_);
     std::exit(status);
 }

@@ -30,6 +30,10 @@ public:
     void bell() override;
     [[noreturn]] void leave(int status) override;
 
+    // Lines for standard error once the terminal has been given back at the
+    // end. Bytes that a terminal would act on are shown as '?'.
+    void set_farewell(std::string_view text);
+
 private:
     TerminalHost();
     void serve_signals();
@@ -51,4 +55,5 @@ private:
     KeyDecoder decoder_;
     std::vector<int> keys_;   // decoded, not yet read
     size_t next_key_ = 0;
+    std::string farewell_;
 };

@@ -185,9 +185,11 @@ TerminalSize tty_size() {
     return {size.ws_row, size.ws_col};
 }
 
-void tty_write(std::string_view bytes) {
+void tty_write(std::string_view bytes) { write_fully(tty_fd, bytes); }
+
+void write_fully(int descriptor, std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t written = write(tty_fd, bytes.data(), bytes.size());
+        ssize_t written = write(descriptor, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return;
         bytes.remove_prefix(static_cast<size_t>(written));

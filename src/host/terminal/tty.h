@@ -50,3 +50,6 @@ TerminalSize tty_size();
 
 // Writes all of `bytes` to the terminal (a vanished terminal is ignored).
 void tty_write(std::string_view bytes);
+
+// The same for any descriptor: retries a write cut short or interrupted.
+void write_fully(int descriptor, std::string_view bytes);
