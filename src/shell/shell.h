@@ -24,6 +24,12 @@ void show_frontend();
 // status.
 int brindlecap_main(int argc, char** argv);
 
+// What the run has to tell the user once the terminal is theirs again (no
+// file matched, no memory for the pictures, the settings not saved): lines
+// for standard error, each ending in a new line; empty when all went well.
+// The exit status is 1 when a file walk could view nothing.
+const char* closing_message();
+
 // Every program-wide variable of every folder back to its start value, so
 // each test starts from a fresh run.
 void reset_program_state();
