@@ -7,6 +7,7 @@
 #include "console/dos.h"
 #include "console/vga.h"
 #include "screens/screens.h"
+#include "viewer/scrolling.h"
 #include "viewer/viewer.h"
 
 // Row i of the open panel lies at row i here, PANEL_BACKING_COLUMNS cells a
@@ -55,6 +56,16 @@ const panel_shape status_panel_shape = {status_panel,        STATUS_PANEL_COLUMN
 
 static_assert(HELP_PANEL_COLUMNS <= PANEL_BACKING_COLUMNS && HELP_PANEL_ROWS <= PANEL_BACKING_ROWS);
 static_assert(STATUS_PANEL_COLUMNS <= PANEL_BACKING_COLUMNS && STATUS_PANEL_ROWS <= PANEL_BACKING_ROWS);
+
+// With the display start held at or below HIGHEST_TOP_OFFSET, a panel at
+// its limits still ends inside the page.
+constexpr bool fits_in_page(int columns, int rows, int column_limit, int row_limit)
+{
+    return HIGHEST_TOP_OFFSET * CELL_BYTES + (row_limit + rows - 1) * ROW_BYTES + (column_limit + columns) * CELL_BYTES <=
+           PAGE_BYTES;
+}
+static_assert(fits_in_page(HELP_PANEL_COLUMNS, HELP_PANEL_ROWS, HELP_COLUMN_LIMIT, HELP_ROW_LIMIT));
+static_assert(fits_in_page(STATUS_PANEL_COLUMNS, STATUS_PANEL_ROWS, STATUS_COLUMN_LIMIT, STATUS_ROW_LIMIT));
 
 // The screen cell at (column, row) while the display starts at top_offset.
 uint8_t* screen_cell(int column, int row, int16_t top_offset)

@@ -5,9 +5,12 @@
 
 #include <cstdint>
 
+#include "ansi/ansi.h"
+#include "console/vga.h"
+
 // Cells of one page row, and the most rows the page holds.
-constexpr int16_t ROW_CELLS = 80;
-constexpr int16_t PAGE_ROW_LIMIT = 200;
+constexpr int16_t ROW_CELLS = SCREEN_COLUMNS;
+constexpr int16_t PAGE_ROW_LIMIT = PAGE_ROWS;
 // The rows the bounds count as one screen, in 80x50 too.
 constexpr int16_t SCREEN_ROWS_FOR_BOUNDS = 25;
 // The highest display start: the last 25 rows of the page.

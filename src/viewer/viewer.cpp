@@ -40,7 +40,8 @@ constexpr int PANEL_FRAME_COLUMN = STATUS_PANEL_COLUMNS;
 
 // Row 50 of the page: black after the page is cleared, so the screen stays
 // black while the status screen is copied in and printed into.
-constexpr uint16_t OFF_PAGE_DISPLAY_START = 50 * ROW_CELLS;
+constexpr uint16_t BLACK_PAGE_ROW = 50;
+constexpr uint16_t OFF_PAGE_DISPLAY_START = BLACK_PAGE_ROW * ROW_CELLS;
 
 constexpr uint16_t SCRATCH_PAGE_BYTES = PAGE_BYTES;
 constexpr uint16_t NO_SCROLL = 0;
