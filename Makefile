@@ -17,6 +17,14 @@ build:
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The sample pictures, in the terminal this was started from. The program
+# keeps bc3.cfg in its current directory, so it runs in a scratch folder with
+# a copy of the demo configuration and no tracked file changes.
+run: build
+	@scratch=$$(mktemp -d) && cp examples/bc3.cfg "$$scratch" && \
+	  (cd "$$scratch" && "$(abspath $(BUILD))/brindlecap" "$(CURDIR)"/examples/*.ans); \
+	  status=$$?; rm -rf "$$scratch"; exit $$status
+
 asan:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBRINDLECAP_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)

@@ -1,0 +1,226 @@
+// The real program in a real terminal: tmux at 80x25, driven with
+// send-keys and read with capture-pane, as a user would see it.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/scratch_folder.h"
+
+namespace {
+
+constexpr auto SETTLE_LIMIT = std::chrono::seconds(15);
+constexpr auto POLL_INTERVAL = std::chrono::milliseconds(20);
+const std::string EXAMPLES = std::string(BRINDLECAP_SOURCE_DIR) + "/examples";
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string run(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[4096];
+    size_t count;
+    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
+    pclose(pipe);
+    return output;
+}
+
+bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// One tmux server of its own per test, 80x25, running one shell command.
+class Tmux {
+public:
+    explicit Tmux(const std::string& command)
+        : socket_("brindlecap-test-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {
+        run(tmux() + " -f /dev/null new-session -d -x 80 -y 25 " + quoted("TERM=xterm-256color; " + command));
+    }
+    ~Tmux() { run(tmux() + " kill-server"); }
+
+    std::vector<std::string> screen() const {
+        std::vector<std::string> rows;
+        std::istringstream lines(run(tmux() + " capture-pane -p"));
+        for (std::string line; std::getline(lines, line);) rows.push_back(line);
+        return rows;
+    }
+    std::string text() const { return run(tmux() + " capture-pane -p"); }
+    std::string coloured() const { return run(tmux() + " capture-pane -e -p"); }
+    std::string format(const std::string& name) const {
+        std::string value = run(tmux() + " display-message -p " + quoted("#{" + name + "}"));
+        while (!value.empty() && value.back() == '\n') value.pop_back();
+        return value;
+    }
+    void keys(const std::string& keys) const { run(tmux() + " send-keys " + keys); }
+
+    // Waits until the condition holds; false when it never did.
+    bool wait_for(const std::function<bool()>& condition) const {
+        auto limit = std::chrono::steady_clock::now() + SETTLE_LIMIT;
+        while (std::chrono::steady_clock::now() < limit) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(POLL_INTERVAL);
+        }
+        return condition();
+    }
+    bool wait_for_text(const std::string& part) const {
+        return wait_for([&] { return text().find(part) != std::string::npos; });
+    }
+
+private:
+    std::string tmux() const { return "tmux -L " + socket_; }
+    std::string socket_;
+    static int count_;
+};
+int Tmux::count_ = 0;
+
+// The program in the scratch folder (its process id in "pid"), then its
+// status and the terminal's modes as the shell finds them afterwards.
+std::string program_then_report(const ScratchFolder& folder, const std::string& arguments) {
+    return "cd " + quoted(folder.path()) + " && stty -g > modes-before && sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " +
+           quoted(BRINDLECAP_BINARY) + " " + arguments +
+           "; echo STATUS=$? > status; stty -g > modes-after; stty -a > modes-all; echo DONE; sleep 60";
+}
+
+// The number a row of the long example starts with, or -1.
+int row_label(const std::string& row) {
+    int label = -1;
+    return std::sscanf(row.c_str(), "%d \xe2\x94\x82", &label) == 1 ? label : -1;
+}
+
+class TerminalEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    }
+    void write_demo_config() const { folder_.write("bc3.cfg", std::string("\x02\x00\x00", 3)); }
+    std::string status() const { return slurp(folder_.path() + "/status"); }
+
+    // The terminal is as the shell had it: same modes, echo and canonical
+    // input on, the normal screen, the cursor shown.
+    void expect_terminal_given_back(const Tmux& tmux) const {
+        EXPECT_EQ(slurp(folder_.path() + "/modes-after"), slurp(folder_.path() + "/modes-before"));
+        std::string modes = slurp(folder_.path() + "/modes-all");
+        EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
+        EXPECT_NE(modes.find(" icanon "), std::string::npos) << modes;
+        EXPECT_EQ(tmux.format("alternate_on"), "0");
+        EXPECT_EQ(tmux.format("cursor_flag"), "1");
+    }
+
+    ScratchFolder folder_;
+};
+
+TEST_F(TerminalEndToEnd, AloneItLeavesTheUsageScreenAndStatusZero) {
+    write_demo_config();
+    Tmux tmux(program_then_report(folder_, ""));
+    ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
+    EXPECT_EQ(status(), "STATUS=0\n");
+    std::vector<std::string> rows = tmux.screen();
+    ASSERT_GE(rows.size(), 21u);
+    EXPECT_EQ(rows[0].rfind("Brindlecap v3.0", 0), 0u) << tmux.text();
+    EXPECT_EQ(rows[2].rfind("USAGE:", 0), 0u);
+    EXPECT_EQ(rows[14].rfind("Press F1 for help while viewing.", 0), 0u);
+    // The shell's next output comes below the console cursor's row, 20.
+    EXPECT_EQ(rows[20], "DONE");
+    EXPECT_NE(tmux.coloured().find("\x1b["), std::string::npos) << "the usage screen keeps its colours";
+    expect_terminal_given_back(tmux);
+}
+
+TEST_F(TerminalEndToEnd, FirstRunShowsTheConfigurationMenu) {
+    Tmux tmux(program_then_report(folder_, ""));
+    ASSERT_TRUE(tmux.wait_for_text("Config")) << tmux.text();
+    EXPECT_EQ(tmux.format("alternate_on"), "1");
+    EXPECT_NE(tmux.text().find("VGA Type"), std::string::npos);
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
+    EXPECT_TRUE(folder_.exists("bc3.cfg"));
+    expect_terminal_given_back(tmux);
+}
+
+// Scrolling moves the terminal's rows with its own scrolling; the rows on
+// screen must still be the picture's rows, in order.
+TEST_F(TerminalEndToEnd, ScrolledPictureShowsConsecutiveRowsAndEndsCleanly) {
+    write_demo_config();
+    Tmux tmux(program_then_report(folder_, quoted(EXAMPLES + "/2tower.ans")));
+    ASSERT_TRUE(tmux.wait_for_text("A river of")) << tmux.text();
+    tmux.keys("Down Down Down PageDown Up");
+    std::vector<std::string> rows;
+    ASSERT_TRUE(tmux.wait_for([&] {
+        std::vector<std::string> before = tmux.screen();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        rows = tmux.screen();
+        return rows == before && !rows.empty() && row_label(rows[0]) > 1;
+    })) << tmux.text();
+    ASSERT_EQ(rows.size(), 25u);
+    int top = row_label(rows[0]);
+    for (int row = 0; row < 25; ++row) EXPECT_EQ(row_label(rows[row]), top + row) << tmux.text();
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
+    EXPECT_EQ(status(), "STATUS=0\n");
+    expect_terminal_given_back(tmux);
+}
+
+// A signal that ends the program ends it as the signal's status would, with
+// the terminal given back; a fault gives it back before the core.
+TEST_F(TerminalEndToEnd, EndingSignalsGiveTheTerminalBack) {
+    struct Case {
+        int signal;
+        const char* status;  // null: any status (sanitizer builds report faults their own way)
+    };
+    for (Case c : {Case{SIGTERM, "STATUS=143\n"}, Case{SIGINT, "STATUS=130\n"}, Case{SIGHUP, "STATUS=129\n"},
+                   Case{SIGSEGV, nullptr}}) {
+        write_demo_config();
+        Tmux tmux(program_then_report(folder_, quoted(EXAMPLES + "/2tower.ans")));
+        ASSERT_TRUE(tmux.wait_for_text("A river of")) << tmux.text();
+        ASSERT_EQ(kill(std::stoi(slurp(folder_.path() + "/pid")), c.signal), 0);
+        ASSERT_TRUE(tmux.wait_for_text("DONE")) << "signal " << c.signal << "\n" << tmux.text();
+        if (c.status != nullptr) {
+            EXPECT_EQ(status(), c.status) << "signal " << c.signal;
+        }
+        expect_terminal_given_back(tmux);
+        EXPECT_EQ(tmux.text().find("A river of"), std::string::npos) << "the picture left the normal screen alone";
+    }
+}
+
+// With job control, as in an interactive shell: the stopped program's shell
+// finds its terminal sane, and "fg" brings the picture back.
+TEST_F(TerminalEndToEnd, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+    write_demo_config();
+    Tmux tmux("set -m; cd " + quoted(folder_.path()) + " && stty -g > modes-before; sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " +
+              quoted(BRINDLECAP_BINARY) + " " + quoted(EXAMPLES + "/2tower.ans") +
+              "; stty -a > modes-stopped; fg; echo STATUS=$? > status; stty -g > modes-after; stty -a > modes-all;"
+              " echo DONE; sleep 60");
+    ASSERT_TRUE(tmux.wait_for_text("A river of")) << tmux.text();
+    ASSERT_EQ(kill(std::stoi(slurp(folder_.path() + "/pid")), SIGTSTP), 0);
+    ASSERT_TRUE(tmux.wait_for([&] { return folder_.exists("modes-stopped"); })) << tmux.text();
+    std::string stopped = slurp(folder_.path() + "/modes-stopped");
+    EXPECT_NE(stopped.find(" icanon "), std::string::npos) << stopped;
+    EXPECT_NE(stopped.find(" echo "), std::string::npos) << stopped;
+    ASSERT_TRUE(tmux.wait_for([&] { return tmux.format("alternate_on") == "1" && tmux.text().find("A river of") != std::string::npos; }))
+        << "taken again and drawn in full\n" << tmux.text();
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
+    EXPECT_EQ(status(), "STATUS=0\n");
+    expect_terminal_given_back(tmux);
+}
+
+}  // namespace
