@@ -127,10 +127,10 @@ int run_file_specification(int count, char** specifications)
     return walk_files(count, specifications);
 }
 
-// The one command the first argument picks, tested in this order.
+// The command a first argument picks, tested in this order: the two
+// switches, compared whole, then anything else as a file specification.
 int run_command(int argc, char** argv)
 {
-    if (argc < 2) return EXIT_DONE;
     const char* first = argv[1];
     if (is_switch(first, "-C", "/C")) {
         config_menu();
@@ -188,9 +188,15 @@ void show_frontend()
 int brindlecap_main(int argc, char** argv)
 {
     start_up();
-    int status = run_command(argc, argv);
-    shut_down();
-    if (argc < 2) show_usage();
+    int status = EXIT_DONE;
+    if (argc < 2) {
+        // Drawn after shut-down, so the usage is what stays on the display.
+        shut_down();
+        show_usage();
+    } else {
+        status = run_command(argc, argv);
+        shut_down();
+    }
     if (config_save_failed()) add_closing_line("Could not write bc3.cfg: the settings were not saved.");
     return status;
 }
