@@ -179,6 +179,18 @@ TEST_F(TerminalEndToEnd, ScrolledPictureShowsConsecutiveRowsAndEndsCleanly) {
     expect_terminal_given_back(tmux);
 }
 
+// What the run has to say comes after the terminal is back, and a file
+// name that holds a terminal command (a window title here) stays inert.
+TEST_F(TerminalEndToEnd, LastWordsComeAfterTheEndAndNamesStayInert) {
+    write_demo_config();
+    Tmux tmux(program_then_report(folder_, "\"$(printf 'x\\033]2;owned\\007*.ans')\""));
+    ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
+    EXPECT_EQ(status(), "STATUS=1\n");
+    EXPECT_NE(tmux.text().find("No file matches"), std::string::npos) << tmux.text();
+    EXPECT_NE(tmux.format("pane_title"), "owned");
+    expect_terminal_given_back(tmux);
+}
+
 // A signal that ends the program ends it as the signal's status would, with
 // the terminal given back; a fault gives it back before the core.
 TEST_F(TerminalEndToEnd, EndingSignalsGiveTheTerminalBack) {
