@@ -244,6 +244,8 @@ void expect_write_refused(const adder_run& run)
 
 TEST(AddAuthor, FullDevice)
 {
+    struct stat device;
+    if (stat("/dev/full", &device) != 0 || !S_ISCHR(device.st_mode)) GTEST_SKIP() << "no /dev/full here";
     expect_write_refused(run_adder("/dev/full", answers("Ann", {'5'}, "Dawn", {'y'})));
 }
 
@@ -258,9 +260,9 @@ TEST(AddAuthor, DiskFullPartWayThroughTheRecord)
     ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
     struct rlimit limited = before;
     limited.rlim_cur = sizeof PICTURE - 1 + ROOM_LEFT;
-    // Past the limit a write fails instead of ending the process.
-    sighandler_t old_handler = signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
+    // Past the limit a write fails instead of ending the process.
+    auto old_handler = signal(SIGXFSZ, SIG_IGN);
 
     adder_run existing = run_adder("pic.ans", answers("Ann", {'5'}, "Dawn", {'y'}));
     limited.rlim_cur = ROOM_LEFT;

@@ -113,4 +113,19 @@ TEST(AuthorEndToEnd, TypedDialogueThenTheViewerShowsIt)
     EXPECT_NE("", pane_showing("status=0"));
 }
 
+// The refusal ends the program without putting the user's screen back, so
+// the message is still there once the program has ended.
+TEST(AuthorEndToEnd, RefusalStaysOnTheScreen)
+{
+    if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    ScratchFolder folder;
+    TmuxServer server;
+    folder.write("bc3.cfg", std::string(CONFIGURATION, sizeof CONFIGURATION));
+
+    start(folder, "refused", "-A .");
+    std::string pane = pane_showing("status=");
+    EXPECT_NE(std::string::npos, pane.find("Error: file does not exit.")) << pane;
+    EXPECT_NE(std::string::npos, pane.find("status=1")) << pane;
+}
+
 }  // namespace
