@@ -50,6 +50,8 @@ constexpr uint16_t NO_SCROLL = 0;
 // holding one would move the cursor across the panel or ring the bell.
 bool console_acts_on(uint8_t byte) { return byte == '\a' || byte == '\b' || byte == '\n' || byte == '\r'; }
 
+// Stores a byte at the cursor as the console stores any other glyph, and
+// moves the cursor on.
 void put_glyph(uint8_t glyph)
 {
     int column = cursor_column();
