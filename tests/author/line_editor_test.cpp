@@ -31,13 +31,17 @@ constexpr int CTRL_X = KEY_CTRL_X;
 constexpr int BS = KEY_BACKSPACE;
 constexpr int ENTER = KEY_ENTER;
 
-void fill_background()
+// A fresh machine, the screen filled with the background and the console
+// cursor where the field begins.
+void prepare_field()
 {
+    reset_console();
     uint8_t* memory = text_memory();
     for (size_t cell = 0; cell < static_cast<size_t>(SCREEN_COLUMNS) * 25; ++cell) {
         memory[cell * CELL_BYTES] = BACKGROUND_GLYPH;
         memory[cell * CELL_BYTES + 1] = BACKGROUND_ATTRIBUTE;
     }
+    position_cursor(FIELD_COLUMN, FIELD_ROW);
 }
 
 // Cells from the column before the field on: '#' for the block cursor,
@@ -118,9 +122,7 @@ class EditLine : public testing::TestWithParam<edit_case> {};
 TEST_P(EditLine, DrawsStoresAndReturns)
 {
     const edit_case& c = GetParam();
-    reset_console();
-    fill_background();
-    position_cursor(FIELD_COLUMN, FIELD_ROW);
+    prepare_field();
     std::vector<uint8_t> buffer(BUFFER_BYTES, OLD_BYTE);
     int16_t length = -100;
 
@@ -149,8 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, EditLine, testing::ValuesIn(EDIT_CASES),
 
 TEST(EditLineBell, RingsOncePerCode7)
 {
-    reset_console();
-    position_cursor(FIELD_COLUMN, FIELD_ROW);
+    prepare_field();
     uint8_t buffer[BUFFER_BYTES] = {};
     HeadlessHost host(std::vector<int>{'a', 7, 7, ENTER});
     host.run([&] { edit_line(30, buffer, TEXT, CURSOR); });
@@ -163,9 +164,7 @@ TEST(EditLineBell, RingsOncePerCode7)
 // for it, so the rest of the text and the block land one row lower.
 TEST(EditLineLineFeed, StoredButDrawnOneRowDown)
 {
-    reset_console();
-    fill_background();
-    position_cursor(FIELD_COLUMN, FIELD_ROW);
+    prepare_field();
     std::vector<uint8_t> buffer(BUFFER_BYTES, OLD_BYTE);
     int16_t length = -1;
     HeadlessHost host(std::vector<int>{'a', 10, 'b', ENTER});
@@ -185,8 +184,7 @@ TEST(EditLineLineFeed, StoredButDrawnOneRowDown)
 // a run whose keys end there shows them before Enter overwrites byte 0.
 TEST(EditLineCtrlX, MarksTheEmptiedField)
 {
-    reset_console();
-    position_cursor(FIELD_COLUMN, FIELD_ROW);
+    prepare_field();
     std::vector<uint8_t> buffer(BUFFER_BYTES, OLD_BYTE);
     HeadlessHost host(keys_of("abc") + std::vector<int>{CTRL_X});
     headless_outcome outcome = host.run([&] { edit_line(30, buffer.data(), TEXT, CURSOR); });
@@ -199,8 +197,7 @@ TEST(EditLineCtrlX, MarksTheEmptiedField)
 // mark's second byte past it.
 TEST(EditLineCtrlX, StaysInsideTheBufferOfAnEmptyField)
 {
-    reset_console();
-    position_cursor(FIELD_COLUMN, FIELD_ROW);
+    prepare_field();
     std::vector<uint8_t> buffer(1, OLD_BYTE);
     constexpr uint8_t GUARD = 0xA5;
     uint8_t guarded[2] = {OLD_BYTE, GUARD};
