@@ -143,15 +143,17 @@ TEST(Render, ScrollByWholeRowsUsesTheTerminalsScrolling) {
     adapter.display.display_start = FRAME_COLUMNS;
     Frame down_one = adapter.frame();
     std::string bytes = render_frame(&top, down_one, ColourDepth::truecolor);
-    EXPECT_EQ(bytes.rfind("\x1b[1;25r\x1b[1S\x1b[r", 0), 0u) << "scroll first";
-    EXPECT_EQ(cursor_moves(bytes), 1) << "only the new bottom row is drawn";
+    const std::string scroll_up = "\x1b[1;25r\x1b[H\x1b[1M\x1b[r";
+    ASSERT_EQ(bytes.rfind(scroll_up, 0), 0u) << "scroll first";
+    EXPECT_EQ(cursor_moves(bytes.substr(scroll_up.size())), 1) << "only the new bottom row is drawn";
     EXPECT_LT(bytes.size() * 10, full.size());
 
     adapter.display.display_start = 0;
     Frame back = adapter.frame();
     std::string up = render_frame(&down_one, back, ColourDepth::truecolor);
-    EXPECT_EQ(up.rfind("\x1b[1;25r\x1b[1T\x1b[r", 0), 0u);
-    EXPECT_EQ(cursor_moves(up), 1);
+    const std::string scroll_down = "\x1b[1;25r\x1b[H\x1b[1L\x1b[r";
+    ASSERT_EQ(up.rfind(scroll_down, 0), 0u);
+    EXPECT_EQ(cursor_moves(up.substr(scroll_down.size())), 1);
 }
 
 TEST(Render, JumpFurtherThanAScreenRedrawsWithoutScrolling) {

@@ -30,7 +30,7 @@ public:
 
 private:
     void control_sequence(const std::string& parameters, char final_byte);
-    void scroll(int lines);
+    void scroll_from(int top, int lines);
     void put(char32_t glyph);
 
     int rows_, columns_;
@@ -125,10 +125,10 @@ inline void TerminalModel::control_sequence(const std::string& parameters, char 
         region_top_ = parts.size() > 1 ? model_detail::number_or(parts[0], 1) - 1 : 0;
         region_bottom_ = parts.size() > 1 ? model_detail::number_or(parts[1], rows_) - 1 : rows_ - 1;
         row_ = column_ = 0;
-    } else if (final_byte == 'S') {
-        scroll(model_detail::number_or(parameters, 1));
-    } else if (final_byte == 'T') {
-        scroll(-model_detail::number_or(parameters, 1));
+    } else if (final_byte == 'M' || final_byte == 'L') {
+        if (row_ < region_top_ || row_ > region_bottom_) errors_.push_back("lines changed outside the region");
+        int lines = model_detail::number_or(parameters, 1);
+        scroll_from(row_, final_byte == 'M' ? lines : -lines);
     } else if ((final_byte == 'h' || final_byte == 'l') && parameters == "?25") {
         cursor_visible_ = final_byte == 'h';
     } else {
@@ -136,16 +136,16 @@ inline void TerminalModel::control_sequence(const std::string& parameters, char 
     }
 }
 
-// Lines move up (positive) or down inside the scroll region; the lines
-// that come in are blank in the current pen, as terminals fill them.
-inline void TerminalModel::scroll(int lines) {
-    int height = region_bottom_ - region_top_ + 1;
-    std::vector<ModelCell> region(cells_.begin() + region_top_ * columns_,
-                                  cells_.begin() + (region_bottom_ + 1) * columns_);
+// Deleting lines (positive) moves the lines from `top` to the region's
+// bottom up; inserting (negative) moves them down. The lines that come in
+// are blank in the current pen, as terminals fill them.
+inline void TerminalModel::scroll_from(int top, int lines) {
+    int height = region_bottom_ - top + 1;
+    std::vector<ModelCell> region(cells_.begin() + top * columns_, cells_.begin() + (region_bottom_ + 1) * columns_);
     for (int row = 0; row < height; ++row) {
         int source = row + lines;
         for (int column = 0; column < columns_; ++column)
-            cells_[(region_top_ + row) * columns_ + column] =
+            cells_[(top + row) * columns_ + column] =
                 source >= 0 && source < height ? region[source * columns_ + column] : ModelCell{U' ', pen_};
     }
 }

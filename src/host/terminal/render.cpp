@@ -82,9 +82,13 @@ int scroll_rows(const Frame& previous, const Frame& next) {
     return rows_in_place(previous, next, rows) > rows_in_place(previous, next, 0) ? rows : 0;
 }
 
+// Moves the rows of the screen's part of the terminal up (positive) or down
+// by deleting or inserting lines at its top inside a scroll region: these
+// are VT102 basics that every terminal has, the Linux console included,
+// which lacks the scroll-up and scroll-down sequences.
 void append_scroll(std::string& out, int rows, int screen_rows) {
     out += "\x1b[1;" + std::to_string(screen_rows) + 'r';
-    out += "\x1b[" + std::to_string(std::abs(rows)) + (rows > 0 ? 'S' : 'T');
+    out += "\x1b[H\x1b[" + std::to_string(std::abs(rows)) + (rows > 0 ? 'M' : 'L');
     out += RESET_SCROLL_REGION;
 }
 

@@ -161,17 +161,23 @@ void tty_suspend() {
 
 bool tty_signals_pending() { return pending_any != 0; }
 
+// The flag is cleared before the pipe is drained, and each request is read
+// and cleared together: a signal that comes meanwhile leaves its flag and
+// its pipe byte for the next look, so none is lost and the pipe never stays
+// readable with nothing to do.
 SignalRequests tty_take_signals() {
+    pending_any = 0;
     std::array<char, 64> drain;
     while (read(wake_pipe[0], drain.data(), drain.size()) > 0) {
     }
-    pending_any = 0;
     SignalRequests requests;
     requests.terminate = pending_terminate;
     requests.stop = pending_stop != 0;
+    pending_stop = 0;
     requests.resumed = pending_resume != 0;
+    pending_resume = 0;
     requests.resized = pending_resize != 0;
-    pending_stop = pending_resume = pending_resize = 0;
+    pending_resize = 0;
     return requests;
 }
 
