@@ -37,7 +37,7 @@ void prepare_field()
 {
     reset_console();
     uint8_t* memory = text_memory();
-    for (size_t cell = 0; cell < static_cast<size_t>(SCREEN_COLUMNS) * 25; ++cell) {
+    for (size_t cell = 0; cell < static_cast<size_t>(SCREEN_COLUMNS * screen_rows()); ++cell) {
         memory[cell * CELL_BYTES] = BACKGROUND_GLYPH;
         memory[cell * CELL_BYTES + 1] = BACKGROUND_ATTRIBUTE;
     }
