@@ -27,7 +27,6 @@ constexpr int CUBE_START = 16;
 constexpr int CUBE_SIDE = 6;
 constexpr std::array<int, CUBE_SIDE> CUBE_LEVELS = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
 constexpr int GREY_START = 232;
-constexpr int GREY_STEPS = 24;
 constexpr int GREY_FIRST_LEVEL = 8;
 constexpr int GREY_LEVEL_STEP = 10;
 constexpr int PALETTE_SIZE = 256;
