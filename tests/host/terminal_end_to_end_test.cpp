@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -189,6 +190,33 @@ TEST_F(TerminalEndToEnd, LastWordsComeAfterTheEndAndNamesStayInert) {
     EXPECT_NE(tmux.text().find("No file matches"), std::string::npos) << tmux.text();
     EXPECT_NE(tmux.format("pane_title"), "owned");
     expect_terminal_given_back(tmux);
+}
+
+// Redirected standard output gets DOS standard output (the "1" key), and
+// the terminal still shows the picture.
+TEST_F(TerminalEndToEnd, RedirectedStandardOutputGetsTheProgramsOutput) {
+    write_demo_config();
+    Tmux tmux(program_then_report(folder_, quoted(EXAMPLES + "/1palette.ans") + " > out.txt"));
+    ASSERT_TRUE(tmux.wait_for_text("sixteen colours")) << tmux.text();
+    tmux.keys("1 1 Escape");
+    ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
+    EXPECT_EQ(folder_.read("out.txt"), "22");
+    expect_terminal_given_back(tmux);
+}
+
+// Without a controlling terminal: one line on standard error, status 2, and
+// nothing done (no configuration menu, so no bc3.cfg either).
+TEST(NoTerminal, OneLineOnStandardErrorAndStatusTwo) {
+    if (std::system("command -v setsid >/dev/null 2>&1") != 0) GTEST_SKIP() << "setsid is not installed";
+    ScratchFolder folder;
+    std::string command = "cd " + quoted(folder.path()) + " && setsid -w " + quoted(BRINDLECAP_BINARY) +
+                          " picture.ans </dev/null >out.txt 2>err.txt; echo $?";
+    EXPECT_EQ(run(command), "2\n");
+    std::string error = folder.read("err.txt");
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+    EXPECT_EQ(error.rfind("brindlecap: ", 0), 0u) << error;
+    EXPECT_EQ(folder.read("out.txt"), "");
+    EXPECT_FALSE(folder.exists("bc3.cfg"));
 }
 
 // A signal that ends the program ends it as the signal's status would, with
