@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,22 @@ namespace {
 constexpr size_t FILE_BYTES_TAKEN = 4;  // one more than the file's three
 constexpr size_t MOST_KEYS = 64;
 
-// One folder for the whole run, made the current directory.
+char scratch_folder[] = "/tmp/config_fuzz.XXXXXX";
+
+void remove_scratch_folder()
+{
+    std::remove("bc3.cfg");
+    rmdir(scratch_folder);
+}
+
+// One folder for the whole run, made the current directory, and removed
+// when the fuzzer ends.
 void enter_scratch_folder()
 {
     static bool entered = false;
     if (entered) return;
-    char name[] = "/tmp/config_fuzz.XXXXXX";
-    if (mkdtemp(name) == nullptr || chdir(name) != 0) abort();
+    if (mkdtemp(scratch_folder) == nullptr || chdir(scratch_folder) != 0) abort();
+    std::atexit(remove_scratch_folder);
     entered = true;
 }
 
