@@ -26,7 +26,7 @@ namespace {
 // The user's screen is saved and put back as 80x25, whatever mode it is in.
 constexpr int SCREEN_LEFT = 1;
 constexpr int SCREEN_TOP = 1;
-constexpr int SCREEN_RIGHT = 80;
+constexpr int SCREEN_RIGHT = SCREEN_COLUMNS;
 constexpr int SCREEN_BOTTOM = 25;
 
 // Where the cursor waits below the usage screen's text once the run is over.
