@@ -163,7 +163,7 @@ int add_author_code(const char* file_name)
     uint8_t record[AUTHOR_RECORD_BYTES];
     build_author_record(record, author, start_mode, description, ansimation);
     if (!append_record(file_name, record)) {
-        console_print("Error: author code could not be added to the ansi.");
+        console_print("%s", AUTHOR_CODE_FAILED_MESSAGE);
         return STATUS_NOT_ADDED;
     }
     console_print("Author code has been added to the ansi.");

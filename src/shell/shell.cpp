@@ -136,7 +136,11 @@ int run_command(int argc, char** argv)
         config_menu();
         return EXIT_DONE;
     }
-    if (is_switch(first, "-A", "/A")) return add_author_code(argc > 2 ? argv[2] : "");
+    if (is_switch(first, "-A", "/A")) {
+        int status = add_author_code(argc > 2 ? argv[2] : "");
+        if (status != EXIT_DONE) add_closing_line(AUTHOR_CODE_FAILED_MESSAGE);
+        return status;
+    }
     return run_file_specification(argc - 1, argv + 1);
 }
 

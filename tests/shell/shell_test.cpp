@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "author/author.h"
 #include "config/config.h"
 #include "console/console.h"
 #include "console/dos.h"
@@ -366,6 +367,18 @@ TEST_F(ShellTest, UnwritableSettingsAreReportedAfterTheRun)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(host->waits.size(), 3u) << "the menu from start-up, then the command's";
     EXPECT_STREQ(closing_message(), "Could not write bc3.cfg: the settings were not saved.\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShellTest, AFailedAuthorCodeIsReportedAfterTheScreenComesBack)
+{
+    folder.write("bc3.cfg", CHEAP_25_WALK);
+    run_result result = run({"-A", "/dev/full"}, {'A', KEY_ENTER, '2', 'D', KEY_ENTER, 'n'});
+    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(closing_message(), std::string(AUTHOR_CODE_FAILED_MESSAGE) + "\n");
 }
 
 }  // namespace
