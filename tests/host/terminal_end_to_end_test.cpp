@@ -73,6 +73,9 @@ public:
         return value;
     }
     void keys(const std::string& keys) const { run(tmux() + " send-keys " + keys); }
+    void resize(int columns, int rows) const {
+        run(tmux() + " resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+    }
 
     // Waits until the condition holds; false when it never did.
     bool wait_for(const std::function<bool()>& condition) const {
@@ -217,6 +220,24 @@ TEST(NoTerminal, OneLineOnStandardErrorAndStatusTwo) {
     EXPECT_EQ(error.rfind("brindlecap: ", 0), 0u) << error;
     EXPECT_EQ(folder.read("out.txt"), "");
     EXPECT_FALSE(folder.exists("bc3.cfg"));
+}
+
+// A terminal that grows is drawn again in full: the rows and columns it
+// gains show the picture, not blanks.
+TEST_F(TerminalEndToEnd, ResizedTerminalIsDrawnAgain) {
+    write_demo_config();
+    Tmux tmux(program_then_report(folder_, quoted(EXAMPLES + "/2tower.ans")));
+    tmux.resize(60, 20);
+    ASSERT_TRUE(tmux.wait_for_text("A river of")) << tmux.text();
+    tmux.resize(80, 25);
+    ASSERT_TRUE(tmux.wait_for([&] {
+        std::vector<std::string> rows = tmux.screen();
+        return rows.size() == 25 && row_label(rows[24]) == 24;
+    })) << tmux.text();
+    EXPECT_EQ(tmux.screen()[0], "    A river of 190 rows: scroll it with the arrows, PgUp, PgDn, Home, End");
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
+    expect_terminal_given_back(tmux);
 }
 
 // A signal that ends the program ends it as the signal's status would, with
