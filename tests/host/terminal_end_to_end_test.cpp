@@ -240,6 +240,35 @@ TEST_F(TerminalEndToEnd, ResizedTerminalIsDrawnAgain) {
     expect_terminal_given_back(tmux);
 }
 
+// CPU time a process has used, in clock ticks (user and system).
+long cpu_ticks(int pid) {
+    std::istringstream stat(slurp("/proc/" + std::to_string(pid) + "/stat"));
+    std::string field;
+    // Fields 14 and 15 follow the name, which is in parentheses.
+    std::getline(stat, field, ')');
+    std::vector<std::string> fields;
+    while (stat >> field) fields.push_back(field);
+    constexpr size_t USER_TIME = 11, SYSTEM_TIME = 12;  // counted after the name
+    return fields.size() > SYSTEM_TIME ? std::stol(fields[USER_TIME]) + std::stol(fields[SYSTEM_TIME]) : -1;
+}
+
+// Waiting for a key, with nothing blinking, the program sleeps: it must not
+// poll or spin. Two seconds of a busy loop would be some 200 ticks.
+TEST_F(TerminalEndToEnd, IdleViewerUsesNoProcessor) {
+    constexpr long MOST_TICKS_WHILE_IDLE = 2;
+    write_demo_config();
+    Tmux tmux(program_then_report(folder_, quoted(EXAMPLES + "/2tower.ans")));
+    ASSERT_TRUE(tmux.wait_for_text("A river of")) << tmux.text();
+    int pid = std::stoi(slurp(folder_.path() + "/pid"));
+    long before = cpu_ticks(pid);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    long after = cpu_ticks(pid);
+    ASSERT_GE(before, 0);
+    EXPECT_LE(after - before, MOST_TICKS_WHILE_IDLE);
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
+}
+
 // A signal that ends the program ends it as the signal's status would, with
 // the terminal given back; a fault gives it back before the core.
 TEST_F(TerminalEndToEnd, EndingSignalsGiveTheTerminalBack) {
