@@ -87,7 +87,8 @@ const std::vector<Case>& cases() {
         {"invalid lead", "\xff" "b", {'b'}},
         // Unknown sequences are swallowed whole.
         {"unknown tilde", "\x1b[99~x", {'x'}}, {"unknown final", "\x1b[1;5Xy", {'y'}},
-        {"device attributes", "\x1b[?1;2c", {}}, {"mouse report", "\x1b[<0;10;20M", {}},
+        {"device attributes", "\x1b[?1;2c", {}}, {"private mode report", "\x1b[?1;2$yq", {'q'}},
+        {"mouse report", "\x1b[<0;10;20M", {}},
         {"colour reply bel", "\x1b]11;rgb:0000/0000/0000\x07z", {'z'}},
         {"title reply st", "\x1b]l title \x1b\\z", {'z'}},
         {"too long", "\x1b[" + std::string(40, '1') + "~k", {'k'}},

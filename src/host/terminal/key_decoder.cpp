@@ -188,10 +188,11 @@ bool is_private(const std::string& parameters) {
     return !parameters.empty() && std::strchr("<=>?", parameters[0]) != nullptr;
 }
 
-bool is_final(uint8_t byte) {
+bool is_final(uint8_t byte, const std::string& parameters) {
     constexpr uint8_t FIRST_FINAL = 0x40, LAST_FINAL = 0x7E;
-    // rxvt ends a shifted key with "$", which is otherwise an intermediate.
-    return (byte >= FIRST_FINAL && byte <= LAST_FINAL) || byte == '$';
+    // rxvt ends a shifted key with "$", which is otherwise an intermediate
+    // (as in the terminal's private mode reports).
+    return (byte >= FIRST_FINAL && byte <= LAST_FINAL) || (byte == '$' && !is_private(parameters));
 }
 
 // UTF-8 lead bytes: the bits that carry the character, the continuation
@@ -319,7 +320,7 @@ void KeyDecoder::in_sequence(uint8_t byte, uint64_t now_ms, std::vector<int>& ke
     }
     // The Linux console sends F1-F5 as CSI "[" and a letter.
     bool linux_function_prefix = state_ == State::csi && byte == '[' && parameters_.empty();
-    if (is_final(byte) && !linux_function_prefix) {
+    if (is_final(byte, parameters_) && !linux_function_prefix) {
         State kind = state_;
         state_ = State::ground;
         if (!overlong_ && !is_private(parameters_)) finish_sequence(kind, byte, keys);
