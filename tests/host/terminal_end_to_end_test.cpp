@@ -97,12 +97,18 @@ private:
 };
 int Tmux::count_ = 0;
 
-// The program in the scratch folder (its process id in "pid"), then its
-// status and the terminal's modes as the shell finds them afterwards.
+// The program with its arguments, its process id written to "pid".
+std::string launch(const std::string& arguments) {
+    return "sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " + quoted(BRINDLECAP_BINARY) + " " + arguments;
+}
+
+// What the shell finds after the program: its status, the terminal's modes.
+const std::string REPORT =
+    "echo STATUS=$? > status; stty -g > modes-after; stty -a > modes-all; echo DONE; sleep 60";
+
+// The program in the scratch folder, then the report.
 std::string program_then_report(const ScratchFolder& folder, const std::string& arguments) {
-    return "cd " + quoted(folder.path()) + " && stty -g > modes-before && sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " +
-           quoted(BRINDLECAP_BINARY) + " " + arguments +
-           "; echo STATUS=$? > status; stty -g > modes-after; stty -a > modes-all; echo DONE; sleep 60";
+    return "cd " + quoted(folder.path()) + " && stty -g > modes-before && " + launch(arguments) + "; " + REPORT;
 }
 
 // The number a row of the long example starts with, or -1.
@@ -295,18 +301,17 @@ TEST_F(TerminalEndToEnd, EndingSignalsGiveTheTerminalBack) {
 // finds its terminal sane, and "fg" brings the picture back.
 TEST_F(TerminalEndToEnd, StopGivesTheTerminalBackAndContinueTakesItAgain) {
     write_demo_config();
-    Tmux tmux("set -m; cd " + quoted(folder_.path()) + " && stty -g > modes-before; sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " +
-              quoted(BRINDLECAP_BINARY) + " " + quoted(EXAMPLES + "/2tower.ans") +
-              "; stty -a > modes-stopped; fg; echo STATUS=$? > status; stty -g > modes-after; stty -a > modes-all;"
-              " echo DONE; sleep 60");
+    Tmux tmux("set -m; cd " + quoted(folder_.path()) + " && stty -g > modes-before; " +
+              launch(quoted(EXAMPLES + "/2tower.ans")) + "; stty -a > modes-stopped; fg; " + REPORT);
     ASSERT_TRUE(tmux.wait_for_text("A river of")) << tmux.text();
     ASSERT_EQ(kill(std::stoi(slurp(folder_.path() + "/pid")), SIGTSTP), 0);
     ASSERT_TRUE(tmux.wait_for([&] { return folder_.exists("modes-stopped"); })) << tmux.text();
     std::string stopped = slurp(folder_.path() + "/modes-stopped");
     EXPECT_NE(stopped.find(" icanon "), std::string::npos) << stopped;
     EXPECT_NE(stopped.find(" echo "), std::string::npos) << stopped;
-    ASSERT_TRUE(tmux.wait_for([&] { return tmux.format("alternate_on") == "1" && tmux.text().find("A river of") != std::string::npos; }))
-        << "taken again and drawn in full\n" << tmux.text();
+    ASSERT_TRUE(tmux.wait_for([&] {
+        return tmux.format("alternate_on") == "1" && tmux.text().find("A river of") != std::string::npos;
+    })) << "taken again and drawn in full\n" << tmux.text();
     tmux.keys("Escape");
     ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
     EXPECT_EQ(status(), "STATUS=0\n");

@@ -44,7 +44,9 @@ private:
 
 namespace model_detail {
 
-inline int number_or(const std::string& text, int fallback) { return text.empty() ? fallback : std::atoi(text.c_str()); }
+inline int number_or(const std::string& text, int fallback) {
+    return text.empty() ? fallback : std::atoi(text.c_str());
+}
 
 inline std::vector<std::string> split(const std::string& parameters) {
     std::vector<std::string> parts(1);
