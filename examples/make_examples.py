@@ -134,7 +134,7 @@ def tower_row(y):
 
 def tower():
     out = bytearray()
-    out += sgr(15) + text("    A river of %d rows: scroll it with the arrows, PgUp, PgDn, Home, End" % TOWER_ROWS) + CRLF
+    out += sgr(15) + text("    A river of %d rows: scroll it with Up and Down, PgUp and PgDn" % TOWER_ROWS) + CRLF
     for y in range(TOWER_ROWS):
         out += tower_row(y)
     out += sgr(15) + text("    The end of the river.") + sgr(7) + CRLF

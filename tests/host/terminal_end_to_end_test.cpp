@@ -240,7 +240,7 @@ TEST_F(TerminalEndToEnd, ResizedTerminalIsDrawnAgain) {
         std::vector<std::string> rows = tmux.screen();
         return rows.size() == 25 && row_label(rows[24]) == 24;
     })) << tmux.text();
-    EXPECT_EQ(tmux.screen()[0], "    A river of 190 rows: scroll it with the arrows, PgUp, PgDn, Home, End");
+    EXPECT_EQ(tmux.screen()[0], "    A river of 190 rows: scroll it with Up and Down, PgUp and PgDn");
     tmux.keys("Escape");
     ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
     expect_terminal_given_back(tmux);
