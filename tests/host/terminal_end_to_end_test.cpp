@@ -302,7 +302,8 @@ TEST_F(TerminalEndToEnd, EndingSignalsGiveTheTerminalBack) {
 TEST_F(TerminalEndToEnd, StopGivesTheTerminalBackAndContinueTakesItAgain) {
     write_demo_config();
     Tmux tmux("set -m; cd " + quoted(folder_.path()) + " && stty -g > modes-before; " +
-              launch(quoted(EXAMPLES + "/2tower.ans")) + "; stty -a > modes-stopped; fg; " + REPORT);
+              launch(quoted(EXAMPLES + "/2tower.ans")) +
+              "; stty -a > stopped.part && mv stopped.part modes-stopped; fg; " + REPORT);
     ASSERT_TRUE(tmux.wait_for_text("A river of")) << tmux.text();
     ASSERT_EQ(kill(std::stoi(slurp(folder_.path() + "/pid")), SIGTSTP), 0);
     ASSERT_TRUE(tmux.wait_for([&] { return folder_.exists("modes-stopped"); })) << tmux.text();
