@@ -1,0 +1,374 @@
+// The fault table where a terminal is involved: the real program in a tmux
+// pane, each case with what the user sees, the exit status, the terminal as
+// the shell finds it afterwards and the files left behind.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/scratch_folder.h"
+#include "support/tmux.h"
+
+namespace {
+
+// Good scrolling, 25 rows, no frontend: the viewer starts at once.
+const std::string GOOD_WALK_SETTINGS("\x02\x00\x00", 3);
+constexpr int PICTURE_ROWS = 120;
+constexpr int SHELL_SIGNAL_STATUS_BASE = 128;
+constexpr int NOBODY = 65534;
+
+// A picture whose rows say which they are: "row 7 of the picture".
+std::string labelled_rows(int rows)
+{
+    std::string bytes;
+    for (int row = 0; row < rows; ++row) {
+        bytes += "\x1b[1;3" + std::to_string(row % 8) + "mrow " + std::to_string(row) + " of the picture\x1b[0m\r\n";
+    }
+    return bytes;
+}
+
+// The label of a screen row of labelled_rows, or -1.
+int row_label(const std::string& row)
+{
+    int label = -1;
+    return std::sscanf(row.c_str(), "row %d of", &label) == 1 ? label : -1;
+}
+
+// The files the shell around the program writes go to a hidden folder, out
+// of the walk's way and of the listing of what the program left.
+constexpr char REPORT[] = ".report";
+
+// How the pane's shell starts the program: its process id in the report
+// folder, the program by the same id (so a signal reaches it and not a
+// shell), then its status and the terminal's modes as the shell finds them.
+std::string program_then_report(const ScratchFolder& folder, const std::string& arguments,
+                                const std::string& runner = "")
+{
+    return "cd " + shell_quoted(folder.path()) + " && mkdir -p " + REPORT + " && stty -g > " + REPORT +
+           "/modes-before; sh -c 'echo $$ > " + REPORT + "/pid; exec \"$@\"' sh " + runner + " " +
+           shell_quoted(BRINDLECAP_BINARY) + " " + arguments + " 2> " + REPORT + "/stderr; echo STATUS=$? > " +
+           REPORT + "/status; stty -g > " + REPORT + "/modes-after; stty -a > " + REPORT +
+           "/modes-all; echo DONE; sleep 60";
+}
+
+// The program as an unprivileged user, for whom permission bits count.
+std::string as_unprivileged_user()
+{
+    if (geteuid() != 0) return "";
+    return "setpriv --reuid=" + std::to_string(NOBODY) + " --regid=" + std::to_string(NOBODY) + " --clear-groups";
+}
+
+std::vector<std::string> listing(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
+        std::string name = entry.path().filename().string();
+        if (name != REPORT) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class TerminalFaults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+    }
+    std::string report(const std::string& name) const { return file_content(folder_.path() + "/" + REPORT + "/" + name); }
+    std::string status() const { return report("status"); }
+    pid_t program_id() const { return static_cast<pid_t>(std::stol(report("pid"))); }
+
+    // The terminal is as the shell had it: the same modes, echo and canonical
+    // input on, the main screen, the cursor shown.
+    void expect_terminal_given_back(const TmuxPane& pane) const
+    {
+        EXPECT_EQ(report("modes-after"), report("modes-before"));
+        std::string modes = report("modes-all");
+        EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
+        EXPECT_NE(modes.find(" icanon "), std::string::npos) << modes;
+        EXPECT_EQ(pane.format("alternate_on"), "0");
+        EXPECT_EQ(pane.format("cursor_flag"), "1");
+    }
+
+    // Nothing said on standard error: no last words and no sanitizer report.
+    void expect_silence() const { EXPECT_EQ(report("stderr"), ""); }
+
+    ScratchFolder folder_;
+};
+
+// ---- Signals in each of the three places a user waits in.
+
+struct waiting_place {
+    const char* name;
+    const char* arguments;  // for sh
+    std::string settings;   // bc3.cfg
+    const char* ready;      // what the pane shows once the program has started
+    const char* shown;      // what it shows once the program waits in the place
+    std::vector<std::string> keys_to_get_there;
+    std::vector<std::string> keys_to_finish;
+};
+
+std::vector<waiting_place> waiting_places()
+{
+    return {
+        {"viewer", "picture.ans", GOOD_WALK_SETTINGS, "row 3 of the picture", "row 3 of the picture", {}, {"Escape"}},
+        {"menu", "-C", GOOD_WALK_SETTINGS, "VGA Type", "VGA Type", {}, {"q"}},
+        {"dialogue", "-A picture.ans", GOOD_WALK_SETTINGS, "Enter author of ansi:", "Enter a description:",
+         {"A", "n", "n", "Enter", "2"}, {"Enter", "n"}},
+    };
+}
+
+TEST_F(TerminalFaults, EndingSignalsInEveryPlaceGiveTheTerminalBackAndLeaveThePicture)
+{
+    const std::string picture = labelled_rows(PICTURE_ROWS);
+    for (const waiting_place& place : waiting_places()) {
+        for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::string(place.name) + ", signal " + std::to_string(signal_number));
+            folder_.write("picture.ans", picture);
+            folder_.write("bc3.cfg", place.settings);
+            TmuxPane pane(program_then_report(folder_, place.arguments));
+            ASSERT_TRUE(pane.wait_for_text(place.ready))
+                << pane.text();
+            pane.keys(place.keys_to_get_there);
+            ASSERT_TRUE(pane.wait_for_text(place.shown)) << pane.text();
+            ASSERT_EQ(kill(program_id(), signal_number), 0);
+            ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+            EXPECT_EQ(status(), "STATUS=" + std::to_string(SHELL_SIGNAL_STATUS_BASE + signal_number) + "\n");
+            expect_terminal_given_back(pane);
+            expect_silence();
+            EXPECT_EQ(pane.text().find(place.shown), std::string::npos) << "left on the main screen\n" << pane.text();
+            EXPECT_EQ(folder_.read("picture.ans"), picture) << "the picture is byte for byte as before";
+            EXPECT_EQ(folder_.read("bc3.cfg"), place.settings);
+            EXPECT_EQ(listing(folder_.path()), (std::vector<std::string>{"bc3.cfg", "picture.ans"}));
+        }
+    }
+}
+
+// With job control, as in an interactive shell: the stopped program's shell
+// finds its terminal sane, "fg" brings the program back drawn in full, and
+// it then finishes as if nothing had happened.
+TEST_F(TerminalFaults, StopAndContinueInEveryPlace)
+{
+    const std::string picture = labelled_rows(PICTURE_ROWS);
+    for (const waiting_place& place : waiting_places()) {
+        SCOPED_TRACE(place.name);
+        folder_.write("picture.ans", picture);
+        folder_.write("bc3.cfg", place.settings);
+        std::filesystem::remove(folder_.path() + "/" + REPORT + "/modes-stopped");
+        std::string run = program_then_report(folder_, place.arguments);
+        // The shell's report waits for "fg": the first status is the stop's.
+        const std::string stopped_mark = "echo STATUS=$? > " + std::string(REPORT) + "/status;";
+        run.replace(run.find(stopped_mark), stopped_mark.size(),
+                    "stty -a > " + std::string(REPORT) + "/modes-stopped; fg; " + stopped_mark);
+        TmuxPane pane("set -m; " + run);
+        ASSERT_TRUE(pane.wait_for_text(place.ready))
+            << pane.text();
+        pane.keys(place.keys_to_get_there);
+        ASSERT_TRUE(pane.wait_for_text(place.shown)) << pane.text();
+        ASSERT_EQ(kill(program_id(), SIGTSTP), 0);
+        ASSERT_TRUE(pane.wait_for([&] { return !report("modes-stopped").empty(); })) << pane.text();
+        std::string stopped = report("modes-stopped");
+        EXPECT_NE(stopped.find(" icanon "), std::string::npos) << stopped;
+        EXPECT_NE(stopped.find(" echo "), std::string::npos) << stopped;
+        ASSERT_TRUE(pane.wait_for(
+            [&] { return pane.format("alternate_on") == "1" && pane.text().find(place.shown) != std::string::npos; }))
+            << "taken again and drawn in full\n" << pane.text();
+        pane.keys(place.keys_to_finish);
+        ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+        EXPECT_EQ(status(), "STATUS=0\n");
+        expect_terminal_given_back(pane);
+        expect_silence();
+    }
+    // The dialogue went on to its end: the picture gained one record.
+    constexpr size_t RECORD_BYTES = 63;
+    std::string after = folder_.read("picture.ans");
+    ASSERT_EQ(after.size(), picture.size() + RECORD_BYTES);
+    EXPECT_EQ(after.substr(0, picture.size()), picture);
+    EXPECT_EQ(after.substr(picture.size(), 5), std::string("\x1a" "Ann", 4) + '\0');
+}
+
+// ---- Terminal sizes.
+
+// A terminal smaller than the screen shows its top-left corner, panels and
+// all, and still gives everything back.
+TEST_F(TerminalFaults, FortyByTenShowsTheTopLeftCorner)
+{
+    folder_.write("picture.ans", labelled_rows(PICTURE_ROWS));
+    folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
+    TmuxPane pane(program_then_report(folder_, "picture.ans"), 40, 10);
+    ASSERT_TRUE(pane.wait_for_text("row 9 of the picture")) << pane.text();
+    std::vector<std::string> rows = pane.rows();
+    ASSERT_EQ(rows.size(), 10u);
+    for (int row = 0; row < 10; ++row) EXPECT_EQ(row_label(rows[row]), row) << pane.text();
+    pane.keys({"S"});
+    ASSERT_TRUE(pane.wait_for_text("Filename [picture.ans")) << pane.text();
+    pane.keys({"Escape", "PageDown"});
+    ASSERT_TRUE(pane.wait_for([&] { return row_label(pane.rows().front()) == 10; })) << pane.text();
+    pane.keys({"Escape"});
+    ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+    EXPECT_EQ(status(), "STATUS=0\n");
+    expect_terminal_given_back(pane);
+    expect_silence();
+}
+
+// The terminal shrinks and grows while a row glides by: the scroll ends on
+// whole rows, and the grown terminal shows consecutive rows of the picture.
+TEST_F(TerminalFaults, ResizedDuringASmoothScroll)
+{
+    constexpr int SLOWEST_PRESSES = 44;  // from 6 ms a scan line to 50: 750 ms a row
+    folder_.write("picture.ans", labelled_rows(PICTURE_ROWS));
+    folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
+    TmuxPane pane(program_then_report(folder_, "picture.ans"));
+    ASSERT_TRUE(pane.wait_for_text("row 24 of the picture")) << pane.text();
+    pane.keys(std::vector<std::string>(SLOWEST_PRESSES, "+"));
+    pane.keys({"Down", "Down"});
+    pane.resize(40, 10);
+    pane.resize(70, 30);
+    pane.resize(80, 25);
+    ASSERT_TRUE(pane.wait_for([&] {
+        std::vector<std::string> rows = pane.rows();
+        return rows.size() == 25 && row_label(rows[0]) == 2 && row_label(rows[24]) == 26;
+    })) << pane.text();
+    std::vector<std::string> rows = pane.rows();
+    for (int row = 0; row < 25; ++row) EXPECT_EQ(row_label(rows[row]), 2 + row) << pane.text();
+    pane.keys({"Escape"});
+    ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+    EXPECT_EQ(status(), "STATUS=0\n");
+    expect_terminal_given_back(pane);
+    expect_silence();
+}
+
+// ---- No terminal at all.
+
+// Without a controlling terminal no command runs: one line on standard
+// error, status 2, no settings file made and the picture untouched.
+TEST(NoTerminalFaults, EveryCommandSaysOneLineAndTouchesNothing)
+{
+    if (std::system("command -v setsid >/dev/null 2>&1") != 0) GTEST_SKIP() << "setsid is not installed";
+    for (const char* arguments : {"", "picture.ans", "'*.ans'", "-C", "-A picture.ans"}) {
+        SCOPED_TRACE(arguments);
+        ScratchFolder folder;
+        const std::string picture = labelled_rows(3);
+        folder.write("picture.ans", picture);
+        std::string command = "cd " + shell_quoted(folder.path()) + " && setsid -w " +
+                              shell_quoted(BRINDLECAP_BINARY) + " " + arguments +
+                              " </dev/null >out.txt 2>err.txt; echo $?";
+        EXPECT_EQ(command_output(command), "2\n");
+        std::string error = folder.read("err.txt");
+        EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+        EXPECT_EQ(error.rfind("brindlecap: ", 0), 0u) << error;
+        EXPECT_EQ(folder.read("out.txt"), "");
+        EXPECT_FALSE(folder.exists("bc3.cfg"));
+        EXPECT_EQ(folder.read("picture.ans"), picture);
+    }
+}
+
+// ---- The adder's faults, typed in the pane.
+
+// A name the adder cannot append to: the refusal stays on the screen, the
+// status is 1, and no file is made or changed.
+TEST_F(TerminalFaults, AdderRefusesWhatItCannotAppendTo)
+{
+    folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
+    const std::string picture = labelled_rows(3);
+    folder_.write("read-only.ans", picture);
+    std::filesystem::permissions(folder_.path() + "/read-only.ans", std::filesystem::perms::owner_read |
+                                                                        std::filesystem::perms::group_read |
+                                                                        std::filesystem::perms::others_read);
+    std::filesystem::permissions(folder_.path(), std::filesystem::perms::all);
+    for (const char* name : {"missing-folder/picture.ans", "read-only.ans"}) {
+        SCOPED_TRACE(name);
+        TmuxPane pane(program_then_report(folder_, std::string("-A ") + name, as_unprivileged_user()));
+        ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+        EXPECT_NE(pane.text().find("Error: file does not exit."), std::string::npos) << pane.text();
+        EXPECT_EQ(status(), "STATUS=1\n");
+        EXPECT_EQ(folder_.read("read-only.ans"), picture);
+        EXPECT_EQ(listing(folder_.path()), (std::vector<std::string>{"bc3.cfg", "read-only.ans"}));
+    }
+}
+
+// A device that takes no byte: the whole dialogue, then the failure said
+// once the terminal is the user's again, and status 1.
+TEST_F(TerminalFaults, AdderOnAFullDeviceSaysSoAfterTheEnd)
+{
+    struct stat info;
+    if (stat("/dev/full", &info) != 0 || !S_ISCHR(info.st_mode)) GTEST_SKIP() << "no /dev/full device here";
+    folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
+    TmuxPane pane(program_then_report(folder_, "-A /dev/full"));
+    ASSERT_TRUE(pane.wait_for_text("Enter author of ansi:")) << pane.text();
+    pane.type("Ann");
+    pane.keys({"Enter", "2"});
+    ASSERT_TRUE(pane.wait_for_text("Enter a description:")) << pane.text();
+    pane.keys({"Enter", "n"});
+    ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+    EXPECT_EQ(status(), "STATUS=1\n");
+    EXPECT_EQ(report("stderr"), "Error: author code could not be added to the ansi.\n");
+    expect_terminal_given_back(pane);
+}
+
+// ---- Nothing of a picture or a name reaches the terminal raw.
+
+// A picture stuffed with what a terminal would obey (the clipboard, the
+// title, a device control string, the alternate screen, mouse reporting,
+// a full reset, 8-bit controls), under a name that holds an escape, control
+// bytes and bytes that are not UTF-8. Every byte the program writes is
+// recorded: none of those commands is among them beyond the program's own
+// alternate screen, and the pane keeps its title. Their text may show as
+// glyphs; only as a command would it act.
+TEST_F(TerminalFaults, EscapeSequencesOfAPictureAndANameStayInert)
+{
+    const std::string hostile =
+        "A\x1b]52;c;b3duZWQ=\x07" "B\x1b]0;owned\x07" "C\x1b]2;owned\x1b\\" "D\x1bP+q544e\x1b\\"
+        "E\x1b[?1049h" "F\x1b[?1000h\x1b[?1006h" "G\x1b" "c" "H\x9b" "31m\x9d" "0;owned\x9c" "I\x90q\x9c\r\n";
+    const std::string name = "\x1b]2;owned\x07\x01\x7f\xff\xfe.ans";
+    folder_.write(name, hostile + labelled_rows(3));
+    folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
+    const std::string recording = folder_.path() + "/" + REPORT + "-output";
+    {
+        TmuxPane pane(program_then_report(folder_, "'*.ans'"), TmuxPane::DEFAULT_COLUMNS, TmuxPane::DEFAULT_ROWS,
+                      recording);
+        ASSERT_TRUE(pane.wait_for_text("row 2 of the picture")) << pane.text();
+        pane.keys({"S"});
+        ASSERT_TRUE(pane.wait_for_text("Filename [")) << pane.text();
+        pane.keys({"Escape", "Escape"});
+        ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+        EXPECT_EQ(status(), "STATUS=0\n");
+        EXPECT_NE(pane.format("pane_title"), "owned");
+        expect_terminal_given_back(pane);
+        expect_silence();
+    }
+    const std::string output = file_content(recording);
+    ASSERT_NE(output.find("row 2 of the picture"), std::string::npos) << "the recording holds the program's output";
+    auto count = [&](const std::string& part) {
+        size_t found = 0;
+        for (size_t at = output.find(part); at != std::string::npos; at = output.find(part, at + 1)) ++found;
+        return found;
+    };
+    EXPECT_EQ(count("\x1b]"), 0u) << "an operating system command";
+    EXPECT_EQ(count("\x1bP"), 0u) << "a device control string";
+    EXPECT_EQ(count("\x1b" "c"), 0u) << "a full reset";
+    EXPECT_EQ(count("\x1b[?1000"), 0u) << "mouse reporting";
+    EXPECT_EQ(count("\x1b[?1006"), 0u) << "mouse reporting";
+    // The program's own: one switch to the alternate screen and one back.
+    EXPECT_EQ(count("\x1b[?1049h"), 1u);
+    EXPECT_EQ(count("\x1b[?1049l"), 1u);
+    // No 8-bit control (C1) stands outside a UTF-8 sequence.
+    for (size_t i = 0; i < output.size(); ++i) {
+        auto byte = static_cast<unsigned char>(output[i]);
+        if (byte >= 0x80 && byte < 0xA0) {
+            ASSERT_GT(i, 0u);
+            EXPECT_GE(static_cast<unsigned char>(output[i - 1]), 0x80) << "a raw C1 control at byte " << i;
+        }
+    }
+}
+
+}  // namespace
