@@ -36,7 +36,7 @@ inline std::string show_region(const uint8_t* page, int first_row, int last_row,
     first_column = std::max(first_column, 0);
     last_column = std::min(last_column, PAGE_COLUMNS - 1);
     std::string out;
-    char buffer[32];
+    char buffer[64];
     std::snprintf(buffer, sizeof buffer, "columns %d..%d\n", first_column, last_column);
     out += buffer;
     for (int row = first_row; row <= last_row; ++row) {
