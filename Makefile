@@ -6,12 +6,18 @@ BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 
-.PHONY: all build test asan run fuzz fuzz-smoke bench clean
+.PHONY: all configure program build test asan run fuzz fuzz-smoke bench clean
 
 all: build
 
-build:
+configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+# The program alone, for run: no test has to be built to look at pictures.
+program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target brindlecap
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
@@ -20,7 +26,7 @@ test: build
 # The sample pictures, in the terminal this was started from. The program
 # keeps bc3.cfg in its current directory, so it runs in a scratch folder with
 # a copy of the demo configuration and no tracked file changes.
-run: build
+run: program
 	@scratch=$$(mktemp -d) && cp examples/bc3.cfg "$$scratch" && \
 	  (cd "$$scratch" && "$(abspath $(BUILD))/brindlecap" "$(CURDIR)"/examples/*.ans); \
 	  status=$$?; rm -rf "$$scratch"; exit $$status
