@@ -41,8 +41,8 @@ constexpr uint16_t GOOD_SCROLL_SPEED = 6;
 constexpr int16_t VIEW_LEFT_WITH_ESC = 1;
 
 constexpr int EXIT_DONE = 0;
-// A walk that could show nothing: no file matched, or there was no memory
-// to load one into.
+// A walk that could show nothing: no file matched, none that matched could
+// be opened, or there was no memory to load one into.
 constexpr int EXIT_NOTHING_VIEWED = 1;
 
 // What the entry prints on standard error once the terminal is given back,
@@ -72,15 +72,36 @@ bool is_switch(const char* argument, const char* dash_form, const char* slash_fo
 
 void copy_to_screen(const uint8_t* image) { far_copy(text_memory(), image, SCREEN_IMAGE_BYTES); }
 
+// How far a walk got: whether any file matched, and whether any was shown.
+struct walk_progress {
+    bool matched = false;
+    bool viewed = false;
+};
+
+bool can_be_opened(const char* path)
+{
+    int handle = dos_open_read(path);
+    if (handle == DOS_INVALID_HANDLE) return false;
+    dos_close(handle);
+    return true;
+}
+
 // Views every match of one specification, each by its path from the
-// directory the specification names. Returns true when the user left with
-// Esc, which ends the whole walk.
-bool walk_specification(const char* specification, bool* matched)
+// directory the specification names. A match the viewer cannot open would
+// flash by as a black page with no word why, so it is left out and named
+// once the run is over. Returns true when the user left with Esc, which ends
+// the whole walk.
+bool walk_specification(const char* specification, walk_progress* progress)
 {
     find_result found;
     for (int status = find_first(specification, FIND_PLAIN_FILES, &found); status != FIND_NO_MORE;
          status = find_next(&found)) {
-        *matched = true;
+        progress->matched = true;
+        if (!can_be_opened(found.path.c_str())) {
+            add_closing_line("Could not open \"" + printable(found.path.c_str()) + "\".");
+            continue;
+        }
+        progress->viewed = true;
         if (view_file(found.path.c_str()) == VIEW_LEFT_WITH_ESC) return true;
     }
     return false;
@@ -103,11 +124,13 @@ int walk_files(int count, char** specifications)
         add_closing_line("Not enough memory to view pictures.");
         return EXIT_NOTHING_VIEWED;
     }
-    bool matched = false;
+    walk_progress progress;
     for (int i = 0; i < count; ++i) {
-        if (walk_specification(specifications[i], &matched)) return EXIT_DONE;
+        if (walk_specification(specifications[i], &progress)) return EXIT_DONE;
     }
-    if (matched) return EXIT_DONE;
+    if (progress.viewed) return EXIT_DONE;
+    // The matches that could not be opened have been named already.
+    if (progress.matched) return EXIT_NOTHING_VIEWED;
     add_closing_line("No file matches " + quoted_list(count, specifications) + ".");
     return EXIT_NOTHING_VIEWED;
 }

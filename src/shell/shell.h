@@ -25,8 +25,9 @@ void show_frontend();
 int brindlecap_main(int argc, char** argv);
 
 // What the run has to tell the user once the terminal is theirs again (no
-// file matched, no memory for the pictures, the settings not saved): lines
-// for standard error, each ending in a new line; empty when all went well.
+// file matched, a match could not be opened, no memory for the pictures, the
+// settings not saved): lines for standard error, each ending in a new line;
+// empty when all went well.
 // The exit status is 1 when a file walk could view nothing.
 const char* closing_message();
 

@@ -1,0 +1,344 @@
+// The fault table for what the program reads and writes: odd pictures and
+// odd settings files, through the whole program on the headless host. Each
+// case runs in a child process of its own, as an unprivileged user where
+// permission bits must count (they do not stop the superuser), and reports
+// what the user saw, the exit status and the last words; the files are
+// looked at afterwards.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ansi/author_code.h"
+#include "console/console.h"
+#include "console/dos.h"
+#include "console/vga.h"
+#include "host/headless/headless_host.h"
+#include "shell/shell.h"
+#include "support/scratch_folder.h"
+#include "support/screen.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+constexpr uid_t NOBODY = 65534;
+// A case that has not ended by then hangs: the child is ended by the alarm.
+constexpr unsigned CASE_TIME_LIMIT_SECONDS = 60;
+constexpr int SETUP_FAILED = 3;
+
+constexpr size_t LOADED_BYTES = 64000;
+constexpr size_t ONE_MEGABYTE = 1 << 20;
+
+// Cheap scrolling, 25 rows, no frontend.
+const std::string WALK_SETTINGS("\x01\x00\x00", 3);
+const std::string NOT_IN_ANSI = "* Not in Ansi *";
+
+// What one run showed and said.
+struct outcome {
+    int status = -1;
+    std::string closing;
+    // The first row of each screen the program waited on for a key, and
+    // where the display started then.
+    std::vector<std::string> first_rows;
+    std::vector<std::string> screens;
+    std::vector<int> display_starts;
+    std::vector<int> screen_rows;
+    int keys_left = 0;
+    // The status panel's fields as the viewer filled them in last: the
+    // cells from each field's start to the panel's frame.
+    std::string size_field;
+    std::string lines_field;
+    std::string author_field;
+    std::string name_field;
+};
+
+class RecordingHost : public HeadlessHost {
+public:
+    explicit RecordingHost(outcome& seen) : seen_(seen) {}
+    int read_key_byte() override
+    {
+        std::string screen;
+        for (int row = 1; row <= SCREEN_ROWS_SHOWN; ++row) screen += screen_text(1, row, SCREEN_COLUMNS) + "\n";
+        seen_.screens.push_back(screen);
+        seen_.display_starts.push_back(crtc_display_start());
+        seen_.screen_rows.push_back(current_display().rows);
+        return HeadlessHost::read_key_byte();
+    }
+
+private:
+    static constexpr int SCREEN_ROWS_SHOWN = 25;
+    outcome& seen_;
+};
+
+// A status panel row from a field's first cell to the panel's right frame:
+// a text may run on over the field's end.
+std::string panel_cells(int column, int row)
+{
+    std::string text;
+    for (int at = column; at < STATUS_PANEL_COLUMNS; ++at) {
+        text += static_cast<char>(status_panel[((row - 1) * STATUS_PANEL_COLUMNS + at - 1) * CELL_BYTES]);
+    }
+    return text;
+}
+
+// Whether the cells show `value` and nothing of a longer one: after it the
+// field's filler, its "]" or the panel's blank.
+constexpr uint8_t FIELD_FILLER = 0xFE;
+::testing::AssertionResult field_shows(const std::string& cells, const std::string& value)
+{
+    bool ends = cells.size() == value.size() ||
+                (cells.size() > value.size() && (static_cast<uint8_t>(cells[value.size()]) == FIELD_FILLER ||
+                                                 cells[value.size()] == ']' || cells[value.size()] == ' '));
+    if (cells.compare(0, value.size(), value) == 0 && ends) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the field shows \"" << cells << "\", not \"" << value << "\"";
+}
+
+// ---- One run in a child process, its outcome sent back through a pipe.
+
+void put(std::string& out, const std::string& text) { out += std::to_string(text.size()) + ":" + text; }
+
+std::string take(const std::string& in, size_t& at)
+{
+    size_t colon = in.find(':', at);
+    size_t length = std::stoul(in.substr(at, colon - at));
+    at = colon + 1 + length;
+    return in.substr(colon + 1, length);
+}
+
+std::string encode(const outcome& seen)
+{
+    std::string out;
+    put(out, std::to_string(seen.status));
+    put(out, seen.closing);
+    put(out, std::to_string(seen.keys_left));
+    put(out, seen.size_field);
+    put(out, seen.lines_field);
+    put(out, seen.author_field);
+    put(out, seen.name_field);
+    put(out, std::to_string(seen.screens.size()));
+    for (size_t i = 0; i < seen.screens.size(); ++i) {
+        put(out, seen.screens[i]);
+        put(out, std::to_string(seen.display_starts[i]));
+        put(out, std::to_string(seen.screen_rows[i]));
+    }
+    return out;
+}
+
+outcome decode(const std::string& in)
+{
+    outcome seen;
+    size_t at = 0;
+    seen.status = std::stoi(take(in, at));
+    seen.closing = take(in, at);
+    seen.keys_left = std::stoi(take(in, at));
+    seen.size_field = take(in, at);
+    seen.lines_field = take(in, at);
+    seen.author_field = take(in, at);
+    seen.name_field = take(in, at);
+    size_t waits = std::stoul(take(in, at));
+    for (size_t i = 0; i < waits; ++i) {
+        seen.screens.push_back(take(in, at));
+        seen.first_rows.push_back(seen.screens.back().substr(0, SCREEN_COLUMNS));
+        seen.display_starts.push_back(std::stoi(take(in, at)));
+        seen.screen_rows.push_back(std::stoi(take(in, at)));
+    }
+    return seen;
+}
+
+outcome run_program(std::vector<std::string> arguments, const std::vector<int>& keys)
+{
+    outcome seen;
+    RecordingHost host(seen);
+    attach_host(&host);
+    reset_console();
+    reset_program_state();
+    host.add_keys(keys);
+    arguments.insert(arguments.begin(), "bc");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    headless_outcome ended = host.run([&] { seen.status = brindlecap_main(static_cast<int>(arguments.size()), argv.data()); });
+    if (ended.exited) seen.status = ended.status;
+    seen.closing = closing_message();
+    seen.keys_left = static_cast<int>(host.keys_left());
+    constexpr int NAME_ROW = 4, AUTHOR_ROW = 5, SIZE_ROW = 7, LINES_ROW = 8;
+    constexpr int NAME_COLUMN = 13, AUTHOR_COLUMN = 11, SIZE_COLUMN = 17, LINES_COLUMN = 10;
+    seen.name_field = panel_cells(NAME_COLUMN, NAME_ROW);
+    seen.author_field = panel_cells(AUTHOR_COLUMN, AUTHOR_ROW);
+    seen.size_field = panel_cells(SIZE_COLUMN, SIZE_ROW);
+    seen.lines_field = panel_cells(LINES_COLUMN, LINES_ROW);
+    return seen;
+}
+
+// Runs the program in a child, as the unprivileged user when asked and the
+// tests run as the superuser. False when the child could not become that
+// user.
+bool run_in_child(bool unprivileged, const std::vector<std::string>& arguments, const std::vector<int>& keys,
+                  outcome* seen)
+{
+    int channel[2];
+    if (pipe(channel) != 0) return false;
+    pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        alarm(CASE_TIME_LIMIT_SECONDS);
+        if (unprivileged && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) {
+            _exit(SETUP_FAILED);
+        }
+        std::string encoded = encode(run_program(arguments, keys));
+        for (size_t at = 0; at < encoded.size();) {
+            ssize_t written = write(channel[1], encoded.data() + at, encoded.size() - at);
+            if (written <= 0) _exit(SETUP_FAILED);
+            at += static_cast<size_t>(written);
+        }
+        _exit(0);
+    }
+    close(channel[1]);
+    std::string encoded;
+    char chunk[4096];
+    for (ssize_t got; (got = read(channel[0], chunk, sizeof chunk)) > 0;) encoded.append(chunk, static_cast<size_t>(got));
+    close(channel[0]);
+    int how = 0;
+    waitpid(child, &how, 0);
+    if (WIFEXITED(how) && WEXITSTATUS(how) == SETUP_FAILED) return false;
+    EXPECT_TRUE(WIFEXITED(how) && WEXITSTATUS(how) == 0) << "the run did not end by itself (wait status " << how << ")";
+    if (encoded.empty()) return true;
+    *seen = decode(encoded);
+    return true;
+}
+
+std::vector<std::string> listing(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string labelled_rows(size_t bytes)
+{
+    std::string picture;
+    for (int row = 0; picture.size() < bytes; ++row) picture += "row " + std::to_string(row) + "\r\n";
+    picture.resize(bytes);
+    return picture;
+}
+
+std::string author_record(const std::string& author)
+{
+    uint8_t author_field[AUTHOR_RECORD_AUTHOR_BYTES] = {};
+    uint8_t description_field[AUTHOR_RECORD_DESCRIPTION_BYTES] = {};
+    author.copy(reinterpret_cast<char*>(author_field), sizeof author_field);
+    uint8_t record[AUTHOR_RECORD_BYTES];
+    build_author_record(record, author_field, 0, description_field, 0);
+    return std::string(reinterpret_cast<char*>(record), sizeof record);
+}
+
+// A picture of exactly `bytes` bytes that ends in Ann's author code.
+std::string picture_with_record_of(size_t bytes) { return labelled_rows(bytes - AUTHOR_RECORD_BYTES) + author_record("Ann"); }
+
+constexpr std::filesystem::perms READ_ONLY =
+    std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+constexpr std::filesystem::perms READ_AND_ENTER = READ_ONLY | std::filesystem::perms::owner_exec |
+                                                 std::filesystem::perms::group_exec |
+                                                 std::filesystem::perms::others_exec;
+
+// ---- Pictures.
+
+struct picture_case {
+    const char* name;
+    std::function<void(const ScratchFolder&)> make;  // the picture, or what stands in its place
+    std::vector<std::string> arguments;
+    bool unprivileged;
+    // What the user sees: the pictures shown (one Esc each), their status
+    // panel, the last words and the status.
+    int pictures_shown;
+    const char* size;
+    const char* lines;
+    std::string author;
+    int status;
+    std::string closing;
+    std::string name_shown = "p.ans";  // on the status panel of the last picture shown
+};
+
+class PictureFaults : public ::testing::Test {
+protected:
+    ScratchFolder folder_;
+};
+
+TEST_F(PictureFaults, EachOddPictureIsShownOrSkippedAndLeftAsItWas)
+{
+    const std::string picture_name = "p.ans";
+    auto file_of = [&](const std::string& bytes) {
+        return [bytes, picture_name](const ScratchFolder& folder) { folder.write(picture_name, bytes); };
+    };
+    const std::string hostile_name = "\x1b]2;owned\x07\x01\x7f\xff\xfe.ans";
+    const std::vector<picture_case> cases = {
+        {"empty", file_of(""), {"*.ans"}, false, 1, "0", "0", NOT_IN_ANSI, 0, ""},
+        {"a single 1Ah", file_of("\x1a"), {"*.ans"}, false, 1, "1", "0", NOT_IN_ANSI, 0, ""},
+        {"63 bytes: an author code alone", file_of(author_record("Ann")), {"*.ans"}, false, 1, "0", "0", "Ann", 0, ""},
+        {"64000 bytes ending in an author code", file_of(picture_with_record_of(LOADED_BYTES)), {"*.ans"}, false, 1,
+         "63937", "6504", "Ann", 0, ""},
+        {"64001 bytes: the author code is past what is loaded", file_of(picture_with_record_of(LOADED_BYTES + 1)),
+         {"*.ans"}, false, 1, "64000", "6504", NOT_IN_ANSI, 0, ""},
+        {"1 MB", file_of(picture_with_record_of(ONE_MEGABYTE)), {"*.ans"}, false, 1, "64000", "6511", NOT_IN_ANSI, 0,
+         ""},
+        {"a folder that matches", [](const ScratchFolder& folder) { mkdir((folder.path() + "/dir.ans").c_str(), 0755); },
+         {"*.ans"}, false, 0, "", "", "", 1, "No file matches \"*.ans\".\n"},
+        {"a FIFO that matches", [](const ScratchFolder& folder) { mkfifo((folder.path() + "/fifo.ans").c_str(), 0644); },
+         {"fifo.ans"}, false, 0, "", "", "", 1, "No file matches \"fifo.ans\".\n"},
+        {"a file without read permission",
+         [&](const ScratchFolder& folder) {
+             folder.write(picture_name, "secret\r\n");
+             std::filesystem::permissions(folder.path() + "/" + picture_name, std::filesystem::perms::owner_write);
+         },
+         {"*.ans"}, true, 0, "", "", "", 1, "Could not open \"p.ans\".\n"},
+        {"an unreadable file among readable ones",
+         [&](const ScratchFolder& folder) {
+             folder.write("a.ans", "first\r\n");
+             folder.write(picture_name, "secret\r\n");
+             std::filesystem::permissions(folder.path() + "/" + picture_name, std::filesystem::perms::owner_write);
+             folder.write("z.ans", "last\r\n");
+         },
+         {"*.ans"}, true, 2, "6", "1", NOT_IN_ANSI, 0, "Could not open \"p.ans\".\n", "z.ans"},
+        {"a name with an escape, control bytes and bytes not UTF-8",
+         [&](const ScratchFolder& folder) { folder.write(hostile_name, "picture\r\n"); }, {hostile_name}, false, 1,
+         "9", "1", NOT_IN_ANSI, 0, "", hostile_name},
+    };
+    for (const picture_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+        folder.write("bc3.cfg", WALK_SETTINGS);
+        c.make(folder);
+        const std::vector<std::string> before = listing(folder.path());
+        std::string bytes_before = folder.read(picture_name);
+
+        outcome seen;
+        std::vector<int> keys(static_cast<size_t>(c.pictures_shown), KEY_ENTER);
+        if (!run_in_child(c.unprivileged, c.arguments, keys, &seen)) GTEST_SKIP() << "cannot become user " << NOBODY;
+        EXPECT_EQ(static_cast<int>(seen.screens.size()), c.pictures_shown);
+        EXPECT_EQ(seen.keys_left, 0);
+        EXPECT_EQ(seen.status, c.status);
+        EXPECT_EQ(seen.closing, c.closing);
+        if (c.pictures_shown > 0) {
+            EXPECT_TRUE(field_shows(seen.size_field, c.size));
+            EXPECT_TRUE(field_shows(seen.lines_field, c.lines));
+            EXPECT_TRUE(field_shows(seen.author_field, c.author));
+            EXPECT_TRUE(field_shows(seen.name_field, c.name_shown));
+        }
+        EXPECT_EQ(listing(folder.path()), before) << "no file made or taken away";
+        EXPECT_EQ(folder.read(picture_name), bytes_before);
+    }
+}
+
+}  // namespace
