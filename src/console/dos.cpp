@@ -223,9 +223,17 @@ int flags_for_mode(const std::string& mode)
 }
 
 // A "wb" file is written beside its target and renamed over it on close, so
-// the old file stays whole until the new one is complete.
+// the old file stays whole until the new one is complete. The rename would
+// replace a file the user may not write (one made read-only, say), so such a
+// file is refused as writing it in place would be; a replaced file keeps its
+// permission bits.
 int open_for_replacing(const char* path, buffered_file* file)
 {
+    constexpr mode_t PERMISSION_BITS = 07777;
+    constexpr mode_t CONFIG_FILE_MODE = 0644;
+    struct stat existing;
+    bool exists = stat(path, &existing) == 0;
+    if (exists && faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) return DOS_INVALID_HANDLE;
     file->temporary = std::string(path) + ".XXXXXX";
     std::vector<char> name(file->temporary.begin(), file->temporary.end());
     name.push_back('\0');
@@ -236,8 +244,7 @@ int open_for_replacing(const char* path, buffered_file* file)
     }
     file->temporary = name.data();
     file->target = path;
-    constexpr mode_t CONFIG_FILE_MODE = 0644;
-    fchmod(handle, CONFIG_FILE_MODE);
+    fchmod(handle, exists ? existing.st_mode & PERMISSION_BITS : CONFIG_FILE_MODE);
     return handle;
 }
 

@@ -270,12 +270,7 @@ struct picture_case {
     std::string name_shown = "p.ans";  // on the status panel of the last picture shown
 };
 
-class PictureFaults : public ::testing::Test {
-protected:
-    ScratchFolder folder_;
-};
-
-TEST_F(PictureFaults, EachOddPictureIsShownOrSkippedAndLeftAsItWas)
+TEST(FileFaults, EachOddPictureIsShownOrSkippedAndLeftAsItWas)
 {
     const std::string picture_name = "p.ans";
     auto file_of = [&](const std::string& bytes) {
@@ -342,3 +337,116 @@ TEST_F(PictureFaults, EachOddPictureIsShownOrSkippedAndLeftAsItWas)
 }
 
 }  // namespace
+
+// ---- The settings file.
+
+struct settings_case {
+    const char* name;
+    std::function<void(const ScratchFolder&)> make;  // bc3.cfg, or none, and the folder's permissions
+    std::vector<std::string> arguments;
+    std::vector<int> keys;
+    bool unprivileged;
+    // What each screen the program waited on shows somewhere, in order.
+    std::vector<std::string> screens_show;
+    std::vector<int> display_starts;  // empty: not looked at
+    int rows;                         // of the last screen
+    int status;
+    std::string closing;
+    const char* settings_after;  // null: as it was before the run
+    size_t settings_after_bytes;
+};
+
+void write_settings(const ScratchFolder& folder, const std::string& bytes) { folder.write("bc3.cfg", bytes); }
+
+// The folder made read-only for everybody but the superuser.
+void read_only_folder(const ScratchFolder& folder)
+{
+    std::filesystem::permissions(folder.path(), READ_AND_ENTER);
+}
+
+const std::string NOT_SAVED = "Could not write bc3.cfg: the settings were not saved.\n";
+
+TEST(FileFaults, EachOddSettingsFileGivesSettingsAndIsLeftOrWrittenWhole)
+{
+    // Taller than a screen, so that Down has somewhere to go.
+    constexpr size_t PICTURE_BYTES = 600;
+    const std::string picture = labelled_rows(PICTURE_BYTES);
+    const std::vector<int> down_then_esc = {'P', KEY_ESC};  // P scrolls down like the Down arrow
+    const std::vector<settings_case> cases = {
+        {"absent: the menu first, its defaults saved", [](const ScratchFolder&) {}, {"p.ans"}, {'q', KEY_ESC}, false,
+         {"VGA Type", "Filename"}, {}, 25, 0, "", "\x01\x00\x01", 3},
+        {"empty: every setting 255, so no frontend, 25 rows and no scrolling method",
+         [](const ScratchFolder& folder) { write_settings(folder, ""); }, {"p.ans"}, down_then_esc, false,
+         {"row 0", "row 0"}, {0, 0}, 25, 0, "", nullptr, 0},
+        {"short: Good scrolling, the missing bytes 255",
+         [](const ScratchFolder& folder) { write_settings(folder, "\x02"); }, {"p.ans"},
+         down_then_esc, false, {"row 0", "row 0"}, {0, 80}, 25, 0, "", nullptr, 0},
+        {"long: the first three bytes count",
+         [](const ScratchFolder& folder) { write_settings(folder, std::string("\x00\x01\x00", 3) + std::string(1000, '\x02')); },
+         {"p.ans"}, down_then_esc, false, {"row 0", "row 0"}, {0, 80}, 50, 0, "", nullptr, 0},
+        {"unwritable: the menu's choice holds for the run only, the file stays",
+         [](const ScratchFolder& folder) {
+             write_settings(folder, std::string("\x01\x00\x00", 3));
+             std::filesystem::permissions(folder.path() + "/bc3.cfg", READ_ONLY);
+         },
+         {"-C"}, {'2', 'q'}, true, {"Cheap", "50"}, {}, 25, 0, NOT_SAVED, nullptr, 0},
+        {"absent in a read-only folder: the menu's settings carry the run",
+         [](const ScratchFolder& folder) { read_only_folder(folder); }, {"p.ans"}, {'3', 'q', KEY_ESC}, true,
+         {"Yes", "No ", "row 0"}, {}, 25, 0, NOT_SAVED, nullptr, 0},
+        {"writable in a read-only folder: written in place",
+         [](const ScratchFolder& folder) {
+             write_settings(folder, std::string("\x01\x00\x00", 3));
+             if (geteuid() == 0 && chown((folder.path() + "/bc3.cfg").c_str(), NOBODY, NOBODY) != 0) return;
+             read_only_folder(folder);
+         },
+         {"-C"}, {'2', 'q'}, true, {"25", "50"}, {}, 25, 0, "", "\x01\x01\x00", 3},
+    };
+    for (const settings_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+        folder.write("p.ans", picture);
+        c.make(folder);
+        const std::string settings_before = folder.read("bc3.cfg");
+        std::vector<std::string> after = listing(folder.path());
+        if (c.settings_after != nullptr && !folder.exists("bc3.cfg")) after.push_back("bc3.cfg");
+        std::sort(after.begin(), after.end());
+
+        outcome seen;
+        if (!run_in_child(c.unprivileged, c.arguments, c.keys, &seen)) GTEST_SKIP() << "cannot become user " << NOBODY;
+        ASSERT_EQ(seen.screens.size(), c.screens_show.size());
+        for (size_t i = 0; i < c.screens_show.size(); ++i) {
+            EXPECT_NE(seen.screens[i].find(c.screens_show[i]), std::string::npos) << "screen " << i << "\n"
+                                                                                   << seen.screens[i];
+        }
+        if (!c.display_starts.empty()) {
+            EXPECT_EQ(seen.display_starts, c.display_starts);
+        }
+        EXPECT_EQ(seen.screen_rows.back(), c.rows);
+        EXPECT_EQ(seen.keys_left, 0);
+        EXPECT_EQ(seen.status, c.status);
+        EXPECT_EQ(seen.closing, c.closing);
+        if (c.settings_after == nullptr) {
+            EXPECT_EQ(folder.read("bc3.cfg"), settings_before) << "left as it was";
+        } else {
+            EXPECT_EQ(folder.read("bc3.cfg"), std::string(c.settings_after, c.settings_after_bytes));
+        }
+        EXPECT_EQ(listing(folder.path()), after) << "nothing left behind";
+        EXPECT_EQ(folder.read("p.ans"), picture);
+    }
+}
+
+// Saving replaces the settings file whole; one the user made private stays
+// private.
+TEST(FileFaults, SavedSettingsKeepTheirPermissions)
+{
+    ScratchFolder folder;
+    constexpr auto PRIVATE = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    write_settings(folder, std::string("\x01\x00\x00", 3));
+    std::filesystem::permissions(folder.path() + "/bc3.cfg", PRIVATE);
+    outcome seen;
+    ASSERT_TRUE(run_in_child(false, {"-C"}, {'2', 'q'}, &seen));
+    EXPECT_EQ(seen.closing, "");
+    EXPECT_EQ(folder.read("bc3.cfg"), std::string("\x01\x01\x00", 3));
+    EXPECT_EQ(std::filesystem::status(folder.path() + "/bc3.cfg").permissions(), PRIVATE);
+}
