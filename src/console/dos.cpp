@@ -223,18 +223,30 @@ int flags_for_mode(const std::string& mode)
 }
 
 // A "wb" file is written beside its target and renamed over it on close, so
-// the old file stays whole until the new one is complete. The rename would
-// replace a file the user may not write (one made read-only, say), so such a
-// file is refused as writing it in place would be; a replaced file keeps its
+// the old file stays whole until the new one is complete. The rename must do
+// no more than writing in place would: a link is written through (the file
+// it names is replaced and the link stays), and a dangling link, a file the
+// user may not write or one that is no plain file is left to the in-place
+// open, which refuses it or writes it as it stands. A replaced file keeps its
 // permission bits.
 int open_for_replacing(const char* path, buffered_file* file)
 {
     constexpr mode_t PERMISSION_BITS = 07777;
     constexpr mode_t CONFIG_FILE_MODE = 0644;
+    std::string target = path;
     struct stat existing;
     bool exists = stat(path, &existing) == 0;
-    if (exists && faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) return DOS_INVALID_HANDLE;
-    file->temporary = std::string(path) + ".XXXXXX";
+    struct stat entry;
+    if (!exists && lstat(path, &entry) == 0) return DOS_INVALID_HANDLE;
+    if (exists) {
+        char resolved[PATH_MAX];
+        if (!S_ISREG(existing.st_mode) || faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0 ||
+            realpath(path, resolved) == nullptr) {
+            return DOS_INVALID_HANDLE;
+        }
+        target = resolved;
+    }
+    file->temporary = target + ".XXXXXX";
     std::vector<char> name(file->temporary.begin(), file->temporary.end());
     name.push_back('\0');
     int handle = mkstemp(name.data());
@@ -243,7 +255,7 @@ int open_for_replacing(const char* path, buffered_file* file)
         return DOS_INVALID_HANDLE;
     }
     file->temporary = name.data();
-    file->target = path;
+    file->target = target;
     fchmod(handle, exists ? existing.st_mode & PERMISSION_BITS : CONFIG_FILE_MODE);
     return handle;
 }

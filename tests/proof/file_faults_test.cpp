@@ -436,17 +436,43 @@ TEST(FileFaults, EachOddSettingsFileGivesSettingsAndIsLeftOrWrittenWhole)
     }
 }
 
-// Saving replaces the settings file whole; one the user made private stays
-// private.
-TEST(FileFaults, SavedSettingsKeepTheirPermissions)
+// Saving replaces the settings file whole, yet only the file: one the user
+// made private stays private, and a link to one kept elsewhere stays a link
+// with the new settings in the file it names.
+TEST(FileFaults, SavingSettingsReplacesOnlyTheFileItself)
 {
-    ScratchFolder folder;
     constexpr auto PRIVATE = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
-    write_settings(folder, std::string("\x01\x00\x00", 3));
-    std::filesystem::permissions(folder.path() + "/bc3.cfg", PRIVATE);
-    outcome seen;
-    ASSERT_TRUE(run_in_child(false, {"-C"}, {'2', 'q'}, &seen));
-    EXPECT_EQ(seen.closing, "");
-    EXPECT_EQ(folder.read("bc3.cfg"), std::string("\x01\x01\x00", 3));
-    EXPECT_EQ(std::filesystem::status(folder.path() + "/bc3.cfg").permissions(), PRIVATE);
+    const std::string before("\x01\x00\x00", 3);
+    const std::string after("\x01\x01\x00", 3);
+    struct saving_case {
+        const char* name;
+        const char* file;  // where the settings end up
+        std::function<void(const ScratchFolder&)> make;
+    };
+    const std::vector<saving_case> cases = {
+        {"a private file", "bc3.cfg",
+         [&](const ScratchFolder& folder) {
+             write_settings(folder, before);
+             std::filesystem::permissions(folder.path() + "/bc3.cfg", PRIVATE);
+         }},
+        {"a link to a file in another folder", "kept/bc3.cfg",
+         [&](const ScratchFolder& folder) {
+             std::filesystem::create_directory(folder.path() + "/kept");
+             folder.write("kept/bc3.cfg", before);
+             std::filesystem::permissions(folder.path() + "/kept/bc3.cfg", PRIVATE);
+             std::filesystem::create_symlink("kept/bc3.cfg", folder.path() + "/bc3.cfg");
+         }},
+    };
+    for (const saving_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        c.make(folder);
+        const std::filesystem::file_status link_before = std::filesystem::symlink_status(folder.path() + "/bc3.cfg");
+        outcome seen;
+        ASSERT_TRUE(run_in_child(false, {"-C"}, {'2', 'q'}, &seen));
+        EXPECT_EQ(seen.closing, "");
+        EXPECT_EQ(folder.read(c.file), after);
+        EXPECT_EQ(std::filesystem::status(folder.path() + "/" + c.file).permissions(), PRIVATE);
+        EXPECT_EQ(std::filesystem::symlink_status(folder.path() + "/bc3.cfg").type(), link_before.type());
+    }
 }
