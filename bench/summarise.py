@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""Markdown tables from the JSON that bench_ansi and bench_terminal write
+with --benchmark_out=FILE --benchmark_out_format=json:
+
+    bench/summarise.py ansi ansi.json [CORPUS_FOLDER]
+    bench/summarise.py terminal terminal.json
+
+Every figure is the median over the repetitions of one benchmark, then, for
+the interpreter, the median over the corpus files.
+"""
+
+import collections
+import json
+import os
+import statistics
+import sys
+
+NANOSECONDS_PER_SECOND = 1e9
+BYTES_PER_MEGABYTE = 1e6
+PICTURE_BYTES = 64000  # what the viewer, and so both interpreters, read of a file
+DEFAULT_CORPUS = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                               "..", "..", "shared", "corpus", "files"))
+# Targets the figures are held to.
+ANSI_SPEED_TARGET = 25.0  # render_ansi's throughput over libvterm's, corpus median
+SCROLL_SHARE_TARGET = 0.1  # one-row scroll bytes over a plain repaint's, corpus median
+COLOUR_DEPTHS = {"0": "16 colours", "1": "256 colours", "2": "24-bit"}
+
+
+def repetitions(path):
+    """Each benchmark's runs (not the aggregates), by name without the
+    /manual_time suffix."""
+    with open(path) as text:
+        report = json.load(text)
+    runs = collections.defaultdict(list)
+    for run in report["benchmarks"]:
+        if run.get("run_type") == "iteration" and "error_occurred" not in run:
+            runs[run["run_name"].replace("/manual_time", "")].append(run)
+    return runs
+
+
+def median_of(runs, key):
+    return statistics.median(run[key] for run in runs)
+
+
+def table(heading, rows):
+    lines = ["| " + " | ".join(heading) + " |", "|" + "---|" * len(heading)]
+    lines += ["| " + " | ".join(row) + " |" for row in rows]
+    return "\n".join(lines)
+
+
+def verdict(holds):
+    return "holds" if holds else "MISSED"
+
+
+def picture_bytes(corpus, file):
+    """The bytes of `file` that both interpreters read: its first 64000."""
+    return min(os.path.getsize(os.path.join(corpus, file)), PICTURE_BYTES)
+
+
+def ansi(path, corpus):
+    # Wall-clock time for both: libvterm's is a manual (wall) time that
+    # leaves its reset out, so render_ansi's CPU time would not compare.
+    # Other load on the machine stretches both alike.
+    runs = repetitions(path)
+    times = collections.defaultdict(dict)  # file -> kind -> ns per pass
+    count = 0
+    for name, file_runs in runs.items():
+        kind, _, file = name.partition("/")
+        if any(run["time_unit"] != "ns" for run in file_runs):
+            raise RuntimeError("%s: times not in ns" % name)
+        times[file][kind] = median_of(file_runs, "real_time")
+        count = max(count, len(file_runs))
+    both = {file: kinds for file, kinds in times.items() if "render_ansi" in kinds and "libvterm" in kinds}
+    if not both:
+        raise RuntimeError("%s holds no file that both interpreters ran" % path)
+    sizes = {file: picture_bytes(corpus, file) for file in both}
+    rows = []
+    medians = {}
+    for kind in ("render_ansi", "libvterm"):
+        per_byte = statistics.median(kinds[kind] / sizes[file] for file, kinds in both.items())
+        medians[kind] = statistics.median(sizes[file] / kinds[kind] for file, kinds in both.items())
+        rows.append(["`%s`" % kind, "%.1f" % (medians[kind] * NANOSECONDS_PER_SECOND / BYTES_PER_MEGABYTE),
+                     "%.3f" % per_byte])
+    ratio = medians["render_ansi"] / medians["libvterm"]
+    per_file = [kinds["libvterm"] / kinds["render_ansi"] for kinds in both.values()]
+    print("### The interpreter against libvterm (%d corpus files, median of %d repetitions each)\n"
+          % (len(both), count))
+    print(table(["interpreter", "MB/s (corpus median)", "ns/byte (corpus median)"], rows))
+    print()
+    print("Throughput ratio of the corpus medians: **%.1fx** (target %gx: %s); median of the per-file "
+          "ratios: %.1fx; lowest per-file ratio: %.1fx."
+          % (ratio, ANSI_SPEED_TARGET, verdict(ratio >= ANSI_SPEED_TARGET), statistics.median(per_file),
+             min(per_file)))
+    left_out = sorted(file for file, kinds in times.items() if "libvterm" not in kinds)
+    if left_out:
+        print("Left out (libvterm did not run them): %s." % ", ".join("`%s`" % file for file in left_out))
+    print()
+
+
+def terminal(path):
+    runs = repetitions(path)
+    figures = {}  # (benchmark, depth) -> (median bytes, ns per frame, runs)
+    ratios = {}
+    for name, depth_runs in runs.items():
+        benchmark, _, depth = name.partition("/")
+        frame_rate = median_of(depth_runs, "frames")
+        figures[benchmark, depth] = (median_of(depth_runs, "median_bytes"), NANOSECONDS_PER_SECOND / frame_rate,
+                                     len(depth_runs))
+        if "median_ratio_to_repaint" in depth_runs[0]:
+            ratios[depth] = median_of(depth_runs, "median_ratio_to_repaint")
+    kinds = [("full_frame", "full frame"), ("one_row_scroll", "one-row scroll"),
+             ("unchanged", "unchanged frame"), ("plain_repaint_baseline", "plain full repaint")]
+    rows = []
+    for depth, depth_name in COLOUR_DEPTHS.items():
+        for benchmark, label in kinds:
+            if (benchmark, depth) in figures:
+                size, nanoseconds, _ = figures[benchmark, depth]
+                rows.append([depth_name, label, "%g" % size, "%.0f" % nanoseconds])
+    count = max(run_count for _, _, run_count in figures.values())
+    print("### Bytes the terminal host writes per frame (corpus median; CPU time median of %d repetitions)\n"
+          % count)
+    print(table(["colours", "frame", "bytes", "CPU ns to render"], rows))
+    print()
+    for depth, depth_name in COLOUR_DEPTHS.items():
+        if depth not in ratios:
+            continue
+        unchanged = figures.get(("unchanged", depth), (None,))[0]
+        print("- %s: a one-row scroll writes %.2f%% of a plain repaint (median per picture; target at most "
+              "%g%%: %s); an unchanged frame writes %g bytes (target 0: %s)."
+              % (depth_name, ratios[depth] * 100, SCROLL_SHARE_TARGET * 100,
+                 verdict(ratios[depth] <= SCROLL_SHARE_TARGET), unchanged, verdict(unchanged == 0)))
+    print()
+
+
+def main():
+    if len(sys.argv) not in (3, 4) or sys.argv[1] not in ("ansi", "terminal"):
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    try:
+        if sys.argv[1] == "ansi":
+            ansi(sys.argv[2], sys.argv[3] if len(sys.argv) == 4 else DEFAULT_CORPUS)
+        else:
+            terminal(sys.argv[2])
+    except (OSError, ValueError, KeyError, RuntimeError, statistics.StatisticsError) as error:
+        print("summarise: %s: %s" % (sys.argv[2], error), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
