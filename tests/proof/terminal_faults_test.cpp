@@ -77,6 +77,18 @@ std::vector<std::string> listing(const std::string& path)
     return names;
 }
 
+// A place a user waits in, and how to get there and away.
+struct waiting_place {
+    const char* name;
+    const char* arguments;  // for sh
+    std::string settings;   // bc3.cfg; none when empty
+    const char* ready;      // what the pane shows once the program has started
+    const char* shown;      // what it shows once the program waits in the place
+    std::vector<std::string> keys_to_get_there;
+    std::vector<std::string> keys_to_finish;
+    const char* appended_to = nullptr;  // the file the finished dialogue adds a record to
+};
+
 class TerminalFaults : public ::testing::Test {
 protected:
     void SetUp() override
@@ -99,23 +111,23 @@ protected:
         EXPECT_EQ(pane.format("cursor_flag"), "1");
     }
 
+    // The picture, and the settings file unless the place is the first run's
+    // menu, which comes up because there is none.
+    void prepare(const waiting_place& place, const std::string& picture) const
+    {
+        std::filesystem::remove(folder_.path() + "/bc3.cfg");
+        std::filesystem::remove(folder_.path() + "/new.ans");
+        folder_.write("picture.ans", picture);
+        if (!place.settings.empty()) folder_.write("bc3.cfg", place.settings);
+    }
+
     // Nothing said on standard error: no last words and no sanitizer report.
     void expect_silence() const { EXPECT_EQ(report("stderr"), ""); }
 
     ScratchFolder folder_;
 };
 
-// ---- Signals in each of the three places a user waits in.
-
-struct waiting_place {
-    const char* name;
-    const char* arguments;  // for sh
-    std::string settings;   // bc3.cfg
-    const char* ready;      // what the pane shows once the program has started
-    const char* shown;      // what it shows once the program waits in the place
-    std::vector<std::string> keys_to_get_there;
-    std::vector<std::string> keys_to_finish;
-};
+// ---- Signals in each place a user waits in.
 
 std::vector<waiting_place> waiting_places()
 {
@@ -123,7 +135,10 @@ std::vector<waiting_place> waiting_places()
         {"viewer", "picture.ans", GOOD_WALK_SETTINGS, "row 3 of the picture", "row 3 of the picture", {}, {"Escape"}},
         {"menu", "-C", GOOD_WALK_SETTINGS, "VGA Type", "VGA Type", {}, {"q"}},
         {"dialogue", "-A picture.ans", GOOD_WALK_SETTINGS, "Enter author of ansi:", "Enter a description:",
-         {"A", "n", "n", "Enter", "2"}, {"Enter", "n"}},
+         {"A", "n", "n", "Enter", "2"}, {"Enter", "n"}, "picture.ans"},
+        {"first-run menu", "picture.ans", "", "VGA Type", "[50]", {"2"}, {"3", "q", "Escape"}},
+        {"dialogue for a new picture", "-A new.ans", GOOD_WALK_SETTINGS, "Enter author of ansi:",
+         "Enter a description:", {"A", "n", "n", "Enter", "2"}, {"Enter", "n"}, "new.ans"},
     };
 }
 
@@ -133,8 +148,7 @@ TEST_F(TerminalFaults, EndingSignalsInEveryPlaceGiveTheTerminalBackAndLeaveThePi
     for (const waiting_place& place : waiting_places()) {
         for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
             SCOPED_TRACE(std::string(place.name) + ", signal " + std::to_string(signal_number));
-            folder_.write("picture.ans", picture);
-            folder_.write("bc3.cfg", place.settings);
+            prepare(place, picture);
             TmuxPane pane(program_then_report(folder_, place.arguments));
             ASSERT_TRUE(pane.wait_for_text(place.ready))
                 << pane.text();
@@ -148,7 +162,9 @@ TEST_F(TerminalFaults, EndingSignalsInEveryPlaceGiveTheTerminalBackAndLeaveThePi
             EXPECT_EQ(pane.text().find(place.shown), std::string::npos) << "left on the main screen\n" << pane.text();
             EXPECT_EQ(folder_.read("picture.ans"), picture) << "the picture is byte for byte as before";
             EXPECT_EQ(folder_.read("bc3.cfg"), place.settings);
-            EXPECT_EQ(listing(folder_.path()), (std::vector<std::string>{"bc3.cfg", "picture.ans"}));
+            std::vector<std::string> expected = {"bc3.cfg", "picture.ans"};
+            if (place.settings.empty()) expected.erase(expected.begin());
+            EXPECT_EQ(listing(folder_.path()), expected) << "nothing made, nothing left half done";
         }
     }
 }
@@ -161,8 +177,7 @@ TEST_F(TerminalFaults, StopAndContinueInEveryPlace)
     const std::string picture = labelled_rows(PICTURE_ROWS);
     for (const waiting_place& place : waiting_places()) {
         SCOPED_TRACE(place.name);
-        folder_.write("picture.ans", picture);
-        folder_.write("bc3.cfg", place.settings);
+        prepare(place, picture);
         std::filesystem::remove(folder_.path() + "/" + REPORT + "/modes-stopped");
         std::string run = program_then_report(folder_, place.arguments);
         // The shell's report waits for "fg": the first status is the stop's.
@@ -187,13 +202,16 @@ TEST_F(TerminalFaults, StopAndContinueInEveryPlace)
         EXPECT_EQ(status(), "STATUS=0\n");
         expect_terminal_given_back(pane);
         expect_silence();
+        if (place.appended_to != nullptr) {
+            // The dialogue went on to its end: the file gained one record.
+            constexpr size_t RECORD_BYTES = 63;
+            std::string before = std::string(place.appended_to) == "picture.ans" ? picture : "";
+            std::string after = folder_.read(place.appended_to);
+            ASSERT_EQ(after.size(), before.size() + RECORD_BYTES);
+            EXPECT_EQ(after.substr(0, before.size()), before);
+            EXPECT_EQ(after.substr(before.size(), 5), std::string("\x1a" "Ann", 4) + '\0');
+        }
     }
-    // The dialogue went on to its end: the picture gained one record.
-    constexpr size_t RECORD_BYTES = 63;
-    std::string after = folder_.read("picture.ans");
-    ASSERT_EQ(after.size(), picture.size() + RECORD_BYTES);
-    EXPECT_EQ(after.substr(0, picture.size()), picture);
-    EXPECT_EQ(after.substr(picture.size(), 5), std::string("\x1a" "Ann", 4) + '\0');
 }
 
 // ---- Terminal sizes.
@@ -275,7 +293,7 @@ TEST(NoTerminalFaults, EveryCommandSaysOneLineAndTouchesNothing)
 // ---- The adder's faults, typed in the pane.
 
 // A name the adder cannot append to: the refusal stays on the screen, the
-// status is 1, and no file is made or changed.
+// status is 1, and no file is made or changed. A FIFO must not hang it.
 TEST_F(TerminalFaults, AdderRefusesWhatItCannotAppendTo)
 {
     folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
@@ -285,14 +303,17 @@ TEST_F(TerminalFaults, AdderRefusesWhatItCannotAppendTo)
                                                                         std::filesystem::perms::group_read |
                                                                         std::filesystem::perms::others_read);
     std::filesystem::permissions(folder_.path(), std::filesystem::perms::all);
-    for (const char* name : {"missing-folder/picture.ans", "read-only.ans"}) {
+    mkfifo((folder_.path() + "/fifo.ans").c_str(), 0666);
+    std::filesystem::create_directory(folder_.path() + "/folder.ans");
+    for (const char* name : {"missing-folder/picture.ans", "read-only.ans", "fifo.ans", "folder.ans"}) {
         SCOPED_TRACE(name);
         TmuxPane pane(program_then_report(folder_, std::string("-A ") + name, as_unprivileged_user()));
         ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
         EXPECT_NE(pane.text().find("Error: file does not exit."), std::string::npos) << pane.text();
         EXPECT_EQ(status(), "STATUS=1\n");
         EXPECT_EQ(folder_.read("read-only.ans"), picture);
-        EXPECT_EQ(listing(folder_.path()), (std::vector<std::string>{"bc3.cfg", "read-only.ans"}));
+        EXPECT_EQ(listing(folder_.path()),
+                  (std::vector<std::string>{"bc3.cfg", "fifo.ans", "folder.ans", "read-only.ans"}));
     }
 }
 
@@ -330,7 +351,12 @@ TEST_F(TerminalFaults, EscapeSequencesOfAPictureAndANameStayInert)
         "A\x1b]52;c;b3duZWQ=\x07" "B\x1b]0;owned\x07" "C\x1b]2;owned\x1b\\" "D\x1bP+q544e\x1b\\"
         "E\x1b[?1049h" "F\x1b[?1000h\x1b[?1006h" "G\x1b" "c" "H\x9b" "31m\x9d" "0;owned\x9c" "I\x90q\x9c\r\n";
     const std::string name = "\x1b]2;owned\x07\x01\x7f\xff\xfe.ans";
-    folder_.write(name, hostile + labelled_rows(3));
+    // An author code whose texts are commands too, for the status panel.
+    constexpr size_t TEXT_FIELD_BYTES = 30;
+    auto field = [](const std::string& text) { return text + std::string(TEXT_FIELD_BYTES - text.size(), '\0'); };
+    const std::string record = "\x1a" + field("\x1b]2;owned\x07\x1b[?1049h\x1b" "c\x90q\x9c") + '\0' +
+                               field("\x1bP1$r\x1b\\\x1b]52;c;b3duZWQ=\x07") + '\0';
+    folder_.write(name, hostile + labelled_rows(3) + record);
     folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
     const std::string recording = folder_.path() + "/" + REPORT + "-output";
     {
