@@ -30,7 +30,6 @@ frontend). Prints Markdown tables of medians.
 import argparse
 import fcntl
 import os
-import pty
 import select
 import shutil
 import signal
@@ -70,29 +69,35 @@ DEFAULT_BLINK_SOURCE = "raa__demo__ansi__CHRIST1.ANS"
 
 
 class Spawned:
-    """A program on the slave side of a new pseudo-terminal."""
+    """A program on the slave side of a new pseudo-terminal, started in the
+    harness's current folder.
 
-    def __init__(self, argv, folder):
+    posix_spawn rather than a fork: a forked Python child runs the
+    interpreter until its exec, page faults and all, and that would be
+    counted against the program."""
+
+    def __init__(self, argv):
         self.name = os.path.basename(argv[0])
-        self.started = time.perf_counter()
-        self.pid, self.fd = pty.fork()
-        if self.pid == 0:
-            self._child(argv, folder)
         self.status = None
         self.exit_usage = None
-
-    @staticmethod
-    def _child(argv, folder):
-        # Any failure here must end the child, never return into the harness.
+        self.fd, slave = os.openpty()  # neither is inherited: both close on exec
         try:
-            fcntl.ioctl(pty.STDIN_FILENO, termios.TIOCSWINSZ,
-                        struct.pack("HHHH", TERMINAL_ROWS, TERMINAL_COLUMNS, 0, 0))
-            os.chdir(folder)
+            fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", TERMINAL_ROWS, TERMINAL_COLUMNS, 0, 0))
             environment = {"TERM": TERMINAL_TYPE, "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-                           "HOME": folder, "LC_ALL": "C.UTF-8"}
-            os.execve(argv[0], argv, environment)
+                           "HOME": os.getcwd(), "LC_ALL": "C.UTF-8"}
+            # In a new session, opening the slave makes it the controlling
+            # terminal, which the viewer reaches as /dev/tty.
+            actions = [(os.POSIX_SPAWN_OPEN, 0, os.ttyname(slave), os.O_RDWR, 0),
+                       (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)]
+            self.started = time.perf_counter()
+            self.pid = os.posix_spawn(argv[0], argv, environment, file_actions=actions, setsid=True)
+        except OSError:
+            os.close(self.fd)
+            raise
         finally:
-            os._exit(127)
+            # Only the child holds the slave now: reading the master fails
+            # once the child and its children have gone.
+            os.close(slave)
 
     def read(self, timeout):
         """Bytes the program wrote within `timeout` seconds; b"" on a quiet
@@ -184,18 +189,23 @@ def cpu_sample(pid):
     return ticks, nanoseconds, switches
 
 
-def run_start(argv, folder):
-    spawned = Spawned(argv, folder)
+def run_start(argv):
+    """(seconds to the first byte, seconds to the picture, bytes written,
+    CPU seconds of the whole run). The CPU time, unlike the others, hardly
+    depends on what else the machine runs."""
+    spawned = Spawned(argv)
     try:
-        return spawned.first_burst()
+        burst = spawned.first_burst()
     finally:
         spawned.finish()
+    usage = spawned.exit_usage
+    return burst + (usage.ru_utime + usage.ru_stime,)
 
 
-def run_floor(argv, folder):
+def run_floor(argv):
     """Seconds from the fork until a program that writes nothing has ended:
     what starting any process costs here."""
-    spawned = Spawned(argv, folder)
+    spawned = Spawned(argv)
     try:
         while spawned.read(START_TIMEOUT_SECONDS) is not None:
             pass
@@ -204,10 +214,10 @@ def run_floor(argv, folder):
         spawned.finish()
 
 
-def run_memory(argv, folder):
+def run_memory(argv):
     """Peak resident kilobytes of `argv`, measured by GNU time."""
-    report = os.path.join(folder, "peak-kb")
-    spawned = Spawned([GNU_TIME, "-f", "%M", "-o", report] + argv, folder)
+    report = "peak-kb"
+    spawned = Spawned([GNU_TIME, "-f", "%M", "-o", report] + argv)
     try:
         spawned.first_burst()
     finally:
@@ -216,8 +226,8 @@ def run_memory(argv, folder):
         return int(text.read().split()[-1])
 
 
-def run_idle(argv, folder, seconds):
-    spawned = Spawned(argv, folder)
+def run_idle(argv, seconds):
+    spawned = Spawned(argv)
     try:
         spawned.first_burst()
         before = cpu_sample(spawned.pid)
@@ -254,7 +264,7 @@ def make_pictures(corpus, source, blink_source, folder):
     return still, utf8, blink
 
 
-def measure_start(viewer, cat, folder, runs):
+def measure_start(viewer, cat, runs):
     """Interleaves the viewer's and cat's runs so both meet the same noise."""
     starts = {"viewer": [], "cat": []}
     peaks = {"viewer": [], "cat": []}
@@ -262,31 +272,33 @@ def measure_start(viewer, cat, folder, runs):
     empty = shutil.which("true")
     have_time = os.access(GNU_TIME, os.X_OK)
     for _ in range(runs):
-        floors.append(run_floor([empty], folder))
+        floors.append(run_floor([empty]))
         for name, argv in (("viewer", viewer), ("cat", cat)):
-            starts[name].append(run_start(argv, folder))
+            starts[name].append(run_start(argv))
             if have_time:
-                peaks[name].append(run_memory(argv, folder))
+                peaks[name].append(run_memory(argv))
     rows = []
     for name, argv in (("viewer", viewer), ("cat", cat)):
         first = median([s[0] for s in starts[name]]) * 1000
         last = median([s[1] for s in starts[name]]) * 1000
         written = median([s[2] for s in starts[name]])
+        processor = median([s[3] for s in starts[name]]) * 1000
         peak = "%d" % median(peaks[name]) if have_time else "n/a (no %s)" % GNU_TIME
         rows.append(["`%s`" % " ".join(os.path.basename(a) for a in argv),
-                     "%.1f" % first, "%.1f" % last, "%d" % written, peak])
+                     "%.1f" % first, "%.1f" % last, "%.1f" % processor, "%d" % written, peak])
     print("### Start to the first picture, and peak memory (median of %d runs)\n" % runs)
-    print(table(["command", "first byte (ms)", "picture complete (ms)", "bytes written", "peak RSS (KiB)"], rows))
+    print(table(["command", "first byte (ms)", "picture complete (ms)", "CPU, whole run (ms)", "bytes written",
+                 "peak RSS (KiB)"], rows))
     print()
     print("Starting a process that writes nothing (`true`) through the same harness, to its end: %.1f ms.\n"
           % (median(floors) * 1000))
 
 
-def measure_idle(pictures, folder, runs, seconds, program):
+def measure_idle(pictures, runs, seconds, program):
     ticks_per_second = os.sysconf("SC_CLK_TCK")
     rows = []
     for label, picture in pictures:
-        samples = [run_idle([program, os.path.basename(picture)], folder, seconds) for _ in range(runs)]
+        samples = [run_idle([program, os.path.basename(picture)], seconds) for _ in range(runs)]
         ticks = median([s[0] for s in samples])
         rows.append([label, "%g" % ticks, "%.0f" % (ticks * 1000 / ticks_per_second),
                      "%.3f" % (median([s[1] for s in samples]) / 1e6),
@@ -312,14 +324,20 @@ def main():
         return 0
     program = os.path.abspath(args.program)
     cat = shutil.which("cat")
+    home = os.getcwd()
     with tempfile.TemporaryDirectory(prefix="brindlecap-start-") as folder:
         still, utf8, blink = make_pictures(args.corpus, args.source, args.blink_source, folder)
         print("Picture: the first %d bytes of `%s` (UTF-8 form for cat: %d bytes); "
               "terminal %dx%d, TERM=%s.\n" % (PICTURE_BYTES, args.source, os.path.getsize(utf8),
                                               TERMINAL_COLUMNS, TERMINAL_ROWS, TERMINAL_TYPE))
-        measure_start([program, os.path.basename(still)], [cat, os.path.basename(utf8)], folder, args.runs)
-        measure_idle([("still (%s)" % args.source, still), ("blinking (%s)" % args.blink_source, blink)],
-                     folder, args.idle_runs, args.idle_seconds, program)
+        # Every program runs in the folder, where the viewer finds its settings.
+        os.chdir(folder)
+        try:
+            measure_start([program, os.path.basename(still)], [cat, os.path.basename(utf8)], args.runs)
+            measure_idle([("still (%s)" % args.source, still), ("blinking (%s)" % args.blink_source, blink)],
+                         args.idle_runs, args.idle_seconds, program)
+        finally:
+            os.chdir(home)
     return 0
 
 
