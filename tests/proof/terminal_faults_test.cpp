@@ -169,6 +169,26 @@ TEST_F(TerminalFaults, EndingSignalsInEveryPlaceGiveTheTerminalBackAndLeaveThePi
     }
 }
 
+// Every other signal whose default ends a process, sent from outside while
+// a picture is shown: the program ends by it, and the terminal is the
+// shell's again. (No core files: the pane's shell forbids them.)
+TEST_F(TerminalFaults, EveryOtherEndingSignalGivesTheTerminalBackToo)
+{
+    for (int signal_number : {SIGQUIT, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM,
+                              SIGVTALRM, SIGPROF}) {
+        SCOPED_TRACE("signal " + std::to_string(signal_number));
+        folder_.write("picture.ans", labelled_rows(PICTURE_ROWS));
+        folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
+        TmuxPane pane("ulimit -c 0; " + program_then_report(folder_, "picture.ans"));
+        ASSERT_TRUE(pane.wait_for_text("row 3 of the picture")) << pane.text();
+        ASSERT_EQ(kill(program_id(), signal_number), 0);
+        ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+        EXPECT_EQ(status(), "STATUS=" + std::to_string(SHELL_SIGNAL_STATUS_BASE + signal_number) + "\n");
+        expect_terminal_given_back(pane);
+        EXPECT_EQ(pane.text().find("row 3 of the picture"), std::string::npos) << pane.text();
+    }
+}
+
 // With job control, as in an interactive shell: the stopped program's shell
 // finds its terminal sane, "fg" brings the program back drawn in full, and
 // it then finishes as if nothing had happened.
