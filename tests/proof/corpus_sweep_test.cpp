@@ -2,9 +2,10 @@
 // would meet it: started from the command line with a settings file, the
 // status panel opened and moved to its limits, the picture scrolled smoothly
 // to its end and back, both panels moved to their limits at the bottom of
-// the page, the row count toggled, then left with Esc. Each picture runs once
-// per smooth-scroll method; under the sanitizers this is where a stray store
-// into text memory or past a buffer shows.
+// the page, the row count toggled with a panel moved about in 50 rows, then
+// left with Esc. Each picture runs once per smooth-scroll method; under the
+// sanitizers this is where a stray store into text memory or past a buffer
+// shows.
 //
 // The methods differ only in how a row is reached, never in where the viewer
 // stands when it waits for a key, so all runs of one picture must show the
@@ -117,7 +118,9 @@ const std::vector<int>& sweep_keys()
         panel_to_its_limits({'S'}),
         panel_to_its_limits({';'}),
         repeated(extended(SCAN_PGDN), PAGES_TO_THE_END),
-        repeated({'M'}, 2),
+        {'M'},
+        panel_to_its_limits({'S'}),  // in 50 rows the panels keep to the top 25
+        {'M'},
         repeated(extended(SCAN_UP), ROWS_TO_THE_END),
         repeated(extended(SCAN_PGDN), PAGES_TO_THE_END),
         repeated(extended(SCAN_PGUP), PAGES_TO_THE_END),
@@ -165,8 +168,8 @@ TEST_F(CorpusSweep, EveryPictureShowsTheSameWhateverTheMethodAndRun)
         EXPECT_EQ(first.closing, "");
         EXPECT_EQ(first.waits.size(), sweep_keys().size());
         for (const key_wait& wait : first.waits) ASSERT_EQ(wait.preset_row_scan, 0);
-        // Back at the top for the last Esc, after three panels' Escs.
-        ASSERT_EQ(first.screens_at_esc.size(), 4u);
+        // Back at the top for the last Esc, after four panels' Escs.
+        ASSERT_EQ(first.screens_at_esc.size(), 5u);
         EXPECT_EQ(first.waits.back().display_start, 0);
 
         // The status panel of this picture names it, up to the panel's frame,
