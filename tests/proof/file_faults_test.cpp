@@ -358,6 +358,15 @@ struct settings_case {
 
 void write_settings(const ScratchFolder& folder, const std::string& bytes) { folder.write("bc3.cfg", bytes); }
 
+// The settings file's bytes; reading anything but a plain file could wait
+// for ever, so for that only what it is.
+std::string settings_of(const ScratchFolder& folder)
+{
+    const std::string path = folder.path() + "/bc3.cfg";
+    if (std::filesystem::is_fifo(path)) return "<a FIFO>";
+    return folder.read("bc3.cfg");
+}
+
 // The folder made read-only for everybody but the superuser.
 void read_only_folder(const ScratchFolder& folder)
 {
@@ -393,6 +402,9 @@ TEST(FileFaults, EachOddSettingsFileGivesSettingsAndIsLeftOrWrittenWhole)
         {"absent in a read-only folder: the menu's settings carry the run",
          [](const ScratchFolder& folder) { read_only_folder(folder); }, {"p.ans"}, {'3', 'q', KEY_ESC}, true,
          {"Yes", "No ", "row 0"}, {}, 25, 0, NOT_SAVED, nullptr, 0},
+        {"a FIFO: neither read nor written, and nothing waits for it",
+         [](const ScratchFolder& folder) { mkfifo((folder.path() + "/bc3.cfg").c_str(), 0666); }, {"p.ans"},
+         {'3', 'q', KEY_ESC}, false, {"Yes", "No ", "row 0"}, {}, 25, 0, NOT_SAVED, nullptr, 0},
         {"writable in a read-only folder: written in place",
          [](const ScratchFolder& folder) {
              write_settings(folder, std::string("\x01\x00\x00", 3));
@@ -407,7 +419,7 @@ TEST(FileFaults, EachOddSettingsFileGivesSettingsAndIsLeftOrWrittenWhole)
         std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
         folder.write("p.ans", picture);
         c.make(folder);
-        const std::string settings_before = folder.read("bc3.cfg");
+        const std::string settings_before = settings_of(folder);
         std::vector<std::string> after = listing(folder.path());
         if (c.settings_after != nullptr && !folder.exists("bc3.cfg")) after.push_back("bc3.cfg");
         std::sort(after.begin(), after.end());
@@ -427,9 +439,9 @@ TEST(FileFaults, EachOddSettingsFileGivesSettingsAndIsLeftOrWrittenWhole)
         EXPECT_EQ(seen.status, c.status);
         EXPECT_EQ(seen.closing, c.closing);
         if (c.settings_after == nullptr) {
-            EXPECT_EQ(folder.read("bc3.cfg"), settings_before) << "left as it was";
+            EXPECT_EQ(settings_of(folder), settings_before) << "left as it was";
         } else {
-            EXPECT_EQ(folder.read("bc3.cfg"), std::string(c.settings_after, c.settings_after_bytes));
+            EXPECT_EQ(settings_of(folder), std::string(c.settings_after, c.settings_after_bytes));
         }
         EXPECT_EQ(listing(folder.path()), after) << "nothing left behind";
         EXPECT_EQ(folder.read("p.ans"), picture);
