@@ -316,6 +316,9 @@ TEST(NoTerminalFaults, EveryCommandSaysOneLineAndTouchesNothing)
 // status is 1, and no file is made or changed. A FIFO must not hang it.
 TEST_F(TerminalFaults, AdderRefusesWhatItCannotAppendTo)
 {
+    if (geteuid() == 0 && std::system("command -v setpriv >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "setpriv is needed to run the adder as an unprivileged user";
+    }
     folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
     const std::string picture = labelled_rows(3);
     folder_.write("read-only.ans", picture);
