@@ -328,7 +328,12 @@ TEST_F(TerminalFaults, AdderRefusesWhatItCannotAppendTo)
     std::filesystem::permissions(folder_.path(), std::filesystem::perms::all);
     mkfifo((folder_.path() + "/fifo.ans").c_str(), 0666);
     std::filesystem::create_directory(folder_.path() + "/folder.ans");
-    for (const char* name : {"missing-folder/picture.ans", "read-only.ans", "fifo.ans", "folder.ans"}) {
+    std::filesystem::create_directory(folder_.path() + "/locked");
+    std::filesystem::permissions(folder_.path() + "/locked",
+                                 std::filesystem::perms::all & ~std::filesystem::perms::owner_write &
+                                     ~std::filesystem::perms::group_write & ~std::filesystem::perms::others_write);
+    for (const char* name :
+         {"missing-folder/picture.ans", "read-only.ans", "fifo.ans", "folder.ans", "locked/new.ans"}) {
         SCOPED_TRACE(name);
         TmuxPane pane(program_then_report(folder_, std::string("-A ") + name, as_unprivileged_user()));
         ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
@@ -336,7 +341,8 @@ TEST_F(TerminalFaults, AdderRefusesWhatItCannotAppendTo)
         EXPECT_EQ(status(), "STATUS=1\n");
         EXPECT_EQ(folder_.read("read-only.ans"), picture);
         EXPECT_EQ(listing(folder_.path()),
-                  (std::vector<std::string>{"bc3.cfg", "fifo.ans", "folder.ans", "read-only.ans"}));
+                  (std::vector<std::string>{"bc3.cfg", "fifo.ans", "folder.ans", "locked", "read-only.ans"}));
+        EXPECT_FALSE(folder_.exists("locked/new.ans"));
     }
 }
 
