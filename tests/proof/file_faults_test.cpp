@@ -47,9 +47,8 @@ const std::string NOT_IN_ANSI = "* Not in Ansi *";
 struct outcome {
     int status = -1;
     std::string closing;
-    // The first row of each screen the program waited on for a key, and
-    // where the display started then.
-    std::vector<std::string> first_rows;
+    // Each screen the program waited on for a key (rows 1-25 of text
+    // memory), where the display started then and how many rows it showed.
     std::vector<std::string> screens;
     std::vector<int> display_starts;
     std::vector<int> screen_rows;
@@ -148,7 +147,6 @@ outcome decode(const std::string& in)
     size_t waits = std::stoul(take(in, at));
     for (size_t i = 0; i < waits; ++i) {
         seen.screens.push_back(take(in, at));
-        seen.first_rows.push_back(seen.screens.back().substr(0, SCREEN_COLUMNS));
         seen.display_starts.push_back(std::stoi(take(in, at)));
         seen.screen_rows.push_back(std::stoi(take(in, at)));
     }
@@ -259,7 +257,7 @@ struct picture_case {
     std::function<void(const ScratchFolder&)> make;  // the picture, or what stands in its place
     std::vector<std::string> arguments;
     bool unprivileged;
-    // What the user sees: the pictures shown (one Esc each), their status
+    // What the user sees: the pictures shown (one Enter each), their status
     // panel, the last words and the status.
     int pictures_shown;
     const char* size;
@@ -335,8 +333,6 @@ TEST(FileFaults, EachOddPictureIsShownOrSkippedAndLeftAsItWas)
         EXPECT_EQ(folder.read(picture_name), bytes_before);
     }
 }
-
-}  // namespace
 
 // ---- The settings file.
 
@@ -488,3 +484,5 @@ TEST(FileFaults, SavingSettingsReplacesOnlyTheFileItself)
         EXPECT_EQ(std::filesystem::symlink_status(folder.path() + "/bc3.cfg").type(), link_before.type());
     }
 }
+
+}  // namespace
