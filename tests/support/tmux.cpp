@@ -58,13 +58,19 @@ TmuxPane::TmuxPane(const std::string& command, int columns, int rows, const std:
     if (!record_to.empty()) start += tmux() + " wait-for recording; ";
     command_output(tmux() + " -f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
                    std::to_string(rows) + " " + shell_quoted(start + command));
+    socket_path_ = format("socket_path");
     if (!record_to.empty()) {
         command_output(tmux() + " pipe-pane -o " + shell_quoted("cat > " + shell_quoted(record_to)));
         command_output(tmux() + " wait-for -S recording");
     }
 }
 
-TmuxPane::~TmuxPane() { command_output(tmux() + " kill-server"); }
+// The server ends, and its socket goes with it rather than piling up.
+TmuxPane::~TmuxPane()
+{
+    command_output(tmux() + " kill-server");
+    if (!socket_path_.empty()) unlink(socket_path_.c_str());
+}
 
 std::string TmuxPane::tmux() const { return "tmux -L " + socket_; }
 

@@ -50,4 +50,5 @@ public:
 private:
     std::string tmux() const;
     std::string socket_;
+    std::string socket_path_;
 };
