@@ -87,6 +87,9 @@ struct waiting_place {
     std::vector<std::string> keys_to_get_there;
     std::vector<std::string> keys_to_finish;
     const char* appended_to = nullptr;  // the file the finished dialogue adds a record to
+    // Besides SIGINT, SIGTERM and SIGHUP, every other signal whose default
+    // ends a process.
+    bool every_ending_signal = false;
 };
 
 class TerminalFaults : public ::testing::Test {
@@ -132,7 +135,8 @@ protected:
 std::vector<waiting_place> waiting_places()
 {
     return {
-        {"viewer", "picture.ans", GOOD_WALK_SETTINGS, "row 3 of the picture", "row 3 of the picture", {}, {"Escape"}},
+        {"viewer", "picture.ans", GOOD_WALK_SETTINGS, "row 3 of the picture", "row 3 of the picture", {}, {"Escape"},
+         nullptr, true},
         {"menu", "-C", GOOD_WALK_SETTINGS, "VGA Type", "VGA Type", {}, {"q"}},
         {"dialogue", "-A picture.ans", GOOD_WALK_SETTINGS, "Enter author of ansi:", "Enter a description:",
          {"A", "n", "n", "Enter", "2"}, {"Enter", "n"}, "picture.ans"},
@@ -146,12 +150,17 @@ TEST_F(TerminalFaults, EndingSignalsInEveryPlaceGiveTheTerminalBackAndLeaveThePi
 {
     const std::string picture = labelled_rows(PICTURE_ROWS);
     for (const waiting_place& place : waiting_places()) {
-        for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        std::vector<int> signals = {SIGINT, SIGTERM, SIGHUP};
+        if (place.every_ending_signal) {
+            signals.insert(signals.end(), {SIGQUIT, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ, SIGUSR1, SIGUSR2,
+                                           SIGALRM, SIGVTALRM, SIGPROF});
+        }
+        for (int signal_number : signals) {
             SCOPED_TRACE(std::string(place.name) + ", signal " + std::to_string(signal_number));
             prepare(place, picture);
-            TmuxPane pane(program_then_report(folder_, place.arguments));
-            ASSERT_TRUE(pane.wait_for_text(place.ready))
-                << pane.text();
+            // Signals that dump core leave none: the pane's shell forbids it.
+            TmuxPane pane("ulimit -c 0; " + program_then_report(folder_, place.arguments));
+            ASSERT_TRUE(pane.wait_for_text(place.ready)) << pane.text();
             pane.keys(place.keys_to_get_there);
             ASSERT_TRUE(pane.wait_for_text(place.shown)) << pane.text();
             ASSERT_EQ(kill(program_id(), signal_number), 0);
@@ -166,26 +175,6 @@ TEST_F(TerminalFaults, EndingSignalsInEveryPlaceGiveTheTerminalBackAndLeaveThePi
             if (place.settings.empty()) expected.erase(expected.begin());
             EXPECT_EQ(listing(folder_.path()), expected) << "nothing made, nothing left half done";
         }
-    }
-}
-
-// Every other signal whose default ends a process, sent from outside while
-// a picture is shown: the program ends by it, and the terminal is the
-// shell's again. (No core files: the pane's shell forbids them.)
-TEST_F(TerminalFaults, EveryOtherEndingSignalGivesTheTerminalBackToo)
-{
-    for (int signal_number : {SIGQUIT, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM,
-                              SIGVTALRM, SIGPROF}) {
-        SCOPED_TRACE("signal " + std::to_string(signal_number));
-        folder_.write("picture.ans", labelled_rows(PICTURE_ROWS));
-        folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
-        TmuxPane pane("ulimit -c 0; " + program_then_report(folder_, "picture.ans"));
-        ASSERT_TRUE(pane.wait_for_text("row 3 of the picture")) << pane.text();
-        ASSERT_EQ(kill(program_id(), signal_number), 0);
-        ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
-        EXPECT_EQ(status(), "STATUS=" + std::to_string(SHELL_SIGNAL_STATUS_BASE + signal_number) + "\n");
-        expect_terminal_given_back(pane);
-        EXPECT_EQ(pane.text().find("row 3 of the picture"), std::string::npos) << pane.text();
     }
 }
 
