@@ -59,36 +59,45 @@ def picture_bytes(corpus, file):
 
 def ansi(path, corpus):
     # Wall-clock time for both: libvterm's is a manual (wall) time that
-    # leaves its reset out, so render_ansi's CPU time would not compare.
-    # Other load on the machine stretches both alike.
+    # leaves its reset out, so only render_ansi has a CPU time of its own.
+    # Other load on the machine stretches both wall times alike, on average.
     runs = repetitions(path)
-    times = collections.defaultdict(dict)  # file -> kind -> ns per pass
+    times = collections.defaultdict(dict)  # file -> kind -> (wall, CPU) ns per pass
     count = 0
     for name, file_runs in runs.items():
         kind, _, file = name.partition("/")
         if any(run["time_unit"] != "ns" for run in file_runs):
             raise RuntimeError("%s: times not in ns" % name)
-        times[file][kind] = median_of(file_runs, "real_time")
+        times[file][kind] = (median_of(file_runs, "real_time"), median_of(file_runs, "cpu_time"))
         count = max(count, len(file_runs))
     both = {file: kinds for file, kinds in times.items() if "render_ansi" in kinds and "libvterm" in kinds}
     if not both:
         raise RuntimeError("%s holds no file that both interpreters ran" % path)
     sizes = {file: picture_bytes(corpus, file) for file in both}
-    rows = []
-    medians = {}
-    for kind in ("render_ansi", "libvterm"):
-        per_byte = statistics.median(kinds[kind] / sizes[file] for file, kinds in both.items())
-        medians[kind] = statistics.median(sizes[file] / kinds[kind] for file, kinds in both.items())
-        rows.append(["`%s`" % kind, "%.1f" % (medians[kind] * NANOSECONDS_PER_SECOND / BYTES_PER_MEGABYTE),
-                     "%.3f" % per_byte])
-    ratio = medians["render_ansi"] / medians["libvterm"]
-    per_file = [kinds["libvterm"] / kinds["render_ansi"] for kinds in both.values()]
+
+    def corpus_median(kind, clock):
+        """(bytes per ns, ns per byte), each the median over the files."""
+        return (statistics.median(sizes[file] / kinds[kind][clock] for file, kinds in both.items()),
+                statistics.median(kinds[kind][clock] / sizes[file] for file, kinds in both.items()))
+
+    def megabytes(bytes_per_nanosecond):
+        return "%.1f" % (bytes_per_nanosecond * NANOSECONDS_PER_SECOND / BYTES_PER_MEGABYTE)
+
+    wall, cpu = 0, 1
+    ours, ours_per_byte = corpus_median("render_ansi", wall)
+    theirs, theirs_per_byte = corpus_median("libvterm", wall)
+    ours_cpu, ours_cpu_per_byte = corpus_median("render_ansi", cpu)
+    rows = [["`render_ansi`", megabytes(ours), "%.3f" % ours_per_byte, megabytes(ours_cpu),
+             "%.3f" % ours_cpu_per_byte],
+            ["`libvterm`", megabytes(theirs), "%.3f" % theirs_per_byte, "-", "-"]]
+    ratio = ours / theirs
+    per_file = [kinds["libvterm"][wall] / kinds["render_ansi"][wall] for kinds in both.values()]
     print("### The interpreter against libvterm (%d corpus files, median of %d repetitions each)\n"
           % (len(both), count))
-    print(table(["interpreter", "MB/s (corpus median)", "ns/byte (corpus median)"], rows))
+    print(table(["interpreter", "MB/s", "ns/byte", "MB/s of CPU time", "ns/byte of CPU time"], rows))
     print()
-    print("Throughput ratio of the corpus medians: **%.1fx** (target %gx: %s); median of the per-file "
-          "ratios: %.1fx; lowest per-file ratio: %.1fx."
+    print("Each figure is the median over the corpus files. Throughput ratio of the wall-clock medians: "
+          "**%.1fx** (target %gx: %s); median of the per-file ratios: %.1fx; lowest per-file ratio: %.1fx."
           % (ratio, ANSI_SPEED_TARGET, verdict(ratio >= ANSI_SPEED_TARGET), statistics.median(per_file),
              min(per_file)))
     left_out = sorted(file for file, kinds in times.items() if "libvterm" not in kinds)
