@@ -5,9 +5,42 @@
 // state lives in this call. Row and column are signed 16-bit values: every
 // change to them goes through wrap16, which keeps the low 16 bits as the
 // 16-bit machine would, without relying on signed overflow.
+//
+// The Part's rules are followed as written. What makes it fast, without
+// changing what it stores or returns (tests/ansi/reference_render.h is a
+// plain reading of the Part that the tests and the fuzzer compare it with):
+//
+// - The colour state is the attribute byte itself: its bits are foreground
+//   (0-2), bold (3), background (4-6) and blink (7), so each SGR parameter is
+//   an AND and an OR from a table, and "the attribute is recomputed" leaves
+//   it as it is.
+// - While at least FAST_LOOKAHEAD bytes are left, the steps read ahead
+//   without testing for the end of the data at every byte (the quick loop);
+//   the last bytes, and sequences too long for that, take the careful path,
+//   which tests before every read.
+// - A run of glyphs from a column within 0 to 79 fills consecutive cells (a
+//   wrap at 80 moves to the next row's first cell, which is the next cell of
+//   the page): its first glyphs are stored one at a time, the rest sixteen
+//   at a time with SSE2.
+// - The processor's branch prediction is the thing to serve: the common
+//   cases come first and are tested with plain conditional branches.
 #include "ansi/ansi.h"
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// Every helper is folded into the loops, so that the interpreter's state
+// stays in registers rather than in memory.
+#if defined(__GNUC__)
+#define ANSI_INLINE inline __attribute__((always_inline))
+#else
+#define ANSI_INLINE inline
+#endif
 
 constexpr uint8_t BYTE_BACKSPACE = 0x08;
 constexpr uint8_t BYTE_TAB = 0x09;
@@ -17,90 +50,117 @@ constexpr uint8_t BYTE_END_OF_PICTURE = 0x1A;
 constexpr uint8_t BYTE_ESC = 0x1B;
 constexpr uint8_t BYTE_NOTHING = 0x1C;
 
-constexpr int MAX_PARAMETERS = 10;  // the list never grows past this
-constexpr int MAX_DIGITS = 5;       // digits past this are consumed and ignored
+constexpr int MAX_PARAMETERS = 10;  // parameters past the tenth are read and ignored
+constexpr int MAX_DIGITS = 5;       // digits past the fifth are read and ignored
 constexpr int SCREEN_ROWS = 25;     // the terminal screen the positioning sequences count on
+constexpr int PAGE_CELLS = PAGE_ROWS * PAGE_COLUMNS;
 
-constexpr uint8_t START_FOREGROUND = 7;
-constexpr uint8_t START_ATTRIBUTE = 7;
+constexpr uint8_t START_ATTRIBUTE = 0x07;  // light grey on black, bold and blink off
 
-// What a byte does: at the start of a step, and right after a carriage return.
+// What a byte does at the start of a step (right after a carriage return
+// the same, except that a carriage return and 0x1A are glyphs). The loops
+// ask only whether it is a glyph; the rest is told by the byte itself.
 enum byte_class : uint8_t {
     CLASS_GLYPH,
     CLASS_BACKSPACE,
     CLASS_NOTHING,
     CLASS_LINE_FEED,
-    CLASS_CARRIAGE_RETURN,  // only at the start of a step
-    CLASS_END,              // only at the start of a step
+    CLASS_CARRIAGE_RETURN,
+    CLASS_END,
     CLASS_ESCAPE,
 };
 
-struct class_tables {
-    byte_class at_start[256];
-    byte_class after_carriage_return[256];
+struct byte_classes {
+    byte_class of[256];
 };
 
-constexpr class_tables make_class_tables() {
-    class_tables t{};
-    for (int b = 0; b < 256; ++b) {
-        byte_class c = CLASS_GLYPH;
-        switch (b) {
-            case BYTE_BACKSPACE: c = CLASS_BACKSPACE; break;
-            case BYTE_TAB: c = CLASS_NOTHING; break;
-            case BYTE_LINE_FEED: c = CLASS_LINE_FEED; break;
-            case BYTE_ESC: c = CLASS_ESCAPE; break;
-            case BYTE_NOTHING: c = CLASS_NOTHING; break;
-            default: break;
-        }
-        t.after_carriage_return[b] = c;
-        if (b == BYTE_CARRIAGE_RETURN) c = CLASS_CARRIAGE_RETURN;
-        if (b == BYTE_END_OF_PICTURE) c = CLASS_END;
-        t.at_start[b] = c;
+constexpr byte_classes make_byte_classes() {
+    byte_classes t{};
+    for (int b = 0; b < 256; ++b) t.of[b] = CLASS_GLYPH;
+    t.of[BYTE_BACKSPACE] = CLASS_BACKSPACE;
+    t.of[BYTE_TAB] = CLASS_NOTHING;
+    t.of[BYTE_LINE_FEED] = CLASS_LINE_FEED;
+    t.of[BYTE_CARRIAGE_RETURN] = CLASS_CARRIAGE_RETURN;
+    t.of[BYTE_END_OF_PICTURE] = CLASS_END;
+    t.of[BYTE_ESC] = CLASS_ESCAPE;
+    t.of[BYTE_NOTHING] = CLASS_NOTHING;
+    return t;
+}
+
+constexpr byte_classes CLASSES = make_byte_classes();
+
+// SGR as attribute arithmetic: attribute = (attribute & keep) | set. Values
+// from 48 up (and the negative ones) do nothing, like the gaps below 48.
+constexpr int SGR_TABLE_SIZE = 48;
+constexpr int SGR_NOTHING = 2;  // an index whose entry does nothing
+
+struct sgr_table {
+    uint8_t keep[SGR_TABLE_SIZE];
+    uint8_t set[SGR_TABLE_SIZE];
+};
+
+constexpr sgr_table make_sgr_table() {
+    // ANSI colour order (black, red, green, yellow, blue, magenta, cyan,
+    // white) to PC colour numbers.
+    constexpr uint8_t pc_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    sgr_table t{};
+    for (int p = 0; p < SGR_TABLE_SIZE; ++p) {
+        t.keep[p] = 0xFF;
+        t.set[p] = 0;
+    }
+    t.keep[0] = 0x00;  // foreground 7, background 0, bold off, blink off
+    t.set[0] = START_ATTRIBUTE;
+    t.set[1] = 0x08;  // bold
+    t.set[5] = 0x80;  // blink
+    for (int i = 0; i < 8; ++i) {
+        t.keep[30 + i] = 0xF8;
+        t.set[30 + i] = pc_colour[i];
+        t.keep[40 + i] = 0x8F;
+        t.set[40 + i] = static_cast<uint8_t>(pc_colour[i] << 4);
     }
     return t;
 }
 
-constexpr class_tables CLASSES = make_class_tables();
-
-// ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white)
-// to PC colour numbers.
-constexpr uint8_t ANSI_TO_PC_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr sgr_table SGR = make_sgr_table();
 
 // The low 16 bits of v as a signed value.
-inline int16_t wrap16(int32_t v) {
-    const uint16_t low = static_cast<uint16_t>(static_cast<uint32_t>(v));
+ANSI_INLINE int16_t wrap16(int32_t v) {
+    const uint32_t low = static_cast<uint32_t>(v) & 0xFFFFu;
     return static_cast<int16_t>(low >= 0x8000u ? static_cast<int32_t>(low) - 0x10000 : static_cast<int32_t>(low));
 }
 
-inline bool is_digit(uint8_t b) {
-    return b >= '0' && b <= '9';
+ANSI_INLINE bool is_digit(uint8_t b) {
+    return static_cast<uint8_t>(b - '0') < 10;
 }
 
-// Everything one call keeps.
+// Everything one call keeps. The 16-bit values are held in 32-bit variables
+// (always within the 16-bit range, every change going through wrap16): when
+// the compiler keeps one in memory for a while, it reads it back at the
+// width it wrote it, which the processor forwards without a stall.
 struct interpreter {
-    int16_t row = 0;
-    int16_t column = 0;
-    int16_t saved_row = 0;  // "not set" reads as the cursor's start
-    int16_t saved_column = 0;
-    uint8_t foreground = START_FOREGROUND;
-    uint8_t background = 0;
-    bool bold = false;
-    bool blink = false;
-    uint8_t attribute = START_ATTRIBUTE;
-    int16_t highest_row = 0;
-    int16_t parameters[MAX_PARAMETERS] = {};
-    int parameter_count = 0;
+    const uint8_t* end;  // one past the last byte that may be read
+    uint8_t* page;
+    int32_t row = 0;
+    int32_t column = 0;
+    int32_t saved_row = 0;  // "not set" reads as the cursor's start
+    int32_t saved_column = 0;
+    uint32_t attribute = START_ATTRIBUTE;  // 0 to 255
+    int32_t highest_row = 0;
+
+    void raise_highest_row() {
+        if (row > highest_row) highest_row = row;
+    }
 };
 
-// Stores a glyph at the cursor (when its cell lies in the page) and moves the
-// cursor on, wrapping only when the column becomes exactly 80.
+// One glyph step with no assumption about the column: stored when its cell
+// lies in the page, and a wrap only when the column becomes exactly 80.
 template <bool Store>
-inline void put_glyph(interpreter& s, uint8_t* page, uint8_t glyph) {
+ANSI_INLINE void put_glyph(interpreter& s, uint8_t glyph) {
     if (Store) {
         const int32_t address = int32_t{s.row} * PAGE_ROW_BYTES + int32_t{s.column} * 2;
         if (static_cast<uint32_t>(address) < static_cast<uint32_t>(PAGE_BYTES)) {
-            page[address] = glyph;
-            page[address + 1] = s.attribute;
+            s.page[address] = glyph;
+            s.page[address + 1] = s.attribute;
         }
     }
     s.column = wrap16(s.column + 1);
@@ -108,47 +168,192 @@ inline void put_glyph(interpreter& s, uint8_t* page, uint8_t glyph) {
         s.column = 0;
         s.row = wrap16(s.row + 1);
     }
+    s.raise_highest_row();
 }
 
-void apply_sgr(interpreter& s) {
-    for (int i = 0; i < s.parameter_count; ++i) {
-        const int16_t p = s.parameters[i];
-        if (p == 0) {
-            s.foreground = START_FOREGROUND;
-            s.background = 0;
-            s.bold = false;
-            s.blink = false;
-        } else if (p == 1) {
-            s.bold = true;
-        } else if (p == 5) {
-            s.blink = true;
-        } else if (p >= 30 && p <= 37) {
-            s.foreground = ANSI_TO_PC_COLOUR[p - 30];
-        } else if (p >= 40 && p <= 47) {
-            s.background = ANSI_TO_PC_COLOUR[p - 40];
+#if defined(__SSE2__)
+// Stores the n glyphs (1 to 16) at p, whose first sixteen bytes are `bytes`,
+// with the attribute into n consecutive cells at target, and nothing else:
+// two stores that may overlap, of the size that fits n. (A wider
+// read-modify-write would read back cells just stored, which stalls.)
+ANSI_INLINE void store_cells(uint8_t* target, const uint8_t* p, __m128i bytes, __m128i attribute, int n) {
+    if (n >= 8) {
+        __m128i last;
+        if (n == 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm_unpacklo_epi8(bytes, attribute));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 16), _mm_unpackhi_epi8(bytes, attribute));
+            return;
         }
+        last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm_unpacklo_epi8(bytes, attribute));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + (n - 8) * 2), _mm_unpacklo_epi8(last, attribute));
+    } else if (n >= 4) {
+        uint32_t tail;
+        std::memcpy(&tail, p + n - 4, sizeof tail);
+        const __m128i last = _mm_cvtsi32_si128(static_cast<int>(tail));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(target), _mm_unpacklo_epi8(bytes, attribute));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(target + (n - 4) * 2), _mm_unpacklo_epi8(last, attribute));
+    } else {
+        const uint8_t a = static_cast<uint8_t>(_mm_cvtsi128_si32(attribute));
+        const uint16_t first = static_cast<uint16_t>(p[0] | (a << 8));
+        const uint16_t last = static_cast<uint16_t>(p[n - 1] | (a << 8));
+        if (n >= 2) {
+            const uint16_t second = static_cast<uint16_t>(p[1] | (a << 8));
+            const uint16_t before_last = static_cast<uint16_t>(p[n - 2] | (a << 8));
+            std::memcpy(target + (n - 2) * 2, &before_last, 2);
+            std::memcpy(target + 2, &second, 2);
+        }
+        std::memcpy(target, &first, 2);
+        std::memcpy(target + (n - 1) * 2, &last, 2);
     }
-    s.attribute = static_cast<uint8_t>(s.foreground + (s.bold ? 8 : 0) + 16 * s.background + (s.blink ? 128 : 0));
+}
+#endif
+
+// A run of glyph steps from p, which holds a glyph; returns where the run
+// ends (the first byte that is no glyph at the start of a step, or the end).
+// Ahead tells that at least 16 bytes are left from p.
+template <bool Store, bool Ahead>
+ANSI_INLINE const uint8_t* glyph_run(interpreter& s, const uint8_t* p) {
+    // Most runs are short: the first glyphs one at a time, where the
+    // processor predicts the run's end and goes on at once; sixteen at a
+    // time after that, where the end has to be computed first.
+    if ((Ahead || s.end - p >= 16) && static_cast<uint32_t>(s.column) < static_cast<uint32_t>(PAGE_COLUMNS)) {
+        // Glyphs go to the cursor's row of the page, or to a scratch row
+        // when that row lies outside the page (or there is no page).
+        uint8_t scratch_row[PAGE_ROW_BYTES];
+        const auto row_cells = [&]() {
+            return Store && s.row >= 0 && s.row < PAGE_ROWS ? s.page + s.row * PAGE_ROW_BYTES : scratch_row;
+        };
+        uint8_t* cells = row_cells();
+        const uint32_t attribute_high = s.attribute << 8;
+        uint32_t b = *p;
+        int32_t column = s.column;
+        for (int i = 0; i < 8; ++i) {
+            const uint16_t value = static_cast<uint16_t>(attribute_high | b);
+            std::memcpy(cells + column * 2, &value, 2);
+            ++p;
+            if (++column == PAGE_COLUMNS) {
+                column = 0;
+                s.row = wrap16(s.row + 1);
+                s.raise_highest_row();
+                cells = row_cells();
+            }
+            b = *p;
+            if (CLASSES.of[b] != CLASS_GLYPH) {
+                s.column = column;
+                return p;
+            }
+        }
+        s.column = column;
+    }
+#if defined(__SSE2__)
+    // While the column is within 0 to 79 the run fills consecutive cells.
+    const __m128i attribute = _mm_set1_epi8(static_cast<char>(s.attribute));
+    while (s.end - p >= 16 && static_cast<uint32_t>(s.column) < static_cast<uint32_t>(PAGE_COLUMNS)) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // The bytes that end a run: 08-0A, 0D, 1A-1C.
+        const __m128i low_range = _mm_subs_epu8(_mm_sub_epi8(bytes, _mm_set1_epi8(0x08)), _mm_set1_epi8(2));
+        const __m128i high_range = _mm_subs_epu8(_mm_sub_epi8(bytes, _mm_set1_epi8(0x1A)), _mm_set1_epi8(2));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(low_range, zero), _mm_cmpeq_epi8(high_range, zero)),
+                                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8(BYTE_CARRIAGE_RETURN)));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+        const int n = mask ? __builtin_ctz(mask) : 16;
+        if (Store && n > 0) {
+            const int32_t cell = int32_t{s.row} * PAGE_COLUMNS + s.column;
+            if (cell >= 0 && cell + n <= PAGE_CELLS) {
+                store_cells(s.page + cell * 2, p, bytes, attribute, n);
+            } else {
+                // Partly or wholly outside the page: only the cells inside.
+                const int32_t first = cell < 0 ? 0 : cell;
+                const int32_t last = cell + n > PAGE_CELLS ? PAGE_CELLS : cell + n;
+                for (int32_t c = first; c < last; ++c) {
+                    s.page[c * 2] = p[c - cell];
+                    s.page[c * 2 + 1] = s.attribute;
+                }
+            }
+        }
+        p += n;
+        const int column = s.column + n;  // below 96: at most one wrap
+        if (column >= PAGE_COLUMNS) {
+            s.column = static_cast<int16_t>(column - PAGE_COLUMNS);
+            s.row = wrap16(s.row + 1);
+            s.raise_highest_row();
+        } else {
+            s.column = static_cast<int16_t>(column);
+        }
+        if (n < 16) return p;
+    }
+#endif
+    // Near the end of the data, or from a column outside 0 to 79.
+    while (p < s.end && CLASSES.of[*p] == CLASS_GLYPH) {
+        put_glyph<Store>(s, *p);
+        ++p;
+    }
+    return p;
+}
+
+// The parameters of one escape sequence as far as they matter: the first
+// two, how many there were (up to ten), and the attribute that SGR would give.
+struct parameters {
+    int count = 0;
+    int32_t first = 0;
+    int32_t second = 0;
+    uint8_t sgr_attribute = START_ATTRIBUTE;
+};
+
+ANSI_INLINE void add_parameter(parameters& list, uint32_t value) {
+    const int16_t p = wrap16(static_cast<int32_t>(value & 0xFFFFu));
+    if (list.count >= MAX_PARAMETERS) return;
+    if (list.count == 0) list.first = p;
+    if (list.count == 1) list.second = p;
+    const int index = static_cast<uint16_t>(p) < SGR_TABLE_SIZE ? p : SGR_NOTHING;
+    list.sgr_attribute = static_cast<uint8_t>((list.sgr_attribute & SGR.keep[index]) | SGR.set[index]);
+    ++list.count;
+}
+
+// Reads the parameters from q, which holds a digit, testing for the end
+// before every read; returns the place of the final byte, or nullptr when
+// the data ends first.
+ANSI_INLINE const uint8_t* read_parameters(const uint8_t* q, const uint8_t* end, parameters& list) {
+    for (;;) {
+        uint32_t value = 0;
+        for (int digits = 0; q < end && is_digit(*q); ++q, ++digits) {
+            if (digits < MAX_DIGITS) value = value * 10 + static_cast<uint32_t>(*q - '0');
+        }
+        if (q >= end) return nullptr;
+        add_parameter(list, value);
+        if (*q != ';') return q;
+        if (++q >= end) return nullptr;
+    }
 }
 
 // The effect of a final byte, in the order of the table of Part 2.1.
 template <bool Store>
-void apply_final_byte(interpreter& s, uint8_t* page, uint8_t final_byte) {
-    const bool has_parameters = s.parameter_count > 0;
-    const int32_t count = has_parameters ? s.parameters[0] : 1;  // A, B, C, D
+ANSI_INLINE void apply_final_byte(interpreter& s, uint8_t final_byte, const parameters& list) {
+    const bool has_parameters = list.count > 0;
+    const int32_t amount = has_parameters ? list.first : 1;  // A, B, C, D
 
     // 1 to 3
-    if (final_byte == 'A') s.row = wrap16(s.row - count);
-    else if (final_byte == 'B') s.row = wrap16(s.row + count);
-    else if (final_byte == 'C') s.column = wrap16(s.column + count);
+    if (final_byte == 'C') s.column = wrap16(s.column + amount);
     // 4
     if (s.column > PAGE_COLUMNS - 1) s.column = PAGE_COLUMNS - 1;
     // 5
-    if (final_byte == 'D') s.column = wrap16(s.column - count);
+    if (final_byte == 'D') s.column = wrap16(s.column - amount);
     // 6
     if (s.column < 0) s.column = 0;
 
+    if (final_byte == 'm') {  // 12, by far the most common
+        s.attribute = list.sgr_attribute;
+        return;
+    }
     switch (final_byte) {
+        case 'A':  // 1
+            s.row = wrap16(s.row - amount);
+            break;
+        case 'B':  // 2
+            s.row = wrap16(s.row + amount);
+            break;
         case 's':  // 7
             s.saved_row = s.row;
             s.saved_column = s.column;
@@ -163,7 +368,7 @@ void apply_final_byte(interpreter& s, uint8_t* page, uint8_t final_byte) {
             break;
         case 'K':  // 10: character bytes only; the column is within 0 to 79 here
             if (Store && s.row >= 0 && s.row < PAGE_ROWS) {
-                uint8_t* cell = page + int32_t{s.row} * PAGE_ROW_BYTES;
+                uint8_t* cell = s.page + int32_t{s.row} * PAGE_ROW_BYTES;
                 for (int c = s.column; c < PAGE_COLUMNS; ++c) cell[c * 2] = 0;
             }
             break;
@@ -174,94 +379,172 @@ void apply_final_byte(interpreter& s, uint8_t* page, uint8_t final_byte) {
                 s.row = wrap16(top);
                 s.column = 0;
             } else {
-                s.row = wrap16(top + s.parameters[0] - 1);
-                s.column = s.parameter_count >= 2 ? wrap16(s.parameters[1] - 1) : int16_t{0};
+                s.row = wrap16(top + list.first - 1);
+                s.column = list.count >= 2 ? wrap16(list.second - 1) : int16_t{0};
             }
             break;
         }
-        case 'm':  // 12
-            apply_sgr(s);
-            break;
         default:
             break;
+    }
+}
+
+// The quick loop takes a step while at least this many bytes are left.
+constexpr int FAST_LOOKAHEAD = 32;
+
+// One parameter at q (digits, perhaps none) while bytes enough are left:
+// its value from the first five digits; c becomes the byte after it.
+// Returns false when a run of digits comes near the end of the data.
+ANSI_INLINE bool quick_parameter(const uint8_t*& q, uint32_t& c, const uint8_t* end, uint32_t& value) {
+    value = 0;
+    if (c - '0' >= 10) return true;
+    value = c - '0';
+    c = *++q;
+    if (c - '0' >= 10) return true;
+    value = value * 10 + (c - '0');
+    c = *++q;
+    // Three digits or more: rare.
+    for (int digits = 2; c - '0' < 10; ++digits) {
+        if (digits < MAX_DIGITS) value = value * 10 + (c - '0');
+        if (end - q < 2) return false;
+        c = *++q;
+    }
+    return true;
+}
+
+// An escape sequence from p (the ESC) while at least FAST_LOOKAHEAD bytes
+// are left from p: the first parameter's digits can be read without
+// testing for the end, and each later parameter tests once whether 16
+// bytes are left. Returns the place after the final byte, or nullptr to
+// have the careful reading take the sequence (from the start: nothing has
+// been changed yet).
+template <bool Store>
+ANSI_INLINE const uint8_t* escape_sequence_quick(interpreter& s, const uint8_t* p) {
+    const uint8_t* q = p + 2;  // the byte after ESC is skipped unseen
+    uint32_t c = *q;
+    parameters list;
+    uint32_t sgr = s.attribute;
+    if (c - '0' < 10) {
+        uint32_t value;
+        if (!quick_parameter(q, c, s.end, value)) return nullptr;
+        list.first = wrap16(static_cast<int32_t>(value & 0xFFFFu));
+        list.count = 1;
+        const int index = static_cast<uint32_t>(list.first) < SGR_TABLE_SIZE ? list.first : SGR_NOTHING;
+        sgr = (sgr & SGR.keep[index]) | SGR.set[index];
+        while (c == ';') {
+            if (s.end - q < 16) return nullptr;
+            c = *++q;
+            if (!quick_parameter(q, c, s.end, value)) return nullptr;
+            const int32_t parameter = wrap16(static_cast<int32_t>(value & 0xFFFFu));
+            if (list.count == 1) list.second = parameter;
+            if (list.count < MAX_PARAMETERS) {
+                const int i = static_cast<uint32_t>(parameter) < SGR_TABLE_SIZE ? parameter : SGR_NOTHING;
+                sgr = (sgr & SGR.keep[i]) | SGR.set[i];
+                ++list.count;
+            }
+        }
+    }
+    // c, at q, is the final byte.
+    if (c == 'm') {  // the most common by far: SGR, after lines 4 and 6
+        s.attribute = sgr;
+        s.column = s.column > PAGE_COLUMNS - 1 ? PAGE_COLUMNS - 1 : s.column;
+        s.column = s.column < 0 ? 0 : s.column;
+        return q + 1;
+    }
+    list.sgr_attribute = static_cast<uint8_t>(sgr);
+    apply_final_byte<Store>(s, static_cast<uint8_t>(c), list);
+    s.raise_highest_row();
+    return q + 1;
+}
+
+// An escape sequence from p, which holds the ESC, testing for the end of the
+// data before every read (the careful path); returns the place after its
+// final byte, or nullptr when the data ends inside it.
+template <bool Store>
+ANSI_INLINE const uint8_t* escape_sequence(interpreter& s, const uint8_t* p) {
+    // The byte after ESC is skipped unseen.
+    if (s.end - p <= 2) return nullptr;
+    const uint8_t* q = p + 2;
+    parameters list;
+    list.sgr_attribute = s.attribute;
+    if (is_digit(*q)) {
+        q = read_parameters(q, s.end, list);
+        if (q == nullptr) return nullptr;
+    }
+    // q holds the final byte, whatever it is.
+    apply_final_byte<Store>(s, *q, list);
+    s.raise_highest_row();
+    return q + 1;
+}
+
+// A step at a byte that is neither glyph nor ESC: carriage return, line
+// feed, backspace, tab, 0x1C, or 0x1A, the end of the picture (nullptr).
+// The end of the data right after a carriage return ends the picture too.
+template <bool Store>
+const uint8_t* control_byte(interpreter& s, const uint8_t* p) {
+    switch (*p) {
+        case BYTE_CARRIAGE_RETURN:
+            // The next byte is handled as if it had stood first, except that
+            // a carriage return or 0x1A there is a glyph. The carriage return
+            // itself does nothing, so any other byte simply starts the next
+            // step.
+            if (++p >= s.end) return nullptr;
+            if (*p == BYTE_CARRIAGE_RETURN || *p == BYTE_END_OF_PICTURE) {
+                put_glyph<Store>(s, *p);
+                ++p;
+            }
+            return p;
+        case BYTE_LINE_FEED:
+            s.row = wrap16(s.row + 1);
+            s.column = 0;
+            s.raise_highest_row();
+            return p + 1;
+        case BYTE_END_OF_PICTURE:
+            return nullptr;
+        case BYTE_BACKSPACE:
+            s.column = wrap16(s.column - 2);
+            return p + 1;
+        default:  // tab, 0x1C
+            return p + 1;
     }
 }
 
 template <bool Store>
 int16_t interpret(const uint8_t* data, uint32_t length, uint8_t* page) {
     interpreter s;
-    uint32_t position = 0;
+    s.end = data + length;
+    s.page = page;
+    const uint8_t* p = data;
 
-    while (position < length) {
-        uint8_t b = data[position];
-        byte_class c = CLASSES.at_start[b];
-
-        if (c == CLASS_GLYPH) {
-            // A run of glyph steps. The row moves only on a wrap, so the
-            // highest row is raised there.
-            for (;;) {
-                put_glyph<Store>(s, page, b);
-                if (s.row > s.highest_row) s.highest_row = s.row;
-                if (++position >= length) return s.highest_row;
-                b = data[position];
-                if (CLASSES.at_start[b] != CLASS_GLYPH) break;
-            }
-            continue;
+    // The quick loop, while FAST_LOOKAHEAD bytes are left; the tests come in
+    // the order of how often the cases come in pictures.
+    const uint8_t* const fast_end = length > FAST_LOOKAHEAD ? s.end - FAST_LOOKAHEAD : data;
+    while (p < fast_end) {
+        const uint8_t b = *p;
+        if (b == BYTE_ESC) {
+            const uint8_t* next = escape_sequence_quick<Store>(s, p);
+            p = next != nullptr ? next : escape_sequence<Store>(s, p);
+            if (p == nullptr) return static_cast<int16_t>(s.highest_row);
+        } else if (CLASSES.of[b] == CLASS_GLYPH) {
+            p = glyph_run<Store, true>(s, p);
+        } else {
+            p = control_byte<Store>(s, p);
+            if (p == nullptr) return static_cast<int16_t>(s.highest_row);
         }
-        if (c == CLASS_END) break;
-        if (c == CLASS_CARRIAGE_RETURN) {
-            if (++position >= length) break;
-            b = data[position];
-            c = CLASSES.after_carriage_return[b];
-        }
-
-        switch (c) {
-            case CLASS_GLYPH:
-                put_glyph<Store>(s, page, b);
-                break;
-            case CLASS_BACKSPACE:
-                s.column = wrap16(s.column - 2);
-                break;
-            case CLASS_LINE_FEED:
-                s.row = wrap16(s.row + 1);
-                s.column = 0;
-                break;
-            case CLASS_ESCAPE: {
-                // The byte after ESC is skipped unseen.
-                position += 2;
-                if (position >= length) return s.highest_row;
-                b = data[position];
-                s.parameter_count = 0;
-                if (is_digit(b)) {
-                    for (;;) {
-                        uint16_t value = 0;  // the low 16 bits of the decimal number
-                        int digits = 0;
-                        while (is_digit(b)) {
-                            if (digits < MAX_DIGITS) {
-                                value = static_cast<uint16_t>(value * 10u + (b - '0'));
-                                ++digits;
-                            }
-                            if (++position >= length) return s.highest_row;
-                            b = data[position];
-                        }
-                        if (s.parameter_count < MAX_PARAMETERS) s.parameters[s.parameter_count++] = wrap16(value);
-                        if (b != ';') break;
-                        if (++position >= length) return s.highest_row;
-                        b = data[position];
-                    }
-                }
-                // b, at the position, is the final byte, whatever it is.
-                apply_final_byte<Store>(s, page, b);
-                s.parameter_count = 0;
-                break;
-            }
-            default:  // tab, 0x1C
-                break;
-        }
-        ++position;
-        if (s.row > s.highest_row) s.highest_row = s.row;
     }
-    return s.highest_row;
+    // The careful loop for the rest.
+    while (p < s.end) {
+        const uint8_t b = *p;
+        if (b == BYTE_ESC) {
+            p = escape_sequence<Store>(s, p);
+        } else if (CLASSES.of[b] == CLASS_GLYPH) {
+            p = glyph_run<Store, false>(s, p);
+        } else {
+            p = control_byte<Store>(s, p);
+        }
+        if (p == nullptr) break;
+    }
+    return static_cast<int16_t>(s.highest_row);
 }
 
 }  // namespace
