@@ -1,10 +1,10 @@
-// render_ansi over any bytes (Part 2.1): an exact-size heap copy of the input
+// render_ansi over any bytes: an exact-size heap copy of the input
 // (at most 64000 bytes), so that a read past the length trips ASan, into a
 // page with guard bytes on both sides. Checks that no guard byte changes,
 // that line_count is never below 0, that two calls store the same page and
 // return the same count (the interpreter keeps no state), that a call
 // without a page returns the same count, and that the plain reading of the
-// Part in tests/ansi/reference_render.h gives the same page and count.
+// rules in tests/ansi/reference_render.h gives the same page and count.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

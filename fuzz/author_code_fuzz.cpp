@@ -1,8 +1,8 @@
-// read_author_code (Part 2.2) for every length of the input, 0 to its size
+// read_author_code for every length of the input, 0 to its size
 // (at most 64000): the whole input in an exact-size heap copy, and the short
 // lengths (below 63, where nothing may be read) each in an exact-size copy of
 // their own. Checks the result and the current author code against the
-// Part: recognised exactly when n >= 63 and byte n - 63 is 0x1A; then the
+// record's rules: recognised exactly when n >= 63 and byte n - 63 is 0x1A; then the
 // four fields are the record's bytes and both texts end in a 0; otherwise
 // "* Not in Ansi *", an empty description, start_mode and ansimation kept.
 #include <cstddef>

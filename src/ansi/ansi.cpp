@@ -1,4 +1,4 @@
-// The ANSI interpreter (Part 2.1).
+// The ANSI interpreter.
 //
 // One pass over the data in steps; each step handles one byte, or one escape
 // sequence, and ends by raising the highest row to the cursor's row. All
@@ -6,9 +6,10 @@
 // change to them goes through wrap16, which keeps the low 16 bits as the
 // 16-bit machine would, without relying on signed overflow.
 //
-// The Part's rules are followed as written. What makes it fast, without
-// changing what it stores or returns (tests/ansi/reference_render.h is a
-// plain reading of the Part that the tests and the fuzzer compare it with):
+// The interpreter's rules are followed as written. What makes it fast,
+// without changing what it stores or returns (tests/ansi/reference_render.h
+// is a plain reading of the rules that the tests and the fuzzer compare it
+// with):
 //
 // - The colour state is the attribute byte itself: its bits are foreground
 //   (0-2), bold (3), background (4-6) and blink (7), so each SGR parameter is
@@ -328,7 +329,7 @@ ANSI_INLINE const uint8_t* read_parameters(const uint8_t* q, const uint8_t* end,
     }
 }
 
-// The effect of a final byte, in the order of the table of Part 2.1.
+// The effect of a final byte, in the order of the interpreter's table of final bytes.
 template <bool Store>
 ANSI_INLINE void apply_final_byte(interpreter& s, uint8_t final_byte, const parameters& list) {
     const bool has_parameters = list.count > 0;

@@ -1,4 +1,4 @@
-// The ANSI interpreter (Part 2.1): turns the bytes of an ANSI picture into
+// The ANSI interpreter: turns the bytes of an ANSI picture into
 // screen cells of a cell_page and returns the picture's line_count.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The author code record (Part 2.2): recognising and reading the record at
+// The author code record: recognising and reading the record at
 // the end of the loaded data, and assembling one for the adder.
 #include "ansi/author_code.h"
 

@@ -1,4 +1,4 @@
-// The author code record (Part 2.2): the 63-byte record at the end of an
+// The author code record: the 63-byte record at the end of an
 // ANSI file, its reader, and the program-wide current author code.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // The record's layout, in the one place that the reader (here) and the
-// adder (Part 4.2) both use. Offsets count from the record's first byte; the
+// adder both use. Offsets count from the record's first byte; the
 // record is the last AUTHOR_RECORD_BYTES bytes of the file.
 constexpr uint8_t AUTHOR_RECORD_MARKER = 0x1A;
 constexpr size_t AUTHOR_RECORD_MARKER_OFFSET = 0;

@@ -1,4 +1,4 @@
-// The ANSI interpreter (Part 2.1): one table of cases, each the data, every
+// The ANSI interpreter: one table of cases, each the data, every
 // cell it must store (all other cells must keep what they held) and the
 // line_count. Where a case is about the cursor, a probe glyph (mostly "Z")
 // at the end of its data shows where the cursor went.
@@ -43,7 +43,7 @@ std::ostream& operator<<(std::ostream& os, const render_case& c) {
 }
 
 const std::vector<render_case> CASES = {
-    // --- Part 2.1, edge cases worth testing ---
+    // --- the edge cases of the rules ---
     {"length_zero", "", {}, 0},
     {"starts_with_end_of_picture", "\x1a" "ABC\n\n", {}, 0},
     {"bold_red", ESC "[1;31mA", {{0, 0, "A", 0x0C}}, 0},
@@ -209,7 +209,7 @@ TEST_P(render_ansi_table, stores_cells_and_counts_lines) {
     EXPECT_TRUE(page == expected);
     EXPECT_EQ(render_ansi(data.data(), length, nullptr), c.line_count);
 
-    // The plain reading of the Part that the differential tests use agrees.
+    // The plain reading of the rules that the differential tests use agrees.
     std::vector<uint8_t> reference_page = page_text::filled_page();
     EXPECT_EQ(reference_render_ansi(data.data(), length, reference_page.data()), c.line_count);
     EXPECT_TRUE(reference_page == expected);

@@ -1,4 +1,4 @@
-// The author code record (Part 2.2): the reader, the current author code, the
+// The author code record: the reader, the current author code, the
 // record's layout, and how the record meets the interpreter.
 #include <gtest/gtest.h>
 

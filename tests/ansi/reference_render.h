@@ -1,8 +1,8 @@
-// A plain, step-by-step reading of Part 2.1, kept beside the optimised
+// A plain, step-by-step reading of the interpreter's rules, kept beside the optimised
 // render_ansi (src/ansi/ansi.cpp) as the reference that the differential
-// tests and the fuzzer compare it with. It follows the Part's wording: one
+// tests and the fuzzer compare it with. It follows the rules' wording: one
 // byte or one escape sequence a step, separate colour state, the table's
-// lines in their order, and the same choices for what the Part leaves open
+// lines in their order, and the same choices for what the rules leave open
 // (cells outside the page dropped, extra parameters and digits ignored, the
 // end of the data inside a step ends the picture, u before s gives 0, 0).
 // Keep it simple, not fast.
