@@ -50,3 +50,9 @@ bench:
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+
+# Every figure of docs/PERFORMANCE.md in one run, printed as Markdown
+# (about ten minutes; it builds in BENCH_BUILD as bench does).
+.PHONY: perf
+perf:
+	bash bench/run-all $(BENCH_BUILD)
