@@ -191,8 +191,8 @@ def cpu_sample(pid):
 
 def run_start(argv):
     """(seconds to the first byte, seconds to the picture, bytes written,
-    CPU seconds of the whole run). The CPU time, unlike the others, hardly
-    depends on what else the machine runs."""
+    CPU seconds of the whole run). The CPU time depends far less than the
+    others on what else the machine runs."""
     spawned = Spawned(argv)
     try:
         burst = spawned.first_burst()
