@@ -3,103 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/scratch_folder.h"
+#include "support/tmux.h"
 
 namespace {
 
-constexpr auto SETTLE_LIMIT = std::chrono::seconds(15);
-constexpr auto POLL_INTERVAL = std::chrono::milliseconds(20);
 const std::string EXAMPLES = std::string(BRINDLECAP_SOURCE_DIR) + "/examples";
-
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string run(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return output;
-    char buffer[4096];
-    size_t count;
-    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-    pclose(pipe);
-    return output;
-}
-
-bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-// One tmux server of its own per test, 80x25, running one shell command.
-class Tmux {
-public:
-    explicit Tmux(const std::string& command)
-        : socket_("brindlecap-test-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {
-        run(tmux() + " -f /dev/null new-session -d -x 80 -y 25 " + quoted("TERM=xterm-256color; " + command));
-    }
-    ~Tmux() { run(tmux() + " kill-server"); }
-
-    std::vector<std::string> screen() const {
-        std::vector<std::string> rows;
-        std::istringstream lines(run(tmux() + " capture-pane -p"));
-        for (std::string line; std::getline(lines, line);) rows.push_back(line);
-        return rows;
-    }
-    std::string text() const { return run(tmux() + " capture-pane -p"); }
-    std::string coloured() const { return run(tmux() + " capture-pane -e -p"); }
-    std::string format(const std::string& name) const {
-        std::string value = run(tmux() + " display-message -p " + quoted("#{" + name + "}"));
-        while (!value.empty() && value.back() == '\n') value.pop_back();
-        return value;
-    }
-    void keys(const std::string& keys) const { run(tmux() + " send-keys " + keys); }
-    void resize(int columns, int rows) const {
-        run(tmux() + " resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
-    }
-
-    // Waits until the condition holds; false when it never did.
-    bool wait_for(const std::function<bool()>& condition) const {
-        auto limit = std::chrono::steady_clock::now() + SETTLE_LIMIT;
-        while (std::chrono::steady_clock::now() < limit) {
-            if (condition()) return true;
-            std::this_thread::sleep_for(POLL_INTERVAL);
-        }
-        return condition();
-    }
-    bool wait_for_text(const std::string& part) const {
-        return wait_for([&] { return text().find(part) != std::string::npos; });
-    }
-
-private:
-    std::string tmux() const { return "tmux -L " + socket_; }
-    std::string socket_;
-    static int count_;
-};
-int Tmux::count_ = 0;
 
 // The program with its arguments, its process id written to "pid".
 std::string launch(const std::string& arguments) {
-    return "sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " + quoted(BRINDLECAP_BINARY) + " " + arguments;
+    return "sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " + shell_quoted(BRINDLECAP_BINARY) + " " + arguments;
 }
 
 // What the shell finds after the program: its status, the terminal's modes.
@@ -108,7 +29,7 @@ const std::string REPORT =
 
 // The program in the scratch folder, then the report.
 std::string program_then_report(const ScratchFolder& folder, const std::string& arguments) {
-    return "cd " + quoted(folder.path()) + " && stty -g > modes-before && " + launch(arguments) + "; " + REPORT;
+    return "cd " + shell_quoted(folder.path()) + " && stty -g > modes-before && " + launch(arguments) + "; " + REPORT;
 }
 
 // The number a row of the long example starts with, or -1.
@@ -120,16 +41,16 @@ int row_label(const std::string& row) {
 class TerminalEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+        if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
     }
     void write_demo_config() const { folder_.write("bc3.cfg", std::string("\x02\x00\x00", 3)); }
-    std::string status() const { return slurp(folder_.path() + "/status"); }
+    std::string status() const { return file_content(folder_.path() + "/status"); }
 
     // The terminal is as the shell had it: same modes, echo and canonical
     // input on, the normal screen, the cursor shown.
-    void expect_terminal_given_back(const Tmux& tmux) const {
-        EXPECT_EQ(slurp(folder_.path() + "/modes-after"), slurp(folder_.path() + "/modes-before"));
-        std::string modes = slurp(folder_.path() + "/modes-all");
+    void expect_terminal_given_back(const TmuxPane& tmux) const {
+        EXPECT_EQ(file_content(folder_.path() + "/modes-after"), file_content(folder_.path() + "/modes-before"));
+        std::string modes = file_content(folder_.path() + "/modes-all");
         EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
         EXPECT_NE(modes.find(" icanon "), std::string::npos) << modes;
         EXPECT_EQ(tmux.format("alternate_on"), "0");
@@ -141,10 +62,10 @@ protected:
 
 TEST_F(TerminalEndToEnd, AloneItLeavesTheUsageScreenAndStatusZero) {
     write_demo_config();
-    Tmux tmux(program_then_report(folder_, ""));
+    TmuxPane tmux(program_then_report(folder_, ""));
     ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
     EXPECT_EQ(status(), "STATUS=0\n");
-    std::vector<std::string> rows = tmux.screen();
+    std::vector<std::string> rows = tmux.rows();
     ASSERT_GE(rows.size(), 21u);
     EXPECT_EQ(rows[0].rfind("Brindlecap v3.0", 0), 0u) << tmux.text();
     EXPECT_EQ(rows[2].rfind("USAGE:", 0), 0u);
@@ -156,11 +77,11 @@ TEST_F(TerminalEndToEnd, AloneItLeavesTheUsageScreenAndStatusZero) {
 }
 
 TEST_F(TerminalEndToEnd, FirstRunShowsTheConfigurationMenu) {
-    Tmux tmux(program_then_report(folder_, ""));
+    TmuxPane tmux(program_then_report(folder_, ""));
     ASSERT_TRUE(tmux.wait_for_text("Config")) << tmux.text();
     EXPECT_EQ(tmux.format("alternate_on"), "1");
     EXPECT_NE(tmux.text().find("VGA Type"), std::string::npos);
-    tmux.keys("q");
+    tmux.keys({"q"});
     ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
     EXPECT_TRUE(folder_.exists("bc3.cfg"));
     expect_terminal_given_back(tmux);
@@ -170,20 +91,20 @@ TEST_F(TerminalEndToEnd, FirstRunShowsTheConfigurationMenu) {
 // screen must still be the picture's rows, in order.
 TEST_F(TerminalEndToEnd, ScrolledPictureShowsConsecutiveRowsAndEndsCleanly) {
     write_demo_config();
-    Tmux tmux(program_then_report(folder_, quoted(EXAMPLES + "/2tower.ans")));
+    TmuxPane tmux(program_then_report(folder_, shell_quoted(EXAMPLES + "/2tower.ans")));
     ASSERT_TRUE(tmux.wait_for_text("A river of")) << tmux.text();
-    tmux.keys("Down Down Down PageDown Up");
+    tmux.keys({"Down", "Down", "Down", "PageDown", "Up"});
     std::vector<std::string> rows;
     ASSERT_TRUE(tmux.wait_for([&] {
-        std::vector<std::string> before = tmux.screen();
+        std::vector<std::string> before = tmux.rows();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        rows = tmux.screen();
+        rows = tmux.rows();
         return rows == before && !rows.empty() && row_label(rows[0]) > 1;
     })) << tmux.text();
     ASSERT_EQ(rows.size(), 25u);
     int top = row_label(rows[0]);
     for (int row = 0; row < 25; ++row) EXPECT_EQ(row_label(rows[row]), top + row) << tmux.text();
-    tmux.keys("Escape");
+    tmux.keys({"Escape"});
     ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
     EXPECT_EQ(status(), "STATUS=0\n");
     expect_terminal_given_back(tmux);
@@ -193,7 +114,7 @@ TEST_F(TerminalEndToEnd, ScrolledPictureShowsConsecutiveRowsAndEndsCleanly) {
 // name that holds a terminal command (a window title here) stays inert.
 TEST_F(TerminalEndToEnd, LastWordsComeAfterTheEndAndNamesStayInert) {
     write_demo_config();
-    Tmux tmux(program_then_report(folder_, "\"$(printf 'x\\033]2;owned\\007*.ans')\""));
+    TmuxPane tmux(program_then_report(folder_, "\"$(printf 'x\\033]2;owned\\007*.ans')\""));
     ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
     EXPECT_EQ(status(), "STATUS=1\n");
     EXPECT_NE(tmux.text().find("No file matches"), std::string::npos) << tmux.text();
@@ -205,50 +126,35 @@ TEST_F(TerminalEndToEnd, LastWordsComeAfterTheEndAndNamesStayInert) {
 // the terminal still shows the picture.
 TEST_F(TerminalEndToEnd, RedirectedStandardOutputGetsTheProgramsOutput) {
     write_demo_config();
-    Tmux tmux(program_then_report(folder_, quoted(EXAMPLES + "/1palette.ans") + " > out.txt"));
+    TmuxPane tmux(program_then_report(folder_, shell_quoted(EXAMPLES + "/1palette.ans") + " > out.txt"));
     ASSERT_TRUE(tmux.wait_for_text("sixteen colours")) << tmux.text();
-    tmux.keys("1 1 Escape");
+    tmux.keys({"1", "1", "Escape"});
     ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
     EXPECT_EQ(folder_.read("out.txt"), "22");
     expect_terminal_given_back(tmux);
-}
-
-// Without a controlling terminal: one line on standard error, status 2, and
-// nothing done (no configuration menu, so no bc3.cfg either).
-TEST(NoTerminal, OneLineOnStandardErrorAndStatusTwo) {
-    if (std::system("command -v setsid >/dev/null 2>&1") != 0) GTEST_SKIP() << "setsid is not installed";
-    ScratchFolder folder;
-    std::string command = "cd " + quoted(folder.path()) + " && setsid -w " + quoted(BRINDLECAP_BINARY) +
-                          " picture.ans </dev/null >out.txt 2>err.txt; echo $?";
-    EXPECT_EQ(run(command), "2\n");
-    std::string error = folder.read("err.txt");
-    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
-    EXPECT_EQ(error.rfind("brindlecap: ", 0), 0u) << error;
-    EXPECT_EQ(folder.read("out.txt"), "");
-    EXPECT_FALSE(folder.exists("bc3.cfg"));
 }
 
 // A terminal that grows is drawn again in full: the rows and columns it
 // gains show the picture, not blanks.
 TEST_F(TerminalEndToEnd, ResizedTerminalIsDrawnAgain) {
     write_demo_config();
-    Tmux tmux(program_then_report(folder_, quoted(EXAMPLES + "/2tower.ans")));
+    TmuxPane tmux(program_then_report(folder_, shell_quoted(EXAMPLES + "/2tower.ans")));
     tmux.resize(60, 20);
     ASSERT_TRUE(tmux.wait_for_text("A river of")) << tmux.text();
     tmux.resize(80, 25);
     ASSERT_TRUE(tmux.wait_for([&] {
-        std::vector<std::string> rows = tmux.screen();
+        std::vector<std::string> rows = tmux.rows();
         return rows.size() == 25 && row_label(rows[24]) == 24;
     })) << tmux.text();
-    EXPECT_EQ(tmux.screen()[0], "    A river of 190 rows: scroll it with Up and Down, PgUp and PgDn");
-    tmux.keys("Escape");
+    EXPECT_EQ(tmux.rows()[0], "    A river of 190 rows: scroll it with Up and Down, PgUp and PgDn");
+    tmux.keys({"Escape"});
     ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
     expect_terminal_given_back(tmux);
 }
 
 // CPU time a process has used, in clock ticks (user and system).
 long cpu_ticks(int pid) {
-    std::istringstream stat(slurp("/proc/" + std::to_string(pid) + "/stat"));
+    std::istringstream stat(file_content("/proc/" + std::to_string(pid) + "/stat"));
     std::string field;
     // Fields 14 and 15 follow the name, which is in parentheses.
     std::getline(stat, field, ')');
@@ -263,15 +169,15 @@ long cpu_ticks(int pid) {
 TEST_F(TerminalEndToEnd, IdleViewerUsesNoProcessor) {
     constexpr long MOST_TICKS_WHILE_IDLE = 2;
     write_demo_config();
-    Tmux tmux(program_then_report(folder_, quoted(EXAMPLES + "/2tower.ans")));
+    TmuxPane tmux(program_then_report(folder_, shell_quoted(EXAMPLES + "/2tower.ans")));
     ASSERT_TRUE(tmux.wait_for_text("A river of")) << tmux.text();
-    int pid = std::stoi(slurp(folder_.path() + "/pid"));
+    int pid = std::stoi(file_content(folder_.path() + "/pid"));
     long before = cpu_ticks(pid);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     long after = cpu_ticks(pid);
     ASSERT_GE(before, 0);
     EXPECT_LE(after - before, MOST_TICKS_WHILE_IDLE);
-    tmux.keys("Escape");
+    tmux.keys({"Escape"});
     ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
 }
 
@@ -285,9 +191,9 @@ TEST_F(TerminalEndToEnd, EndingSignalsGiveTheTerminalBack) {
     for (Case c : {Case{SIGTERM, "STATUS=143\n"}, Case{SIGINT, "STATUS=130\n"}, Case{SIGHUP, "STATUS=129\n"},
                    Case{SIGSEGV, nullptr}}) {
         write_demo_config();
-        Tmux tmux(program_then_report(folder_, quoted(EXAMPLES + "/2tower.ans")));
+        TmuxPane tmux(program_then_report(folder_, shell_quoted(EXAMPLES + "/2tower.ans")));
         ASSERT_TRUE(tmux.wait_for_text("A river of")) << tmux.text();
-        ASSERT_EQ(kill(std::stoi(slurp(folder_.path() + "/pid")), c.signal), 0);
+        ASSERT_EQ(kill(std::stoi(file_content(folder_.path() + "/pid")), c.signal), 0);
         ASSERT_TRUE(tmux.wait_for_text("DONE")) << "signal " << c.signal << "\n" << tmux.text();
         if (c.status != nullptr) {
             EXPECT_EQ(status(), c.status) << "signal " << c.signal;
@@ -301,19 +207,19 @@ TEST_F(TerminalEndToEnd, EndingSignalsGiveTheTerminalBack) {
 // finds its terminal sane, and "fg" brings the picture back.
 TEST_F(TerminalEndToEnd, StopGivesTheTerminalBackAndContinueTakesItAgain) {
     write_demo_config();
-    Tmux tmux("set -m; cd " + quoted(folder_.path()) + " && stty -g > modes-before; " +
-              launch(quoted(EXAMPLES + "/2tower.ans")) +
-              "; stty -a > stopped.part && mv stopped.part modes-stopped; fg; " + REPORT);
+    TmuxPane tmux("set -m; cd " + shell_quoted(folder_.path()) + " && stty -g > modes-before; " +
+                  launch(shell_quoted(EXAMPLES + "/2tower.ans")) +
+                  "; stty -a > stopped.part && mv stopped.part modes-stopped; fg; " + REPORT);
     ASSERT_TRUE(tmux.wait_for_text("A river of")) << tmux.text();
-    ASSERT_EQ(kill(std::stoi(slurp(folder_.path() + "/pid")), SIGTSTP), 0);
+    ASSERT_EQ(kill(std::stoi(file_content(folder_.path() + "/pid")), SIGTSTP), 0);
     ASSERT_TRUE(tmux.wait_for([&] { return folder_.exists("modes-stopped"); })) << tmux.text();
-    std::string stopped = slurp(folder_.path() + "/modes-stopped");
+    std::string stopped = file_content(folder_.path() + "/modes-stopped");
     EXPECT_NE(stopped.find(" icanon "), std::string::npos) << stopped;
     EXPECT_NE(stopped.find(" echo "), std::string::npos) << stopped;
     ASSERT_TRUE(tmux.wait_for([&] {
         return tmux.format("alternate_on") == "1" && tmux.text().find("A river of") != std::string::npos;
     })) << "taken again and drawn in full\n" << tmux.text();
-    tmux.keys("Escape");
+    tmux.keys({"Escape"});
     ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
     EXPECT_EQ(status(), "STATUS=0\n");
     expect_terminal_given_back(tmux);

@@ -276,12 +276,13 @@ TEST_F(TerminalFaults, ResizedDuringASmoothScroll)
 
 // ---- No terminal at all.
 
-// Without a controlling terminal no command runs: one line on standard
-// error, status 2, no settings file made and the picture untouched.
+// Without a controlling terminal no command runs, not even the search for
+// a picture that is not there: one line on standard error, status 2, no
+// settings file made and the picture untouched.
 TEST(NoTerminalFaults, EveryCommandSaysOneLineAndTouchesNothing)
 {
     if (std::system("command -v setsid >/dev/null 2>&1") != 0) GTEST_SKIP() << "setsid is not installed";
-    for (const char* arguments : {"", "picture.ans", "'*.ans'", "-C", "-A picture.ans"}) {
+    for (const char* arguments : {"", "picture.ans", "missing.ans", "'*.ans'", "-C", "-A picture.ans"}) {
         SCOPED_TRACE(arguments);
         ScratchFolder folder;
         const std::string picture = labelled_rows(3);
