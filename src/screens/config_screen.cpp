@@ -7,11 +7,7 @@ namespace {
 
 // Keys in blue; names bright white, their first letter dark grey and their
 // second light grey; the border fades from white at the corners.
-constexpr attribute_key CONFIG_LEGEND[] = {
-    {' ', 0x07},  // blank, light grey on black
-    {'W', 0x0F},  // bright white
-    {'g', 0x07},  // light grey
-    {'d', 0x08},  // dark grey
+constexpr attribute_key CONFIG_OWN_LETTERS[] = {
     {'b', 0x01},  // blue
 };
 
@@ -68,7 +64,7 @@ constexpr screen_image_t CONFIG_IMAGE = build_screen_image(
         {"",
          ""},
     },
-    CONFIG_LEGEND);
+    CONFIG_OWN_LETTERS);
 static_assert(CONFIG_IMAGE.faulty_row == 0, "a row of the configuration screen does not fit its grid");
 
 }  // namespace

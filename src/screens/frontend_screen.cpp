@@ -6,11 +6,7 @@ namespace {
 
 // The logo is white fading to dark grey beside red; the list sits in a
 // light-grey panel whose half blocks draw a raised edge and a sunken well.
-constexpr attribute_key FRONTEND_LEGEND[] = {
-    {' ', 0x07},  // blank, light grey on black
-    {'W', 0x0F},  // bright white
-    {'g', 0x07},  // light grey
-    {'d', 0x08},  // dark grey
+constexpr attribute_key FRONTEND_OWN_LETTERS[] = {
     {'r', 0x04},  // red
     {'P', 0x7F},  // white on light grey: the panel's lit edges and text
     {'p', 0x78},  // dark grey on light grey: the panel's shaded edges
@@ -69,7 +65,7 @@ constexpr screen_image_t FRONTEND_IMAGE = build_screen_image(
         {"",
          ""},
     },
-    FRONTEND_LEGEND);
+    FRONTEND_OWN_LETTERS);
 static_assert(FRONTEND_IMAGE.faulty_row == 0, "a row of the frontend screen does not fit its grid");
 
 }  // namespace

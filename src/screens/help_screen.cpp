@@ -9,11 +9,7 @@ namespace {
 // A key's first character blue, its next two light blue, the rest (and the
 // arrows after "PG") bright white; meanings and the title fade from dark
 // grey through light grey to white; the border fades towards the middle.
-constexpr attribute_key HELP_LEGEND[] = {
-    {' ', 0x07},  // blank, light grey on black
-    {'W', 0x0F},  // bright white
-    {'g', 0x07},  // light grey
-    {'d', 0x08},  // dark grey
+constexpr attribute_key HELP_OWN_LETTERS[] = {
     {'b', 0x01},  // blue
     {'B', 0x09},  // light blue
 };
@@ -71,7 +67,7 @@ constexpr screen_image_t HELP_IMAGE = build_screen_image(
         {"",
          ""},
     },
-    HELP_LEGEND);
+    HELP_OWN_LETTERS);
 static_assert(HELP_IMAGE.faulty_row == 0, "a row of the help screen does not fit its grid");
 
 }  // namespace

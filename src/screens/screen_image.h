@@ -1,19 +1,20 @@
 // Building a constant screen image from two grids a person can read and edit:
 // the characters of each row as they look on the screen, and beside them the
-// same row's attributes, one letter a cell, spelled out by a legend.
+// same row's attributes, one letter a cell, spelled out by a legend: the
+// grey shades every screen shares (GREY_SHADES), and any letters of its own.
 //
-//     constexpr attribute_key LEGEND[] = {{' ', 0x07}, {'W', 0x0F}, {'d', 0x08}};
+//     constexpr attribute_key OWN_LETTERS[] = {{'b', 0x01}};
 //     constexpr screen_image_t IMAGE = build_screen_image({
 //         {"Brindlecap v3.0", "ddWWWWWWWW dWWW"},   // row 1
 //         ...                                       // 25 rows in all
-//     }, LEGEND);
+//     }, OWN_LETTERS);                              // or none: the shades alone
 //     static_assert(IMAGE.faulty_row == 0, "a row of the image does not fit");
 //     const uint8_t some_screen[SCREEN_IMAGE_BYTES] = SCREEN_IMAGE_INITIALIZER(IMAGE);
 //
 // The character grid is UTF-8: ASCII stands for itself, and the glyphs of
 // the VGA's font that art uses (blocks, shades, lines, arrows) are written as
 // the Unicode characters that look like them. A row may stop short of column
-// 80, in either grid: the cells it leaves out are blanks in the legend's
+// 80, in either grid: the cells it leaves out are blanks in the shades'
 // first attribute, the image's background.
 #pragma once
 
@@ -37,6 +38,17 @@ struct screen_row {
 struct attribute_key {
     char letter;
     uint8_t attribute;
+};
+
+// The letters of every screen: the blank background and the shades from
+// white to dark grey that titles, labels and borders fade through. A
+// screen's own letters are looked up after these, so they cannot redefine
+// one of them.
+inline constexpr attribute_key GREY_SHADES[] = {
+    {' ', 0x07},  // blank, light grey on black: the background
+    {'W', 0x0F},  // bright white
+    {'g', 0x07},  // light grey
+    {'d', 0x08},  // dark grey
 };
 
 struct screen_image_t {
@@ -98,18 +110,26 @@ constexpr int glyph_byte(char32_t code_point)
     return NOT_FOUND;
 }
 
-template <size_t KEYS>
-constexpr int attribute_byte(char letter, const attribute_key (&legend)[KEYS])
+// A screen's own letters beside the shared shades; none for some screens.
+struct own_letters {
+    const attribute_key* keys;
+    size_t count;
+};
+
+// The attribute byte for a grid letter, or NOT_FOUND.
+constexpr int attribute_byte(char letter, const own_letters& own)
 {
-    for (const attribute_key& key : legend) {
+    for (const attribute_key& key : GREY_SHADES) {
         if (key.letter == letter) return key.attribute;
+    }
+    for (size_t i = 0; i < own.count; ++i) {
+        if (own.keys[i].letter == letter) return own.keys[i].attribute;
     }
     return NOT_FOUND;
 }
 
 // Fills one row's cells; false when the row does not fit the image.
-template <size_t KEYS>
-constexpr bool fill_row(uint8_t* cells, const screen_row& row, const attribute_key (&legend)[KEYS])
+constexpr bool fill_row(uint8_t* cells, const screen_row& row, const own_letters& own)
 {
     const char* glyph = row.glyphs;
     const char* letter = row.attributes;
@@ -120,8 +140,8 @@ constexpr bool fill_row(uint8_t* cells, const screen_row& row, const attribute_k
             character = glyph_byte(decode_utf8(glyph, length));
             glyph += length;
         }
-        int attribute = legend[0].attribute;
-        if (*letter != '\0') attribute = attribute_byte(*letter++, legend);
+        int attribute = GREY_SHADES[0].attribute;
+        if (*letter != '\0') attribute = attribute_byte(*letter++, own);
         if (character == NOT_FOUND || attribute == NOT_FOUND) return false;
         cells[column * SCREEN_IMAGE_CELL_BYTES] = static_cast<uint8_t>(character);
         cells[column * SCREEN_IMAGE_CELL_BYTES + 1] = static_cast<uint8_t>(attribute);
@@ -129,19 +149,31 @@ constexpr bool fill_row(uint8_t* cells, const screen_row& row, const attribute_k
     return *glyph == '\0' && *letter == '\0';
 }
 
-}  // namespace screen_image_detail
-
-template <size_t KEYS>
-constexpr screen_image_t build_screen_image(const screen_row (&rows)[SCREEN_IMAGE_ROWS],
-                                            const attribute_key (&legend)[KEYS])
+constexpr screen_image_t build(const screen_row (&rows)[SCREEN_IMAGE_ROWS], const own_letters& own)
 {
     screen_image_t image{};
     constexpr int ROW_BYTES = SCREEN_IMAGE_COLUMNS * SCREEN_IMAGE_CELL_BYTES;
     for (int row = 0; row < SCREEN_IMAGE_ROWS; ++row) {
-        bool fits = screen_image_detail::fill_row(image.bytes + row * ROW_BYTES, rows[row], legend);
+        bool fits = fill_row(image.bytes + row * ROW_BYTES, rows[row], own);
         if (!fits && image.faulty_row == 0) image.faulty_row = row + 1;
     }
     return image;
+}
+
+}  // namespace screen_image_detail
+
+// An image drawn in the grey shades alone.
+constexpr screen_image_t build_screen_image(const screen_row (&rows)[SCREEN_IMAGE_ROWS])
+{
+    return screen_image_detail::build(rows, {nullptr, 0});
+}
+
+// An image with letters of its own besides the grey shades.
+template <size_t KEYS>
+constexpr screen_image_t build_screen_image(const screen_row (&rows)[SCREEN_IMAGE_ROWS],
+                                            const attribute_key (&own)[KEYS])
+{
+    return screen_image_detail::build(rows, {own, KEYS});
 }
 
 // A C array can be given its bytes only by a brace list, so this spells out

@@ -9,13 +9,6 @@ namespace {
 // Labels bright white, their first letter dark grey and their second light
 // grey; field squares light grey between a white "[" and a dark "]"; the
 // border fades from white at the corners to dark grey in the middle.
-constexpr attribute_key STATUS_LEGEND[] = {
-    {' ', 0x07},  // blank, light grey on black
-    {'W', 0x0F},  // bright white
-    {'g', 0x07},  // light grey
-    {'d', 0x08},  // dark grey
-};
-
 constexpr screen_image_t STATUS_IMAGE = build_screen_image(
     {
         {"┌─────────────── ─·· ·   · ··─ ───────────────┐",
@@ -68,8 +61,7 @@ constexpr screen_image_t STATUS_IMAGE = build_screen_image(
          ""},
         {"",
          ""},
-    },
-    STATUS_LEGEND);
+    });
 static_assert(STATUS_IMAGE.faulty_row == 0, "a row of the status screen does not fit its grid");
 
 }  // namespace

@@ -7,13 +7,6 @@ namespace {
 
 // Text is bright white; each phrase starts dark grey then light grey, and
 // the title fades the other way, from white to dark grey within each word.
-constexpr attribute_key USAGE_LEGEND[] = {
-    {' ', 0x07},  // blank, light grey on black
-    {'W', 0x0F},  // bright white
-    {'g', 0x07},  // light grey
-    {'d', 0x08},  // dark grey
-};
-
 constexpr screen_image_t USAGE_IMAGE = build_screen_image(
     {
         {"Brindlecap v3.0                                       a full-screen ANSi viewer",
@@ -66,8 +59,7 @@ constexpr screen_image_t USAGE_IMAGE = build_screen_image(
          ""},
         {"",
          ""},
-    },
-    USAGE_LEGEND);
+    });
 static_assert(USAGE_IMAGE.faulty_row == 0, "a row of the usage screen does not fit its grid");
 
 }  // namespace
