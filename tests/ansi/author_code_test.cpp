@@ -44,6 +44,18 @@ bytes_t operator+(bytes_t a, const bytes_t& b) {
     return a;
 }
 
+// The filled page with `drawn` as glyphs in light grey from the top-left
+// cell on: what bytes that meet no line feed or control leave on it.
+std::vector<uint8_t> page_showing(const bytes_t& drawn) {
+    constexpr uint8_t LIGHT_GREY = 0x07;
+    std::vector<uint8_t> page = page_text::filled_page();
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        page[i * 2] = drawn[i];
+        page[i * 2 + 1] = LIGHT_GREY;
+    }
+    return page;
+}
+
 struct rendered {
     std::vector<uint8_t> page;
     int16_t line_count;
@@ -244,51 +256,33 @@ TEST_F(ansi_author_code, carriage_return_right_before_the_marker_draws_the_recor
     const rendered r = render(file);
     // The record's 63 bytes, marker first, stand as glyphs after "AB": the
     // bytes of the record meet no line feed, ESC, backspace, tab or 0x1C.
-    std::vector<uint8_t> expected = page_text::filled_page();
-    expected[0] = 'A';
-    expected[1] = 0x07;
-    expected[2] = 'B';
-    expected[3] = 0x07;
-    for (size_t i = 0; i < rec.size(); ++i) {
-        expected[(2 + i) * 2] = rec[i];
-        expected[(2 + i) * 2 + 1] = 0x07;
-    }
-    EXPECT_TRUE(r.page == expected) << page_text::show_region(r.page.data(), 0, 1);
+    EXPECT_TRUE(r.page == page_showing(to_bytes("AB") + rec)) << page_text::show_region(r.page.data(), 0, 1);
     EXPECT_EQ(r.page[4], 0x1A);
     EXPECT_EQ(r.line_count, 0);
 }
 
 TEST_F(ansi_author_code, open_escape_sequence_swallows_the_marker) {
     const bytes_t rec = record("Zed", 0, "Q", 0);
-    // ESC last: the marker is the skipped byte, "Z" the final byte (nothing),
-    // and the rest of the record is drawn.
-    {
-        const bytes_t file = to_bytes("AB" ESC) + rec;
+    const struct {
+        const char* picture;
+        size_t record_bytes_swallowed;
+        uint8_t glyph_after_ab;  // the first byte of the record drawn
+    } cases[] = {
+        // ESC last: the marker is the skipped byte, "Z" the final byte
+        // (nothing), and the rest of the record is drawn.
+        {"AB" ESC, 2, 'e'},
+        // A sequence waiting for its final byte: the marker is swallowed as it.
+        {"AB" ESC "[5", 1, 'Z'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        const bytes_t file = to_bytes(c.picture) + rec;
         EXPECT_TRUE(read(file));
         const rendered r = render(file);
-        std::vector<uint8_t> expected = page_text::filled_page();
-        const bytes_t drawn = to_bytes("AB") + bytes_t(rec.begin() + 2, rec.end());
-        for (size_t i = 0; i < drawn.size(); ++i) {
-            expected[i * 2] = drawn[i];
-            expected[i * 2 + 1] = 0x07;
-        }
-        EXPECT_TRUE(r.page == expected) << page_text::show_region(r.page.data(), 0, 1);
-        EXPECT_EQ(r.page[4], 'e');
+        const bytes_t drawn = to_bytes("AB") + bytes_t(rec.begin() + c.record_bytes_swallowed, rec.end());
+        EXPECT_TRUE(r.page == page_showing(drawn)) << page_text::show_region(r.page.data(), 0, 1);
+        EXPECT_EQ(r.page[4], c.glyph_after_ab);
         EXPECT_EQ(r.line_count, 0);
-    }
-    // A sequence waiting for its final byte: the marker is swallowed as it.
-    {
-        const bytes_t file = to_bytes("AB" ESC "[5") + rec;
-        EXPECT_TRUE(read(file));
-        const rendered r = render(file);
-        std::vector<uint8_t> expected = page_text::filled_page();
-        const bytes_t drawn = to_bytes("AB") + bytes_t(rec.begin() + 1, rec.end());
-        for (size_t i = 0; i < drawn.size(); ++i) {
-            expected[i * 2] = drawn[i];
-            expected[i * 2 + 1] = 0x07;
-        }
-        EXPECT_TRUE(r.page == expected) << page_text::show_region(r.page.data(), 0, 1);
-        EXPECT_EQ(r.page[4], 'Z');
     }
 }
 
