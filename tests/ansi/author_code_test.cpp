@@ -74,6 +74,22 @@ bool read(const bytes_t& data) {
     return read_author_code(exact.data(), static_cast<uint16_t>(exact.size()));
 }
 
+// The author code the last read left, field by field.
+void expect_author_code(const char* author, const char* description, uint8_t start_mode, uint8_t ansimation) {
+    EXPECT_STREQ(current_author_code.author, author);
+    EXPECT_STREQ(current_author_code.description, description);
+    EXPECT_EQ(current_author_code.start_mode, start_mode);
+    EXPECT_EQ(current_author_code.ansimation, ansimation);
+}
+
+// The file is drawn as the picture without its record: a record is not art.
+void expect_drawn_as(const bytes_t& file, const bytes_t& picture) {
+    const rendered with = render(file);
+    const rendered without = render(picture);
+    EXPECT_EQ(with.line_count, without.line_count);
+    EXPECT_TRUE(with.page == without.page);
+}
+
 class ansi_author_code : public testing::Test {
 protected:
     void SetUp() override { reset_author_code_state(); }
@@ -119,25 +135,15 @@ TEST_F(ansi_author_code, starts_all_zero_and_reset_puts_it_back) {
 TEST_F(ansi_author_code, picture_with_record_appended) {
     const bytes_t file = PICTURE + record("Jane Doe", 1, "A sunset over the bay", 0);
     EXPECT_TRUE(read(file));
-    EXPECT_STREQ(current_author_code.author, "Jane Doe");
-    EXPECT_STREQ(current_author_code.description, "A sunset over the bay");
-    EXPECT_EQ(current_author_code.start_mode, 1);
-    EXPECT_EQ(current_author_code.ansimation, 0);
-    // The picture is drawn as without the record.
-    const rendered with = render(file);
-    const rendered without = render(PICTURE);
-    EXPECT_EQ(with.line_count, without.line_count);
-    EXPECT_EQ(with.line_count, 2);
-    EXPECT_TRUE(with.page == without.page);
+    expect_author_code("Jane Doe", "A sunset over the bay", 1, 0);
+    expect_drawn_as(file, PICTURE);
+    EXPECT_EQ(render(file).line_count, 2);
 }
 
 TEST_F(ansi_author_code, record_alone_in_a_63_byte_file) {
     const bytes_t file = record("Jane", 0, "Empty", 1);
     EXPECT_TRUE(read(file));
-    EXPECT_STREQ(current_author_code.author, "Jane");
-    EXPECT_STREQ(current_author_code.description, "Empty");
-    EXPECT_EQ(current_author_code.start_mode, 0);
-    EXPECT_EQ(current_author_code.ansimation, 1);
+    expect_author_code("Jane", "Empty", 0, 1);
     const rendered r = render(file);
     EXPECT_EQ(r.line_count, 0);
     EXPECT_TRUE(r.page == page_text::filled_page());
@@ -146,14 +152,8 @@ TEST_F(ansi_author_code, record_alone_in_a_63_byte_file) {
 TEST_F(ansi_author_code, record_appended_twice_reads_the_last) {
     const bytes_t file = PICTURE + record("First", 0, "one", 0) + record("Second", 1, "two", 1);
     EXPECT_TRUE(read(file));
-    EXPECT_STREQ(current_author_code.author, "Second");
-    EXPECT_STREQ(current_author_code.description, "two");
-    EXPECT_EQ(current_author_code.start_mode, 1);
-    EXPECT_EQ(current_author_code.ansimation, 1);
-    const rendered with = render(file);
-    const rendered without = render(PICTURE);
-    EXPECT_EQ(with.line_count, without.line_count);
-    EXPECT_TRUE(with.page == without.page);
+    expect_author_code("Second", "two", 1, 1);
+    expect_drawn_as(file, PICTURE);
 }
 
 TEST_F(ansi_author_code, texts_of_exactly_30_bytes_have_no_nul) {
@@ -187,10 +187,8 @@ TEST_F(ansi_author_code, start_mode_other_than_0_or_1_is_kept) {
 TEST_F(ansi_author_code, no_record_gives_not_in_ansi_and_keeps_start_mode) {
     ASSERT_TRUE(read(PICTURE + record("ABCDEFGHIJKLMNOPQRSTUVWXYZ1234", 1, "a long description text here..", 1)));
     EXPECT_FALSE(read(PICTURE));
-    EXPECT_STREQ(current_author_code.author, "* Not in Ansi *");
-    EXPECT_STREQ(current_author_code.description, "");
-    EXPECT_EQ(current_author_code.start_mode, 1);  // not touched: the display keeps its 50 rows
-    EXPECT_EQ(current_author_code.ansimation, 1);
+    // The start mode is not touched: the display keeps its 50 rows.
+    expect_author_code("* Not in Ansi *", "", 1, 1);
     // The texts are replaced whole: nothing of the earlier record is left.
     for (int i = 16; i < 31; ++i) EXPECT_EQ(current_author_code.author[i], 0) << i;
     for (int i = 0; i < 31; ++i) EXPECT_EQ(current_author_code.description[i], 0) << i;
@@ -291,9 +289,8 @@ TEST_F(ansi_author_code, picture_already_ending_in_0x1a_keeps_the_record_hidden)
     // before the marker does not bring the record out.
     const bytes_t file = to_bytes("AB\x1a\r") + record("Jane", 1, "Desc", 0);
     EXPECT_TRUE(read(file));
-    const rendered r = render(file);
-    EXPECT_TRUE(r.page == render(to_bytes("AB")).page);
-    EXPECT_EQ(r.line_count, 0);
+    expect_drawn_as(file, to_bytes("AB"));
+    EXPECT_EQ(render(file).line_count, 0);
 }
 
 }  // namespace
