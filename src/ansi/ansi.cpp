@@ -390,6 +390,12 @@ ANSI_INLINE void apply_final_byte(interpreter& s, uint8_t final_byte, const para
     }
 }
 
+// Lines 4 and 6 of the final byte table: the column into 0 to 79.
+ANSI_INLINE int32_t clamp_column(int32_t column) {
+    if (column > PAGE_COLUMNS - 1) return PAGE_COLUMNS - 1;
+    return column < 0 ? 0 : column;
+}
+
 // The quick loop takes a step while at least this many bytes are left.
 constexpr int FAST_LOOKAHEAD = 32;
 
@@ -452,6 +458,25 @@ ANSI_INLINE const uint8_t* escape_sequence_quick(interpreter& s, const uint8_t* 
         s.column = s.column < 0 ? 0 : s.column;
         return q + 1;
     }
+    // The next commonest final bytes, each with only the lines of the table
+    // that can change anything for it; none but u can raise the highest row.
+    if (c == 'C') {  // lines 3, 4 and 6
+        const int32_t amount = list.count > 0 ? list.first : 1;
+        s.column = clamp_column(wrap16(s.column + amount));
+        return q + 1;
+    }
+    if (c == 'u') {  // line 8 replaces the column lines 4 and 6 clamped
+        s.row = s.saved_row;
+        s.column = s.saved_column;
+        s.raise_highest_row();
+        return q + 1;
+    }
+    if (c == 's') {  // lines 4, 6 and 7
+        s.column = clamp_column(s.column);
+        s.saved_row = s.row;
+        s.saved_column = s.column;
+        return q + 1;
+    }
     list.sgr_attribute = static_cast<uint8_t>(sgr);
     apply_final_byte<Store>(s, static_cast<uint8_t>(c), list);
     s.raise_highest_row();
@@ -478,11 +503,18 @@ ANSI_INLINE const uint8_t* escape_sequence(interpreter& s, const uint8_t* p) {
     return q + 1;
 }
 
+// A line feed: the next row's first column.
+ANSI_INLINE void new_line(interpreter& s) {
+    s.row = wrap16(s.row + 1);
+    s.column = 0;
+    s.raise_highest_row();
+}
+
 // A step at a byte that is neither glyph nor ESC: carriage return, line
 // feed, backspace, tab, 0x1C, or 0x1A, the end of the picture (nullptr).
 // The end of the data right after a carriage return ends the picture too.
 template <bool Store>
-const uint8_t* control_byte(interpreter& s, const uint8_t* p) {
+ANSI_INLINE const uint8_t* control_byte(interpreter& s, const uint8_t* p) {
     switch (*p) {
         case BYTE_CARRIAGE_RETURN:
             // The next byte is handled as if it had stood first, except that
@@ -496,9 +528,7 @@ const uint8_t* control_byte(interpreter& s, const uint8_t* p) {
             }
             return p;
         case BYTE_LINE_FEED:
-            s.row = wrap16(s.row + 1);
-            s.column = 0;
-            s.raise_highest_row();
+            new_line(s);
             return p + 1;
         case BYTE_END_OF_PICTURE:
             return nullptr;
@@ -528,6 +558,11 @@ int16_t interpret(const uint8_t* data, uint32_t length, uint8_t* page) {
             if (p == nullptr) return static_cast<int16_t>(s.highest_row);
         } else if (CLASSES.of[b] == CLASS_GLYPH) {
             p = glyph_run<Store, true>(s, p);
+        } else if (b == BYTE_CARRIAGE_RETURN && p[1] == BYTE_LINE_FEED) {
+            // The usual line end, as one step: the carriage return does
+            // nothing and the line feed that follows it is an ordinary step.
+            new_line(s);
+            p += 2;
         } else {
             p = control_byte<Store>(s, p);
             if (p == nullptr) return static_cast<int16_t>(s.highest_row);
