@@ -124,6 +124,27 @@ constexpr sgr_table make_sgr_table() {
 
 constexpr sgr_table SGR = make_sgr_table();
 
+// The same table with each entry's keep (low byte) and set (high byte) in
+// one value, so that a parameter costs one load: for an attribute a of 0 to
+// 255, (a & entry) | (entry >> 8) is (a & keep) | set.
+struct sgr_entries {
+    uint16_t of[SGR_TABLE_SIZE];
+};
+
+constexpr sgr_entries make_sgr_entries() {
+    sgr_entries t{};
+    for (int p = 0; p < SGR_TABLE_SIZE; ++p) t.of[p] = static_cast<uint16_t>(SGR.keep[p] | (SGR.set[p] << 8));
+    return t;
+}
+
+constexpr sgr_entries SGR_ENTRIES = make_sgr_entries();
+
+// The attribute after one SGR parameter whose table index is index.
+ANSI_INLINE uint32_t apply_sgr(uint32_t attribute, int index) {
+    const uint32_t entry = SGR_ENTRIES.of[index];
+    return (attribute & entry) | (entry >> 8);
+}
+
 // The low 16 bits of v as a signed value.
 ANSI_INLINE int16_t wrap16(int32_t v) {
     const uint32_t low = static_cast<uint32_t>(v) & 0xFFFFu;
@@ -309,7 +330,7 @@ ANSI_INLINE void add_parameter(parameters& list, uint32_t value) {
     if (list.count == 0) list.first = p;
     if (list.count == 1) list.second = p;
     const int index = static_cast<uint16_t>(p) < SGR_TABLE_SIZE ? p : SGR_NOTHING;
-    list.sgr_attribute = static_cast<uint8_t>((list.sgr_attribute & SGR.keep[index]) | SGR.set[index]);
+    list.sgr_attribute = static_cast<uint8_t>(apply_sgr(list.sgr_attribute, index));
     ++list.count;
 }
 
@@ -437,7 +458,7 @@ ANSI_INLINE const uint8_t* escape_sequence_quick(interpreter& s, const uint8_t* 
         list.first = wrap16(static_cast<int32_t>(value & 0xFFFFu));
         list.count = 1;
         const int index = static_cast<uint32_t>(list.first) < SGR_TABLE_SIZE ? list.first : SGR_NOTHING;
-        sgr = (sgr & SGR.keep[index]) | SGR.set[index];
+        sgr = apply_sgr(sgr, index);
         while (c == ';') {
             if (s.end - q < 16) return nullptr;
             c = *++q;
@@ -446,7 +467,7 @@ ANSI_INLINE const uint8_t* escape_sequence_quick(interpreter& s, const uint8_t* 
             if (list.count == 1) list.second = parameter;
             if (list.count < MAX_PARAMETERS) {
                 const int i = static_cast<uint32_t>(parameter) < SGR_TABLE_SIZE ? parameter : SGR_NOTHING;
-                sgr = (sgr & SGR.keep[i]) | SGR.set[i];
+                sgr = apply_sgr(sgr, i);
                 ++list.count;
             }
         }
