@@ -22,6 +22,7 @@
 
 #include "ansi/ansi.h"
 #include "console/host.h"
+#include "console/vga.h"
 #include "host/terminal/colour.h"
 #include "host/terminal/cp437.h"
 #include "host/terminal/frame.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr size_t MEMORY_BYTES = 0x10000;
 constexpr int SCREEN_ROWS = 25;
 constexpr int TERMINAL_ROWS = 25;
 constexpr int TERMINAL_COLUMNS = 80;
@@ -64,7 +64,7 @@ std::vector<PictureFrames> load_corpus() {
         std::vector<uint8_t> bytes(MAX_PICTURE_BYTES);
         in.read(reinterpret_cast<char*>(bytes.data()), MAX_PICTURE_BYTES);
         bytes.resize(static_cast<size_t>(in.gcount()));
-        std::vector<uint8_t> memory(MEMORY_BYTES, 0);
+        std::vector<uint8_t> memory(TEXT_MEMORY_BYTES, 0);
         render_ansi(bytes.data(), static_cast<uint16_t>(bytes.size()), memory.data());
         frames.push_back({frame_at(memory, 0), frame_at(memory, 1)});
     }

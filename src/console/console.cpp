@@ -18,10 +18,6 @@ namespace {
 
 constexpr uint8_t DEFAULT_ATTRIBUTE = 0x07;  // light grey on black
 constexpr uint8_t BLANK = ' ';
-constexpr int ROWS_80X25 = 25;
-constexpr int ROWS_80X50 = 50;
-constexpr int CELL_HEIGHT_80X25 = 16;
-constexpr int CELL_HEIGHT_80X50 = 8;
 constexpr char BELL = 7;
 constexpr char BACKSPACE = 8;
 constexpr char LINE_FEED = 10;

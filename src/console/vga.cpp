@@ -5,15 +5,12 @@
 #include <cstring>
 
 #include "console/adapter.h"
+#include "console/console.h"
 #include "console/host.h"
 
 namespace {
 
 adapter_state state;
-
-constexpr int ROWS_80X25 = 25;
-constexpr int CELL_HEIGHT_80X25 = 16;
-constexpr int CURSOR_SHAPE_NORMAL = 2;
 
 uint16_t read_start_address()
 {
@@ -35,7 +32,7 @@ void reset_adapter()
     std::memset(&state, 0, sizeof state);
     state.rows = ROWS_80X25;
     state.cell_height = CELL_HEIGHT_80X25;
-    state.cursor_shape = CURSOR_SHAPE_NORMAL;
+    state.cursor_shape = CURSOR_NORMAL;
     state.cursor_column = 1;
     state.cursor_row = 1;
 }

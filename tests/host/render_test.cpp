@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ansi/ansi.h"
+#include "console/vga.h"
 #include "host/terminal/colour.h"
 #include "host/terminal/cp437.h"
 #include "host/terminal/frame.h"
@@ -14,12 +15,11 @@
 
 namespace {
 
-constexpr size_t MEMORY_BYTES = 0x10000;
 constexpr int PAGE_ROWS_USED = 200;
 
 // Text memory with a Display over it, as the console hands one to the host.
 struct Adapter {
-    std::vector<uint8_t> memory = std::vector<uint8_t>(MEMORY_BYTES, 0);
+    std::vector<uint8_t> memory = std::vector<uint8_t>(TEXT_MEMORY_BYTES, 0);
     Display display;
 
     Adapter() {
