@@ -215,7 +215,7 @@ TEST_P(render_ansi_table, stores_cells_and_counts_lines) {
     EXPECT_TRUE(reference_page == expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(part_2_1, render_ansi_table, testing::ValuesIn(CASES),
+INSTANTIATE_TEST_SUITE_P(cases, render_ansi_table, testing::ValuesIn(CASES),
                          [](const testing::TestParamInfo<render_case>& info) { return std::string(info.param.name); });
 
 TEST(render_ansi, every_byte_class_alone_and_after_a_carriage_return) {
