@@ -92,7 +92,7 @@ constexpr byte_classes CLASSES = make_byte_classes();
 
 // SGR as attribute arithmetic: attribute = (attribute & keep) | set. Values
 // from 48 up (and the negative ones) do nothing, like the gaps below 48.
-constexpr int SGR_TABLE_SIZE = 48;
+constexpr int SGR_TABLE_SIZE = 100;  // every value of one or two digits
 constexpr int SGR_NOTHING = 2;  // an index whose entry does nothing
 
 struct sgr_table {
@@ -419,11 +419,15 @@ ANSI_INLINE int32_t clamp_column(int32_t column) {
 
 // The quick loop takes a step while at least this many bytes are left.
 constexpr int FAST_LOOKAHEAD = 32;
+// Parameters past the second that the quick reading takes: with at most
+// two digits to each parameter, the whole sequence then stays within the
+// lookahead.
+constexpr int QUICK_MORE_PARAMETERS = 6;
 
-// One parameter at q (digits, perhaps none) while bytes enough are left:
-// its value from the first five digits; c becomes the byte after it.
-// Returns false when a run of digits comes near the end of the data.
-ANSI_INLINE bool quick_parameter(const uint8_t*& q, uint32_t& c, const uint8_t* end, uint32_t& value) {
+// One parameter at q (digits, perhaps none) of at most two digits: its
+// value, below 100; c becomes the byte after it. False for a longer one,
+// which the careful reading takes.
+ANSI_INLINE bool short_parameter(const uint8_t*& q, uint32_t& c, uint32_t& value) {
     value = 0;
     if (c - '0' >= 10) return true;
     value = c - '0';
@@ -431,21 +435,13 @@ ANSI_INLINE bool quick_parameter(const uint8_t*& q, uint32_t& c, const uint8_t* 
     if (c - '0' >= 10) return true;
     value = value * 10 + (c - '0');
     c = *++q;
-    // Three digits or more: rare.
-    for (int digits = 2; c - '0' < 10; ++digits) {
-        if (digits < MAX_DIGITS) value = value * 10 + (c - '0');
-        if (end - q < 2) return false;
-        c = *++q;
-    }
-    return true;
+    return c - '0' >= 10;
 }
 
 // An escape sequence from p (the ESC) while at least FAST_LOOKAHEAD bytes
-// are left from p: the first parameter's digits can be read without
-// testing for the end, and each later parameter tests once whether 16
-// bytes are left. Returns the place after the final byte, or nullptr to
-// have the careful reading take the sequence (from the start: nothing has
-// been changed yet).
+// are left from p, when its parameters are few and short. Returns the place
+// after the final byte, or nullptr to have the careful reading take the
+// sequence (from the start: nothing has been changed yet).
 template <bool Store>
 ANSI_INLINE const uint8_t* escape_sequence_quick(interpreter& s, const uint8_t* p) {
     const uint8_t* q = p + 2;  // the byte after ESC is skipped unseen
@@ -454,21 +450,21 @@ ANSI_INLINE const uint8_t* escape_sequence_quick(interpreter& s, const uint8_t* 
     uint32_t sgr = s.attribute;
     if (c - '0' < 10) {
         uint32_t value;
-        if (!quick_parameter(q, c, s.end, value)) return nullptr;
-        list.first = wrap16(static_cast<int32_t>(value & 0xFFFFu));
+        if (!short_parameter(q, c, value)) return nullptr;
+        list.first = static_cast<int32_t>(value);
         list.count = 1;
-        const int index = static_cast<uint32_t>(list.first) < SGR_TABLE_SIZE ? list.first : SGR_NOTHING;
-        sgr = apply_sgr(sgr, index);
-        while (c == ';') {
-            if (s.end - q < 16) return nullptr;
+        sgr = apply_sgr(sgr, static_cast<int>(value));
+        if (c == ';') {
             c = *++q;
-            if (!quick_parameter(q, c, s.end, value)) return nullptr;
-            const int32_t parameter = wrap16(static_cast<int32_t>(value & 0xFFFFu));
-            if (list.count == 1) list.second = parameter;
-            if (list.count < MAX_PARAMETERS) {
-                const int i = static_cast<uint32_t>(parameter) < SGR_TABLE_SIZE ? parameter : SGR_NOTHING;
-                sgr = apply_sgr(sgr, i);
-                ++list.count;
+            if (!short_parameter(q, c, value)) return nullptr;
+            list.second = static_cast<int32_t>(value);
+            list.count = 2;
+            sgr = apply_sgr(sgr, static_cast<int>(value));
+            for (int more = 0; c == ';'; ++more) {
+                if (more == QUICK_MORE_PARAMETERS) return nullptr;
+                c = *++q;
+                if (!short_parameter(q, c, value)) return nullptr;
+                sgr = apply_sgr(sgr, static_cast<int>(value));
             }
         }
     }
