@@ -477,6 +477,12 @@ ANSI_INLINE const uint8_t* escape_sequence_quick(interpreter& s, const uint8_t* 
     }
     // The next commonest final bytes, each with only the lines of the table
     // that can change anything for it; none but u can raise the highest row.
+    if (c == 's') {  // lines 4, 6 and 7
+        s.column = clamp_column(s.column);
+        s.saved_row = s.row;
+        s.saved_column = s.column;
+        return q + 1;
+    }
     if (c == 'C') {  // lines 3, 4 and 6
         const int32_t amount = list.count > 0 ? list.first : 1;
         s.column = clamp_column(wrap16(s.column + amount));
@@ -486,12 +492,6 @@ ANSI_INLINE const uint8_t* escape_sequence_quick(interpreter& s, const uint8_t* 
         s.row = s.saved_row;
         s.column = s.saved_column;
         s.raise_highest_row();
-        return q + 1;
-    }
-    if (c == 's') {  // lines 4, 6 and 7
-        s.column = clamp_column(s.column);
-        s.saved_row = s.row;
-        s.saved_column = s.column;
         return q + 1;
     }
     list.sgr_attribute = static_cast<uint8_t>(sgr);
