@@ -17,14 +17,18 @@
 //   it as it is.
 // - While at least FAST_LOOKAHEAD bytes are left, the steps read ahead
 //   without testing for the end of the data at every byte (the quick loop);
-//   the last bytes, and sequences too long for that, take the careful path,
-//   which tests before every read.
+//   the last bytes, and the rare sequences with a parameter of three digits
+//   or more than eight parameters, take the careful path, which tests
+//   before every read.
 // - A run of glyphs from a column within 0 to 79 fills consecutive cells (a
 //   wrap at 80 moves to the next row's first cell, which is the next cell of
 //   the page): its first glyphs are stored one at a time, the rest sixteen
 //   at a time with SSE2.
 // - The processor's branch prediction is the thing to serve: the common
-//   cases come first and are tested with plain conditional branches.
+//   cases come first and are tested with plain conditional branches. (Work
+//   that makes the next step's place wait on arithmetic, such as finding a
+//   sequence's end with SIMD or looking it up in a table of sequences
+//   already seen, measured slower than branches the processor predicts.)
 #include "ansi/ansi.h"
 
 #include <cstring>
@@ -458,7 +462,7 @@ ANSI_INLINE const uint8_t* escape_sequence_quick(interpreter& s, const uint8_t* 
             c = *++q;
             if (!short_parameter(q, c, value)) return nullptr;
             list.second = static_cast<int32_t>(value);
-            list.count = 2;
+            list.count = 2;  // the final bytes ask no more than "two or more"
             sgr = apply_sgr(sgr, static_cast<int>(value));
             for (int more = 0; c == ';'; ++more) {
                 if (more == QUICK_MORE_PARAMETERS) return nullptr;
