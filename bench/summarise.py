@@ -5,8 +5,9 @@ with --benchmark_out=FILE --benchmark_out_format=json:
     bench/summarise.py ansi ansi.json [CORPUS_FOLDER]
     bench/summarise.py terminal terminal.json
 
-Every figure is the median over the repetitions of one benchmark, then, for
-the interpreter, the median over the corpus files.
+For the terminal every figure is the median over the repetitions of one
+benchmark; for the interpreter it is the fastest repetition of each file,
+then the median over the corpus files.
 """
 
 import collections
@@ -60,46 +61,57 @@ def picture_bytes(corpus, file):
 def ansi(path, corpus):
     # Wall-clock time for both: libvterm's is a manual (wall) time that
     # leaves its reset out, so only render_ansi has a CPU time of its own.
-    # Other load on the machine stretches both wall times alike, on average.
+    # Each benchmark's figure is its fastest repetition: on a shared machine
+    # other work only ever adds time, so the fastest pass is the one least
+    # disturbed, for both interpreters alike. The median repetition is shown
+    # beside it.
     runs = repetitions(path)
-    times = collections.defaultdict(dict)  # file -> kind -> (wall, CPU) ns per pass
+    times = collections.defaultdict(dict)  # file -> kind -> {statistic: ns per pass}
     count = 0
     for name, file_runs in runs.items():
         kind, _, file = name.partition("/")
         if any(run["time_unit"] != "ns" for run in file_runs):
             raise RuntimeError("%s: times not in ns" % name)
-        times[file][kind] = (median_of(file_runs, "real_time"), median_of(file_runs, "cpu_time"))
+        times[file][kind] = {"fastest": min(run["real_time"] for run in file_runs),
+                             "median": median_of(file_runs, "real_time"),
+                             "fastest CPU": min(run["cpu_time"] for run in file_runs)}
         count = max(count, len(file_runs))
     both = {file: kinds for file, kinds in times.items() if "render_ansi" in kinds and "libvterm" in kinds}
     if not both:
         raise RuntimeError("%s holds no file that both interpreters ran" % path)
     sizes = {file: picture_bytes(corpus, file) for file in both}
 
-    def corpus_median(kind, clock):
+    def corpus_median(kind, statistic):
         """(bytes per ns, ns per byte), each the median over the files."""
-        return (statistics.median(sizes[file] / kinds[kind][clock] for file, kinds in both.items()),
-                statistics.median(kinds[kind][clock] / sizes[file] for file, kinds in both.items()))
+        return (statistics.median(sizes[file] / kinds[kind][statistic] for file, kinds in both.items()),
+                statistics.median(kinds[kind][statistic] / sizes[file] for file, kinds in both.items()))
+
+    def ratios(statistic):
+        """The ratio of the corpus medians, and every file's own ratio."""
+        ratio = corpus_median("render_ansi", statistic)[0] / corpus_median("libvterm", statistic)[0]
+        return ratio, [kinds["libvterm"][statistic] / kinds["render_ansi"][statistic] for kinds in both.values()]
 
     def megabytes(bytes_per_nanosecond):
         return "%.1f" % (bytes_per_nanosecond * NANOSECONDS_PER_SECOND / BYTES_PER_MEGABYTE)
 
-    wall, cpu = 0, 1
-    ours, ours_per_byte = corpus_median("render_ansi", wall)
-    theirs, theirs_per_byte = corpus_median("libvterm", wall)
-    ours_cpu, ours_cpu_per_byte = corpus_median("render_ansi", cpu)
+    ours, ours_per_byte = corpus_median("render_ansi", "fastest")
+    theirs, theirs_per_byte = corpus_median("libvterm", "fastest")
+    ours_cpu, ours_cpu_per_byte = corpus_median("render_ansi", "fastest CPU")
     rows = [["`render_ansi`", megabytes(ours), "%.3f" % ours_per_byte, megabytes(ours_cpu),
              "%.3f" % ours_cpu_per_byte],
             ["`libvterm`", megabytes(theirs), "%.3f" % theirs_per_byte, "-", "-"]]
-    ratio = ours / theirs
-    per_file = [kinds["libvterm"][wall] / kinds["render_ansi"][wall] for kinds in both.values()]
-    print("### The interpreter against libvterm (%d corpus files, median of %d repetitions each)\n"
+    ratio, per_file = ratios("fastest")
+    median_ratio, median_per_file = ratios("median")
+    print("### The interpreter against libvterm (%d corpus files, fastest of %d repetitions each)\n"
           % (len(both), count))
     print(table(["interpreter", "MB/s", "ns/byte", "MB/s of CPU time", "ns/byte of CPU time"], rows))
     print()
-    print("Each figure is the median over the corpus files. Throughput ratio of the wall-clock medians: "
-          "**%.1fx** (target %gx: %s); median of the per-file ratios: %.1fx; lowest per-file ratio: %.1fx."
+    print("Each figure is the median over the corpus files. Throughput ratio of the medians: "
+          "**%.1fx** (target %gx: %s); median of the per-file ratios: %.1fx (%s); lowest per-file ratio: %.1fx. "
+          "From the median repetition instead of the fastest: %.1fx and %.1fx."
           % (ratio, ANSI_SPEED_TARGET, verdict(ratio >= ANSI_SPEED_TARGET), statistics.median(per_file),
-             min(per_file)))
+             verdict(statistics.median(per_file) >= ANSI_SPEED_TARGET), min(per_file), median_ratio,
+             statistics.median(median_per_file)))
     left_out = sorted(file for file, kinds in times.items() if "libvterm" not in kinds)
     if left_out:
         print("Left out (libvterm did not run them): %s." % ", ".join("`%s`" % file for file in left_out))
