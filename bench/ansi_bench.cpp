@@ -190,8 +190,8 @@ void print_summary(const std::vector<picture>& pictures, const summary_reporter&
     std::printf("\ncorpus median over the %zu files both ran:\n", ours_mbs.size());
     std::printf("  render_ansi  %10.1f MB/s  %8.3f ns/byte\n", m_ours, median(ours_ns));
     std::printf("  libvterm     %10.1f MB/s  %8.3f ns/byte\n", m_theirs, median(theirs_ns));
-    std::printf("  ratio of the medians (MB/s): %.1fx; median of per-file ratios: %.1fx (target 25x)\n",
-                m_ours / m_theirs, median(ratios));
+    std::printf("  the median file's ratio: %.1fx (target 25x); ratio of the medians (MB/s): %.1fx\n",
+                median(ratios), m_ours / m_theirs);
 }
 
 }  // namespace
