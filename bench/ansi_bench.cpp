@@ -190,7 +190,7 @@ void print_summary(const std::vector<picture>& pictures, const summary_reporter&
     std::printf("\ncorpus median over the %zu files both ran:\n", ours_mbs.size());
     std::printf("  render_ansi  %10.1f MB/s  %8.3f ns/byte\n", m_ours, median(ours_ns));
     std::printf("  libvterm     %10.1f MB/s  %8.3f ns/byte\n", m_theirs, median(theirs_ns));
-    std::printf("  the median file's ratio: %.1fx (target 25x); ratio of the medians (MB/s): %.1fx\n",
+    std::printf("  the median file's ratio: %.1fx; ratio of the medians (MB/s): %.1fx (target 25x on both)\n",
                 median(ratios), m_ours / m_theirs);
 }
 

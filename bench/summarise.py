@@ -22,7 +22,7 @@ PICTURE_BYTES = 64000  # what the viewer, and so both interpreters, read of a fi
 DEFAULT_CORPUS = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                "..", "..", "shared", "corpus", "files"))
 # Targets the figures are held to.
-ANSI_SPEED_TARGET = 25.0  # render_ansi's throughput over libvterm's on the median corpus file
+ANSI_SPEED_TARGET = 25.0  # render_ansi's throughput over libvterm's: the median file's ratio and the ratio of the medians
 SCROLL_SHARE_TARGET = 0.1  # one-row scroll bytes over a plain repaint's, corpus median
 COLOUR_DEPTHS = {"0": "16 colours", "1": "256 colours", "2": "24-bit"}
 
@@ -107,12 +107,13 @@ def ansi(path, corpus):
     print(table(["interpreter", "MB/s", "ns/byte", "MB/s of CPU time", "ns/byte of CPU time"], rows))
     print()
     file_ratio = statistics.median(per_file)
-    print("Each figure is the median over the corpus files. The median file's ratio (each file's two "
-          "interpreters timed one after the other): **%.1fx** (target %gx: %s); throughput ratio of the "
-          "medians: %.1fx (%s); lowest per-file ratio: %.1fx. From the median repetition instead of the "
-          "fastest: %.1fx and %.1fx."
-          % (file_ratio, ANSI_SPEED_TARGET, verdict(file_ratio >= ANSI_SPEED_TARGET), ratio,
-             verdict(ratio >= ANSI_SPEED_TARGET), min(per_file), statistics.median(median_per_file), median_ratio))
+    print("Each figure is the median over the corpus files. Target %gx on both readings: %s. The median "
+          "file's ratio (each file's two interpreters timed one after the other): **%.1fx** (%s); throughput "
+          "ratio of the medians: **%.1fx** (%s); lowest per-file ratio: %.1fx. From the median repetition "
+          "instead of the fastest: %.1fx and %.1fx."
+          % (ANSI_SPEED_TARGET, verdict(min(file_ratio, ratio) >= ANSI_SPEED_TARGET), file_ratio,
+             verdict(file_ratio >= ANSI_SPEED_TARGET), ratio, verdict(ratio >= ANSI_SPEED_TARGET), min(per_file),
+             statistics.median(median_per_file), median_ratio))
     left_out = sorted(file for file, kinds in times.items() if "libvterm" not in kinds)
     if left_out:
         print("Left out (libvterm did not run them): %s." % ", ".join("`%s`" % file for file in left_out))
