@@ -1,8 +1,9 @@
 // The ANSI interpreter.
 //
 // One pass over the data in steps; each step handles one byte, or one escape
-// sequence, and ends by raising the highest row to the cursor's row. All
-// state lives in this call. Row and column are signed 16-bit values: every
+// sequence, and ends by raising the highest row to the cursor's row (done
+// where the row changes, which comes to the same). All state lives in this
+// call. Row and column are signed 16-bit values: every
 // change to them goes through wrap16, which keeps the low 16 bits as the
 // 16-bit machine would, without relying on signed overflow.
 //
@@ -23,7 +24,8 @@
 // - A run of glyphs from a column within 0 to 79 fills consecutive cells (a
 //   wrap at 80 moves to the next row's first cell, which is the next cell of
 //   the page): its first glyphs are stored one at a time, the rest sixteen
-//   at a time with SSE2.
+//   at a time with SSE2. The cursor row's place in the page is kept with
+//   the row, since runs start far more often than the row changes.
 // - The processor's branch prediction is the thing to serve: the common
 //   cases come first and are tested with plain conditional branches. (Work
 //   that makes the next step's place wait on arithmetic, such as finding a
@@ -128,25 +130,9 @@ constexpr sgr_table make_sgr_table() {
 
 constexpr sgr_table SGR = make_sgr_table();
 
-// The same table with each entry's keep (low byte) and set (high byte) in
-// one value, so that a parameter costs one load: for an attribute a of 0 to
-// 255, (a & entry) | (entry >> 8) is (a & keep) | set.
-struct sgr_entries {
-    uint16_t of[SGR_TABLE_SIZE];
-};
-
-constexpr sgr_entries make_sgr_entries() {
-    sgr_entries t{};
-    for (int p = 0; p < SGR_TABLE_SIZE; ++p) t.of[p] = static_cast<uint16_t>(SGR.keep[p] | (SGR.set[p] << 8));
-    return t;
-}
-
-constexpr sgr_entries SGR_ENTRIES = make_sgr_entries();
-
 // The attribute after one SGR parameter whose table index is index.
 ANSI_INLINE uint32_t apply_sgr(uint32_t attribute, int index) {
-    const uint32_t entry = SGR_ENTRIES.of[index];
-    return (attribute & entry) | (entry >> 8);
+    return (attribute & SGR.keep[index]) | SGR.set[index];
 }
 
 // The low 16 bits of v as a signed value.
@@ -168,13 +154,31 @@ struct interpreter {
     uint8_t* page;
     int32_t row = 0;
     int32_t column = 0;
-    int32_t saved_row = 0;  // "not set" reads as the cursor's start
-    int32_t saved_column = 0;
+    // The saved row (high half) and column (low half): "not set" reads as
+    // the cursor's start. One value, since s and u are rare against the
+    // registers the other steps need.
+    uint32_t saved = 0;
+
+    void save_cursor() { saved = static_cast<uint32_t>(row) << 16 | (static_cast<uint32_t>(column) & 0xFFFFu); }
+    void restore_cursor() {
+        row = wrap16(static_cast<int32_t>(saved >> 16));
+        column = wrap16(static_cast<int32_t>(saved & 0xFFFFu));
+    }
     uint32_t attribute = START_ATTRIBUTE;  // 0 to 255
     int32_t highest_row = 0;
+    // The cursor row's cells in the page, or the scratch row when that row
+    // lies outside the page (or there is no page): kept with the row, since
+    // glyph runs start far more often than the row changes.
+    uint8_t* cells = nullptr;
+    uint8_t* scratch_row = nullptr;
 
-    void raise_highest_row() {
+    // After every change of the row: the highest row and the row's cells
+    // follow it.
+    void row_changed() {
         if (row > highest_row) highest_row = row;
+        cells = page != nullptr && static_cast<uint32_t>(row) < static_cast<uint32_t>(PAGE_ROWS)
+                    ? page + row * PAGE_ROW_BYTES
+                    : scratch_row;
     }
 };
 
@@ -193,8 +197,8 @@ ANSI_INLINE void put_glyph(interpreter& s, uint8_t glyph) {
     if (s.column == PAGE_COLUMNS) {
         s.column = 0;
         s.row = wrap16(s.row + 1);
+        s.row_changed();
     }
-    s.raise_highest_row();
 }
 
 #if defined(__SSE2__)
@@ -244,16 +248,10 @@ ANSI_INLINE const uint8_t* glyph_run(interpreter& s, const uint8_t* p) {
     // processor predicts the run's end and goes on at once; sixteen at a
     // time after that, where the end has to be computed first.
     if ((Ahead || s.end - p >= 16) && static_cast<uint32_t>(s.column) < static_cast<uint32_t>(PAGE_COLUMNS)) {
-        // Glyphs go to the cursor's row of the page, or to a scratch row
-        // when that row lies outside the page (or there is no page).
-        uint8_t scratch_row[PAGE_ROW_BYTES];
-        const auto row_cells = [&]() {
-            return Store && s.row >= 0 && s.row < PAGE_ROWS ? s.page + s.row * PAGE_ROW_BYTES : scratch_row;
-        };
-        uint8_t* cells = row_cells();
+        uint8_t* cells = s.cells;
         const uint32_t attribute_high = s.attribute << 8;
         uint32_t b = *p;
-        int32_t column = s.column;
+        intptr_t column = s.column;
         for (int i = 0; i < 8; ++i) {
             const uint16_t value = static_cast<uint16_t>(attribute_high | b);
             std::memcpy(cells + column * 2, &value, 2);
@@ -261,16 +259,17 @@ ANSI_INLINE const uint8_t* glyph_run(interpreter& s, const uint8_t* p) {
             if (++column == PAGE_COLUMNS) {
                 column = 0;
                 s.row = wrap16(s.row + 1);
-                s.raise_highest_row();
-                cells = row_cells();
+                s.row_changed();
+                cells = s.cells;
             }
             b = *p;
-            if (CLASSES.of[b] != CLASS_GLYPH) {
-                s.column = column;
+            // Most runs end at an ESC.
+            if (b <= BYTE_NOTHING && (b == BYTE_ESC || CLASSES.of[b] != CLASS_GLYPH)) {
+                s.column = static_cast<int32_t>(column);
                 return p;
             }
         }
-        s.column = column;
+        s.column = static_cast<int32_t>(column);
     }
 #if defined(__SSE2__)
     // While the column is within 0 to 79 the run fills consecutive cells.
@@ -304,7 +303,7 @@ ANSI_INLINE const uint8_t* glyph_run(interpreter& s, const uint8_t* p) {
         if (column >= PAGE_COLUMNS) {
             s.column = static_cast<int16_t>(column - PAGE_COLUMNS);
             s.row = wrap16(s.row + 1);
-            s.raise_highest_row();
+            s.row_changed();
         } else {
             s.column = static_cast<int16_t>(column);
         }
@@ -381,12 +380,10 @@ ANSI_INLINE void apply_final_byte(interpreter& s, uint8_t final_byte, const para
             s.row = wrap16(s.row + amount);
             break;
         case 's':  // 7
-            s.saved_row = s.row;
-            s.saved_column = s.column;
+            s.save_cursor();
             break;
         case 'u':  // 8
-            s.row = s.saved_row;
-            s.column = s.saved_column;
+            s.restore_cursor();
             break;
         case 'J':  // 9: nothing is erased
             s.row = 0;
@@ -442,6 +439,32 @@ ANSI_INLINE bool short_parameter(const uint8_t*& q, uint32_t& c, uint32_t& value
     return c - '0' >= 10;
 }
 
+// The end of an SGR sequence whose final byte is at q: the attribute it
+// gives, after lines 4 and 6 of the final byte table.
+ANSI_INLINE const uint8_t* sgr_end(interpreter& s, const uint8_t* q, uint32_t sgr) {
+    s.attribute = sgr;
+    s.column = s.column > PAGE_COLUMNS - 1 ? PAGE_COLUMNS - 1 : s.column;
+    s.column = s.column < 0 ? 0 : s.column;
+    return q + 1;
+}
+
+// One parameter of one or two digits at q, which holds a digit: its value,
+// and c and q become the byte after it and its place. False for a third
+// digit, which the careful reading takes.
+ANSI_INLINE bool digits_at(const uint8_t*& q, uint32_t& c, uint32_t& value) {
+    value = c - '0';
+    const uint32_t d = q[1];
+    if (d - '0' >= 10) {
+        c = d;
+        q += 1;
+        return true;
+    }
+    value = value * 10 + (d - '0');
+    c = q[2];
+    q += 2;
+    return c - '0' >= 10;
+}
+
 // An escape sequence from p (the ESC) while at least FAST_LOOKAHEAD bytes
 // are left from p, when its parameters are few and short. Returns the place
 // after the final byte, or nullptr to have the careful reading take the
@@ -454,16 +477,19 @@ ANSI_INLINE const uint8_t* escape_sequence_quick(interpreter& s, const uint8_t* 
     uint32_t sgr = s.attribute;
     if (c - '0' < 10) {
         uint32_t value;
-        if (!short_parameter(q, c, value)) return nullptr;
+        if (!digits_at(q, c, value)) return nullptr;
+        sgr = apply_sgr(sgr, static_cast<int>(value));
+        if (c == 'm') return sgr_end(s, q, sgr);
         list.first = static_cast<int32_t>(value);
         list.count = 1;
-        sgr = apply_sgr(sgr, static_cast<int>(value));
         if (c == ';') {
             c = *++q;
-            if (!short_parameter(q, c, value)) return nullptr;
+            value = 0;
+            if (c - '0' < 10 && !digits_at(q, c, value)) return nullptr;
+            sgr = apply_sgr(sgr, static_cast<int>(value));
+            if (c == 'm') return sgr_end(s, q, sgr);
             list.second = static_cast<int32_t>(value);
             list.count = 2;  // the final bytes ask no more than "two or more"
-            sgr = apply_sgr(sgr, static_cast<int>(value));
             for (int more = 0; c == ';'; ++more) {
                 if (more == QUICK_MORE_PARAMETERS) return nullptr;
                 c = *++q;
@@ -473,18 +499,12 @@ ANSI_INLINE const uint8_t* escape_sequence_quick(interpreter& s, const uint8_t* 
         }
     }
     // c, at q, is the final byte.
-    if (c == 'm') {  // the most common by far: SGR, after lines 4 and 6
-        s.attribute = sgr;
-        s.column = s.column > PAGE_COLUMNS - 1 ? PAGE_COLUMNS - 1 : s.column;
-        s.column = s.column < 0 ? 0 : s.column;
-        return q + 1;
-    }
+    if (c == 'm') return sgr_end(s, q, sgr);
     // The next commonest final bytes, each with only the lines of the table
     // that can change anything for it; none but u can raise the highest row.
     if (c == 's') {  // lines 4, 6 and 7
         s.column = clamp_column(s.column);
-        s.saved_row = s.row;
-        s.saved_column = s.column;
+        s.save_cursor();
         return q + 1;
     }
     if (c == 'C') {  // lines 3, 4 and 6
@@ -493,14 +513,13 @@ ANSI_INLINE const uint8_t* escape_sequence_quick(interpreter& s, const uint8_t* 
         return q + 1;
     }
     if (c == 'u') {  // line 8 replaces the column lines 4 and 6 clamped
-        s.row = s.saved_row;
-        s.column = s.saved_column;
-        s.raise_highest_row();
+        s.restore_cursor();
+        s.row_changed();
         return q + 1;
     }
     list.sgr_attribute = static_cast<uint8_t>(sgr);
     apply_final_byte<Store>(s, static_cast<uint8_t>(c), list);
-    s.raise_highest_row();
+    s.row_changed();
     return q + 1;
 }
 
@@ -520,7 +539,7 @@ ANSI_INLINE const uint8_t* escape_sequence(interpreter& s, const uint8_t* p) {
     }
     // q holds the final byte, whatever it is.
     apply_final_byte<Store>(s, *q, list);
-    s.raise_highest_row();
+    s.row_changed();
     return q + 1;
 }
 
@@ -528,7 +547,7 @@ ANSI_INLINE const uint8_t* escape_sequence(interpreter& s, const uint8_t* p) {
 ANSI_INLINE void new_line(interpreter& s) {
     s.row = wrap16(s.row + 1);
     s.column = 0;
-    s.raise_highest_row();
+    s.row_changed();
 }
 
 // A step at a byte that is neither glyph nor ESC: carriage return, line
@@ -566,6 +585,9 @@ int16_t interpret(const uint8_t* data, uint32_t length, uint8_t* page) {
     interpreter s;
     s.end = data + length;
     s.page = page;
+    uint8_t scratch_row[PAGE_ROW_BYTES];
+    s.scratch_row = scratch_row;
+    s.row_changed();
     const uint8_t* p = data;
 
     // The quick loop, while FAST_LOOKAHEAD bytes are left; the tests come in
