@@ -49,6 +49,16 @@ namespace {
 #define ANSI_INLINE inline
 #endif
 
+// The loops' speed depends on where their branches fall against the
+// processor's 64-byte fetch blocks: measured up to 6% apart between the
+// places the linker may put the function. Starting it on a block boundary
+// (and keeping it a function of its own) makes that the same in every build.
+#if defined(__GNUC__)
+#define ANSI_LOOPS __attribute__((noinline, aligned(64)))
+#else
+#define ANSI_LOOPS
+#endif
+
 constexpr uint8_t BYTE_BACKSPACE = 0x08;
 constexpr uint8_t BYTE_TAB = 0x09;
 constexpr uint8_t BYTE_LINE_FEED = 0x0A;
@@ -581,7 +591,7 @@ ANSI_INLINE const uint8_t* control_byte(interpreter& s, const uint8_t* p) {
 }
 
 template <bool Store>
-int16_t interpret(const uint8_t* data, uint32_t length, uint8_t* page) {
+ANSI_LOOPS int16_t interpret(const uint8_t* data, uint32_t length, uint8_t* page) {
     interpreter s;
     s.end = data + length;
     s.page = page;
