@@ -363,6 +363,18 @@ ANSI_INLINE const uint8_t* read_parameters(const uint8_t* q, const uint8_t* end,
     }
 }
 
+// H and F: the cursor to a row counted from the screen's top and a column.
+ANSI_INLINE void position_cursor(interpreter& s, const parameters& list) {
+    const int32_t top = s.row < SCREEN_ROWS ? 0 : s.row - (SCREEN_ROWS - 1);
+    if (list.count == 0) {
+        s.row = wrap16(top);
+        s.column = 0;
+    } else {
+        s.row = wrap16(top + list.first - 1);
+        s.column = list.count >= 2 ? wrap16(list.second - 1) : int16_t{0};
+    }
+}
+
 // The effect of a final byte, in the order of the interpreter's table of final bytes.
 template <bool Store>
 ANSI_INLINE void apply_final_byte(interpreter& s, uint8_t final_byte, const parameters& list) {
@@ -406,17 +418,9 @@ ANSI_INLINE void apply_final_byte(interpreter& s, uint8_t final_byte, const para
             }
             break;
         case 'H':  // 11
-        case 'F': {
-            const int32_t top = s.row < SCREEN_ROWS ? 0 : s.row - (SCREEN_ROWS - 1);
-            if (!has_parameters) {
-                s.row = wrap16(top);
-                s.column = 0;
-            } else {
-                s.row = wrap16(top + list.first - 1);
-                s.column = list.count >= 2 ? wrap16(list.second - 1) : int16_t{0};
-            }
+        case 'F':
+            position_cursor(s, list);
             break;
-        }
         default:
             break;
     }
@@ -524,6 +528,11 @@ ANSI_INLINE const uint8_t* escape_sequence_quick(interpreter& s, const uint8_t* 
     }
     if (c == 'u') {  // line 8 replaces the column lines 4 and 6 clamped
         s.restore_cursor();
+        s.row_changed();
+        return q + 1;
+    }
+    if (c == 'H') {  // line 11 replaces all that lines 1 to 6 did
+        position_cursor(s, list);
         s.row_changed();
         return q + 1;
     }
