@@ -479,12 +479,60 @@ ANSI_INLINE bool digits_at(const uint8_t*& q, uint32_t& c, uint32_t& value) {
     return c - '0' >= 10;
 }
 
+// The two commonest sequences, an SGR with one two-digit parameter (ddm)
+// and one with a digit and then two (d;ddm), a third of all in pictures,
+// are told by their shape at once, before the byte-by-byte reading; testing
+// for more shapes than these costs the sequences that miss them more than
+// it saves (measured). A shape is read from the bytes after the one after
+// ESC as one little-endian value: a byte that must be a digit has 0xF0 in
+// the mask and 6 in the addend, any other byte 0xFF and 0.
+struct shape {
+    uint64_t mask;
+    uint64_t add;
+    uint64_t bytes;
+};
+
+constexpr shape SHAPE_TWO_DIGITS_M = {0xFFF0F0, 0x0606, 0x6D3030};
+constexpr shape SHAPE_DIGIT_TWO_DIGITS_M = {0xFFF0F0FFF0, 0x0006060006, 0x6D30303B30};
+
+// Eight bytes from p, the first in the lowest bits.
+ANSI_INLINE uint64_t little_endian_at(const uint8_t* p) {
+    uint64_t value;
+    std::memcpy(&value, p, sizeof value);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    value = __builtin_bswap64(value);
+#endif
+    return value;
+}
+
+// Whether the bytes have the shape: a byte d has d & (d + 6) with 0x3 in its
+// high half exactly when d is a digit (0x2A-0x2F and 0x3A-0x3F fall out),
+// and a carry out of a byte comes only from 0xFA-0xFF, no digit.
+ANSI_INLINE bool has_shape(uint64_t bytes, const shape& form) {
+    return ((bytes & (bytes + form.add)) & form.mask) == form.bytes;
+}
+
+// The digit in byte n of the value.
+ANSI_INLINE uint32_t digit_at(uint64_t bytes, int n) {
+    return static_cast<uint32_t>(bytes >> (8 * n)) & 0x0F;
+}
+
 // An escape sequence from p (the ESC) while at least FAST_LOOKAHEAD bytes
 // are left from p, when its parameters are few and short. Returns the place
 // after the final byte, or nullptr to have the careful reading take the
 // sequence (from the start: nothing has been changed yet).
 template <bool Store>
 ANSI_INLINE const uint8_t* escape_sequence_quick(interpreter& s, const uint8_t* p) {
+    const uint64_t ahead = little_endian_at(p + 2);  // the byte after ESC is skipped unseen
+    if (has_shape(ahead, SHAPE_TWO_DIGITS_M)) {
+        const int value = static_cast<int>(digit_at(ahead, 0) * 10 + digit_at(ahead, 1));
+        return sgr_end(s, p + 4, apply_sgr(s.attribute, value));
+    }
+    if (has_shape(ahead, SHAPE_DIGIT_TWO_DIGITS_M)) {
+        const int first = static_cast<int>(digit_at(ahead, 0));
+        const int second = static_cast<int>(digit_at(ahead, 2) * 10 + digit_at(ahead, 3));
+        return sgr_end(s, p + 6, apply_sgr(apply_sgr(s.attribute, first), second));
+    }
     const uint8_t* q = p + 2;  // the byte after ESC is skipped unseen
     uint32_t c = *q;
     parameters list;

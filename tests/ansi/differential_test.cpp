@@ -71,6 +71,9 @@ std::vector<uint8_t> generated(std::mt19937& random, size_t size) {
         "\x1b[;5H", "\x1bx5C", "\x1b\x1b[31m", "\x1b[1;2;3;4;5;6;7;8;9;10;11;0m", "\x1b[000031m", "\x1b[65566m",
         "\x1b[0;5F", "\x1b[2;0H", "\x1b[5", "\x1b[12;", "\x1b[1234567890123m", "\r", "\n", "\r\n", "\b", "\t",
         "\x1c", "\x1a", "\r\x1a", "\r\r", ";", "0", "12", "m", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "\xdb\xdb\xb0\xb1",
+        // the commonest SGR shapes with one byte just outside a digit or ";"
+        "\x1b[3/m", "\x1b[/3m", "\x1b[3:m", "\x1b[:3m", "\x1b[1:33m", "\x1b[1;3\xfam", "\x1b[\xff" "3m", "\x1b[1;33n",
+        "\x1b[1;33M", "\x1b[9;99m", "\x1b[99m",
     };
     constexpr size_t piece_count = sizeof pieces / sizeof pieces[0];
     std::vector<uint8_t> out;
