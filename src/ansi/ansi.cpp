@@ -3,9 +3,9 @@
 // One pass over the data in steps; each step handles one byte, or one escape
 // sequence, and ends by raising the highest row to the cursor's row (done
 // where the row changes, which comes to the same). All state lives in this
-// call. Row and column are signed 16-bit values: every
-// change to them goes through wrap16, which keeps the low 16 bits as the
-// 16-bit machine would, without relying on signed overflow.
+// call. Row and column are signed 16-bit values: every change to them goes
+// through wrap16, which keeps the low 16 bits as the 16-bit machine would,
+// without relying on signed overflow.
 //
 // The interpreter's rules are followed as written. What makes it fast,
 // without changing what it stores or returns (tests/ansi/reference_render.h
@@ -26,11 +26,16 @@
 //   the page): its first glyphs are stored one at a time, the rest sixteen
 //   at a time with SSE2. The cursor row's place in the page is kept with
 //   the row, since runs start far more often than the row changes.
+// - The two commonest SGR sequences are told by their shape, from eight
+//   bytes read at once, before the byte-by-byte reading.
 // - The processor's branch prediction is the thing to serve: the common
 //   cases come first and are tested with plain conditional branches. (Work
 //   that makes the next step's place wait on arithmetic, such as finding a
 //   sequence's end with SIMD or looking it up in a table of sequences
-//   already seen, measured slower than branches the processor predicts.)
+//   already seen, measured slower than branches the processor predicts;
+//   a shape test is such a branch.) Changes here are timed back to back
+//   against the previous interpreter over the corpus, with the machine's
+//   other core idle and busy: the two favour different code.
 #include "ansi/ansi.h"
 
 #include <cstring>
