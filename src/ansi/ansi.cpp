@@ -444,26 +444,11 @@ constexpr int FAST_LOOKAHEAD = 32;
 // lookahead.
 constexpr int QUICK_MORE_PARAMETERS = 6;
 
-// One parameter at q (digits, perhaps none) of at most two digits: its
-// value, below 100; c becomes the byte after it. False for a longer one,
-// which the careful reading takes.
-ANSI_INLINE bool short_parameter(const uint8_t*& q, uint32_t& c, uint32_t& value) {
-    value = 0;
-    if (c - '0' >= 10) return true;
-    value = c - '0';
-    c = *++q;
-    if (c - '0' >= 10) return true;
-    value = value * 10 + (c - '0');
-    c = *++q;
-    return c - '0' >= 10;
-}
-
 // The end of an SGR sequence whose final byte is at q: the attribute it
 // gives, after lines 4 and 6 of the final byte table.
 ANSI_INLINE const uint8_t* sgr_end(interpreter& s, const uint8_t* q, uint32_t sgr) {
     s.attribute = sgr;
-    s.column = s.column > PAGE_COLUMNS - 1 ? PAGE_COLUMNS - 1 : s.column;
-    s.column = s.column < 0 ? 0 : s.column;
+    s.column = clamp_column(s.column);
     return q + 1;
 }
 
@@ -482,6 +467,13 @@ ANSI_INLINE bool digits_at(const uint8_t*& q, uint32_t& c, uint32_t& value) {
     c = q[2];
     q += 2;
     return c - '0' >= 10;
+}
+
+// One parameter at q (digits, perhaps none) of at most two digits: its
+// value, below 100; c and q as for digits_at. False for a longer one.
+ANSI_INLINE bool short_parameter(const uint8_t*& q, uint32_t& c, uint32_t& value) {
+    value = 0;
+    return c - '0' >= 10 || digits_at(q, c, value);
 }
 
 // The two commonest sequences, an SGR with one two-digit parameter (ddm)
@@ -538,7 +530,7 @@ ANSI_INLINE const uint8_t* escape_sequence_quick(interpreter& s, const uint8_t* 
         const int second = static_cast<int>(digit_at(ahead, 2) * 10 + digit_at(ahead, 3));
         return sgr_end(s, p + 6, apply_sgr(apply_sgr(s.attribute, first), second));
     }
-    const uint8_t* q = p + 2;  // the byte after ESC is skipped unseen
+    const uint8_t* q = p + 2;
     uint32_t c = *q;
     parameters list;
     uint32_t sgr = s.attribute;
@@ -551,8 +543,7 @@ ANSI_INLINE const uint8_t* escape_sequence_quick(interpreter& s, const uint8_t* 
         list.count = 1;
         if (c == ';') {
             c = *++q;
-            value = 0;
-            if (c - '0' < 10 && !digits_at(q, c, value)) return nullptr;
+            if (!short_parameter(q, c, value)) return nullptr;
             sgr = apply_sgr(sgr, static_cast<int>(value));
             if (c == 'm') return sgr_end(s, q, sgr);
             list.second = static_cast<int32_t>(value);
