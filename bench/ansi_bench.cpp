@@ -29,7 +29,7 @@ extern "C" {
 #include <vterm.h>
 }
 
-#include "ansi/ansi.h"
+#include "formats/ansi.h"
 
 namespace {
 

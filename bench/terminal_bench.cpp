@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "ansi/ansi.h"
+#include "formats/ansi.h"
 #include "console/host.h"
 #include "console/vga.h"
 #include "host/terminal/colour.h"

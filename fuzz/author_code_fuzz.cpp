@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "ansi/ansi.h"
-#include "ansi/author_code.h"
+#include "formats/ansi.h"
+#include "formats/author_code.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "config/config.h"
+#include "program/config/config.h"
 #include "console/console.h"
 #include "host/headless/headless_host.h"
-#include "shell/shell.h"
+#include "program/shell/shell.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "console/console.h"
 #include "console/host.h"
 #include "host/terminal/terminal_host.h"
-#include "shell/shell.h"
+#include "program/shell/shell.h"
 
 namespace {
 // As for a command-line mistake: the program cannot run here at all.

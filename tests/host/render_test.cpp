@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ansi/ansi.h"
+#include "formats/ansi.h"
 #include "console/vga.h"
 #include "host/terminal/colour.h"
 #include "host/terminal/cp437.h"

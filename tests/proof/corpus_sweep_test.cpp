@@ -20,14 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "config/config.h"
+#include "program/config/config.h"
 #include "console/console.h"
 #include "console/vga.h"
 #include "host/headless/headless_host.h"
-#include "shell/shell.h"
+#include "program/shell/shell.h"
 #include "support/scratch_folder.h"
-#include "viewer/viewer.h"
-#include "viewer/viewer_fixture.h"
+#include "program/viewer/viewer.h"
+#include "program/viewer/viewer_fixture.h"
 
 namespace {
 

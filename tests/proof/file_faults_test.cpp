@@ -19,15 +19,15 @@
 #include <string>
 #include <vector>
 
-#include "ansi/author_code.h"
+#include "formats/author_code.h"
 #include "console/console.h"
 #include "console/dos.h"
 #include "console/vga.h"
 #include "host/headless/headless_host.h"
-#include "shell/shell.h"
+#include "program/shell/shell.h"
 #include "support/scratch_folder.h"
 #include "support/screen.h"
-#include "viewer/viewer.h"
+#include "program/viewer/viewer.h"
 
 namespace {
 

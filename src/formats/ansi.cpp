@@ -1,0 +1,697 @@
+// The ANSI interpreter.
+//
+// One pass over the data in steps; each step handles one byte, or one escape
+// sequence, and ends by raising the highest row to the cursor's row (done
+// where the row changes, which comes to the same). All state lives in this
+// call. Row and column are signed 16-bit values: every change to them goes
+// through wrap16, which keeps the low 16 bits as the 16-bit machine would,
+// without relying on signed overflow.
+//
+// The interpreter's rules are followed as written. What makes it fast,
+// without changing what it stores or returns (tests/formats/reference_render.h
+// is a plain reading of the rules that the tests and the fuzzer compare it
+// with):
+//
+// - The colour state is the attribute byte itself: its bits are foreground
+//   (0-2), bold (3), background (4-6) and blink (7), so each SGR parameter is
+//   an AND and an OR from a table, and "the attribute is recomputed" leaves
+//   it as it is.
+// - While at least FAST_LOOKAHEAD bytes are left, the steps read ahead
+//   without testing for the end of the data at every byte (the quick loop);
+//   the last bytes, and the rare sequences with a parameter of three digits
+//   or more than eight parameters, take the careful path, which tests
+//   before every read.
+// - A run of glyphs from a column within 0 to 79 fills consecutive cells (a
+//   wrap at 80 moves to the next row's first cell, which is the next cell of
+//   the page): its first glyphs are stored one at a time, the rest sixteen
+//   at a time with SSE2. The cursor row's place in the page is kept with
+//   the row, since runs start far more often than the row changes.
+// - The two commonest SGR sequences are told by their shape, from eight
+//   bytes read at once, before the byte-by-byte reading.
+// - The processor's branch prediction is the thing to serve: the common
+//   cases come first and are tested with plain conditional branches. (Work
+//   that makes the next step's place wait on arithmetic, such as finding a
+//   sequence's end with SIMD or looking it up in a table of sequences
+//   already seen, measured slower than branches the processor predicts;
+//   a shape test is such a branch.) Changes here are timed back to back
+//   against the previous interpreter over the corpus, with the machine's
+//   other core idle and busy: the two favour different code.
+#include "formats/ansi.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Every helper is folded into the loops, so that the interpreter's state
+// stays in registers rather than in memory.
+#if defined(__GNUC__)
+#define ANSI_INLINE inline __attribute__((always_inline))
+#else
+#define ANSI_INLINE inline
+#endif
+
+// The loops' speed depends on where their branches fall against the
+// processor's 64-byte fetch blocks: measured up to 6% apart between the
+// places the linker may put the function. Starting it on a block boundary
+// (and keeping it a function of its own) makes that the same in every build.
+#if defined(__GNUC__)
+#define ANSI_LOOPS __attribute__((noinline, aligned(64)))
+#else
+#define ANSI_LOOPS
+#endif
+
+constexpr uint8_t BYTE_BACKSPACE = 0x08;
+constexpr uint8_t BYTE_TAB = 0x09;
+constexpr uint8_t BYTE_LINE_FEED = 0x0A;
+constexpr uint8_t BYTE_CARRIAGE_RETURN = 0x0D;
+constexpr uint8_t BYTE_END_OF_PICTURE = 0x1A;
+constexpr uint8_t BYTE_ESC = 0x1B;
+constexpr uint8_t BYTE_NOTHING = 0x1C;
+
+constexpr int MAX_PARAMETERS = 10;  // parameters past the tenth are read and ignored
+constexpr int MAX_DIGITS = 5;       // digits past the fifth are read and ignored
+constexpr int SCREEN_ROWS = 25;     // the terminal screen the positioning sequences count on
+constexpr int PAGE_CELLS = PAGE_ROWS * PAGE_COLUMNS;
+
+constexpr uint8_t START_ATTRIBUTE = 0x07;  // light grey on black, bold and blink off
+
+// What a byte does at the start of a step (right after a carriage return
+// the same, except that a carriage return and 0x1A are glyphs). The loops
+// ask only whether it is a glyph; the rest is told by the byte itself.
+enum byte_class : uint8_t {
+    CLASS_GLYPH,
+    CLASS_BACKSPACE,
+    CLASS_NOTHING,
+    CLASS_LINE_FEED,
+    CLASS_CARRIAGE_RETURN,
+    CLASS_END,
+    CLASS_ESCAPE,
+};
+
+struct byte_classes {
+    byte_class of[256];
+};
+
+constexpr byte_classes make_byte_classes() {
+    byte_classes t{};
+    for (int b = 0; b < 256; ++b) t.of[b] = CLASS_GLYPH;
+    t.of[BYTE_BACKSPACE] = CLASS_BACKSPACE;
+    t.of[BYTE_TAB] = CLASS_NOTHING;
+    t.of[BYTE_LINE_FEED] = CLASS_LINE_FEED;
+    t.of[BYTE_CARRIAGE_RETURN] = CLASS_CARRIAGE_RETURN;
+    t.of[BYTE_END_OF_PICTURE] = CLASS_END;
+    t.of[BYTE_ESC] = CLASS_ESCAPE;
+    t.of[BYTE_NOTHING] = CLASS_NOTHING;
+    return t;
+}
+
+constexpr byte_classes CLASSES = make_byte_classes();
+
+// SGR as attribute arithmetic: attribute = (attribute & keep) | set. Values
+// from 48 up (and the negative ones) do nothing, like the gaps below 48.
+constexpr int SGR_TABLE_SIZE = 100;  // every value of one or two digits
+constexpr int SGR_NOTHING = 2;  // an index whose entry does nothing
+
+struct sgr_table {
+    uint8_t keep[SGR_TABLE_SIZE];
+    uint8_t set[SGR_TABLE_SIZE];
+};
+
+constexpr sgr_table make_sgr_table() {
+    // ANSI colour order (black, red, green, yellow, blue, magenta, cyan,
+    // white) to PC colour numbers.
+    constexpr uint8_t pc_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    sgr_table t{};
+    for (int p = 0; p < SGR_TABLE_SIZE; ++p) {
+        t.keep[p] = 0xFF;
+        t.set[p] = 0;
+    }
+    t.keep[0] = 0x00;  // foreground 7, background 0, bold off, blink off
+    t.set[0] = START_ATTRIBUTE;
+    t.set[1] = 0x08;  // bold
+    t.set[5] = 0x80;  // blink
+    for (int i = 0; i < 8; ++i) {
+        t.keep[30 + i] = 0xF8;
+        t.set[30 + i] = pc_colour[i];
+        t.keep[40 + i] = 0x8F;
+        t.set[40 + i] = static_cast<uint8_t>(pc_colour[i] << 4);
+    }
+    return t;
+}
+
+constexpr sgr_table SGR = make_sgr_table();
+
+// The attribute after one SGR parameter whose table index is index.
+ANSI_INLINE uint32_t apply_sgr(uint32_t attribute, int index) {
+    return (attribute & SGR.keep[index]) | SGR.set[index];
+}
+
+// The low 16 bits of v as a signed value.
+ANSI_INLINE int16_t wrap16(int32_t v) {
+    const uint32_t low = static_cast<uint32_t>(v) & 0xFFFFu;
+    return static_cast<int16_t>(low >= 0x8000u ? static_cast<int32_t>(low) - 0x10000 : static_cast<int32_t>(low));
+}
+
+ANSI_INLINE bool is_digit(uint8_t b) {
+    return static_cast<uint8_t>(b - '0') < 10;
+}
+
+// Everything one call keeps. The 16-bit values are held in 32-bit variables
+// (always within the 16-bit range, every change going through wrap16): when
+// the compiler keeps one in memory for a while, it reads it back at the
+// width it wrote it, which the processor forwards without a stall.
+struct interpreter {
+    const uint8_t* end;  // one past the last byte that may be read
+    uint8_t* page;
+    int32_t row = 0;
+    int32_t column = 0;
+    // The saved row (high half) and column (low half): "not set" reads as
+    // the cursor's start. One value, since s and u are rare against the
+    // registers the other steps need.
+    uint32_t saved = 0;
+
+    void save_cursor() { saved = static_cast<uint32_t>(row) << 16 | (static_cast<uint32_t>(column) & 0xFFFFu); }
+    void restore_cursor() {
+        row = wrap16(static_cast<int32_t>(saved >> 16));
+        column = wrap16(static_cast<int32_t>(saved & 0xFFFFu));
+    }
+    uint32_t attribute = START_ATTRIBUTE;  // 0 to 255
+    int32_t highest_row = 0;
+    // The cursor row's cells in the page, or the scratch row when that row
+    // lies outside the page (or there is no page): kept with the row, since
+    // glyph runs start far more often than the row changes.
+    uint8_t* cells = nullptr;
+    uint8_t* scratch_row = nullptr;
+
+    // After every change of the row: the highest row and the row's cells
+    // follow it.
+    void row_changed() {
+        if (row > highest_row) highest_row = row;
+        cells = page != nullptr && static_cast<uint32_t>(row) < static_cast<uint32_t>(PAGE_ROWS)
+                    ? page + row * PAGE_ROW_BYTES
+                    : scratch_row;
+    }
+};
+
+// One glyph step with no assumption about the column: stored when its cell
+// lies in the page, and a wrap only when the column becomes exactly 80.
+template <bool Store>
+ANSI_INLINE void put_glyph(interpreter& s, uint8_t glyph) {
+    if (Store) {
+        const int32_t address = int32_t{s.row} * PAGE_ROW_BYTES + int32_t{s.column} * 2;
+        if (static_cast<uint32_t>(address) < static_cast<uint32_t>(PAGE_BYTES)) {
+            s.page[address] = glyph;
+            s.page[address + 1] = s.attribute;
+        }
+    }
+    s.column = wrap16(s.column + 1);
+    if (s.column == PAGE_COLUMNS) {
+        s.column = 0;
+        s.row = wrap16(s.row + 1);
+        s.row_changed();
+    }
+}
+
+#if defined(__SSE2__)
+// Stores the n glyphs (1 to 16) at p, whose first sixteen bytes are `bytes`,
+// with the attribute into n consecutive cells at target, and nothing else:
+// two stores that may overlap, of the size that fits n. (A wider
+// read-modify-write would read back cells just stored, which stalls.)
+ANSI_INLINE void store_cells(uint8_t* target, const uint8_t* p, __m128i bytes, __m128i attribute, int n) {
+    if (n >= 8) {
+        __m128i last;
+        if (n == 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm_unpacklo_epi8(bytes, attribute));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 16), _mm_unpackhi_epi8(bytes, attribute));
+            return;
+        }
+        last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm_unpacklo_epi8(bytes, attribute));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + (n - 8) * 2), _mm_unpacklo_epi8(last, attribute));
+    } else if (n >= 4) {
+        uint32_t tail;
+        std::memcpy(&tail, p + n - 4, sizeof tail);
+        const __m128i last = _mm_cvtsi32_si128(static_cast<int>(tail));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(target), _mm_unpacklo_epi8(bytes, attribute));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(target + (n - 4) * 2), _mm_unpacklo_epi8(last, attribute));
+    } else {
+        const uint8_t a = static_cast<uint8_t>(_mm_cvtsi128_si32(attribute));
+        const uint16_t first = static_cast<uint16_t>(p[0] | (a << 8));
+        const uint16_t last = static_cast<uint16_t>(p[n - 1] | (a << 8));
+        if (n >= 2) {
+            const uint16_t second = static_cast<uint16_t>(p[1] | (a << 8));
+            const uint16_t before_last = static_cast<uint16_t>(p[n - 2] | (a << 8));
+            std::memcpy(target + (n - 2) * 2, &before_last, 2);
+            std::memcpy(target + 2, &second, 2);
+        }
+        std::memcpy(target, &first, 2);
+        std::memcpy(target + (n - 1) * 2, &last, 2);
+    }
+}
+#endif
+
+// A run of glyph steps from p, which holds a glyph; returns where the run
+// ends (the first byte that is no glyph at the start of a step, or the end).
+// Ahead tells that at least 16 bytes are left from p.
+template <bool Store, bool Ahead>
+ANSI_INLINE const uint8_t* glyph_run(interpreter& s, const uint8_t* p) {
+    // Most runs are short: the first glyphs one at a time, where the
+    // processor predicts the run's end and goes on at once; sixteen at a
+    // time after that, where the end has to be computed first.
+    if ((Ahead || s.end - p >= 16) && static_cast<uint32_t>(s.column) < static_cast<uint32_t>(PAGE_COLUMNS)) {
+        uint8_t* cells = s.cells;
+        const uint32_t attribute_high = s.attribute << 8;
+        uint32_t b = *p;
+        intptr_t column = s.column;
+        for (int i = 0; i < 8; ++i) {
+            const uint16_t value = static_cast<uint16_t>(attribute_high | b);
+            std::memcpy(cells + column * 2, &value, 2);
+            ++p;
+            if (++column == PAGE_COLUMNS) {
+                column = 0;
+                s.row = wrap16(s.row + 1);
+                s.row_changed();
+                cells = s.cells;
+            }
+            b = *p;
+            // Most runs end at an ESC.
+            if (b <= BYTE_NOTHING && (b == BYTE_ESC || CLASSES.of[b] != CLASS_GLYPH)) {
+                s.column = static_cast<int32_t>(column);
+                return p;
+            }
+        }
+        s.column = static_cast<int32_t>(column);
+    }
+#if defined(__SSE2__)
+    // While the column is within 0 to 79 the run fills consecutive cells.
+    const __m128i attribute = _mm_set1_epi8(static_cast<char>(s.attribute));
+    while (s.end - p >= 16 && static_cast<uint32_t>(s.column) < static_cast<uint32_t>(PAGE_COLUMNS)) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // The bytes that end a run: 08-0A, 0D, 1A-1C.
+        const __m128i low_range = _mm_subs_epu8(_mm_sub_epi8(bytes, _mm_set1_epi8(0x08)), _mm_set1_epi8(2));
+        const __m128i high_range = _mm_subs_epu8(_mm_sub_epi8(bytes, _mm_set1_epi8(0x1A)), _mm_set1_epi8(2));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(low_range, zero), _mm_cmpeq_epi8(high_range, zero)),
+                                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8(BYTE_CARRIAGE_RETURN)));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+        const int n = mask ? __builtin_ctz(mask) : 16;
+        if (Store && n > 0) {
+            const int32_t cell = int32_t{s.row} * PAGE_COLUMNS + s.column;
+            if (cell >= 0 && cell + n <= PAGE_CELLS) {
+                store_cells(s.page + cell * 2, p, bytes, attribute, n);
+            } else {
+                // Partly or wholly outside the page: only the cells inside.
+                const int32_t first = cell < 0 ? 0 : cell;
+                const int32_t last = cell + n > PAGE_CELLS ? PAGE_CELLS : cell + n;
+                for (int32_t c = first; c < last; ++c) {
+                    s.page[c * 2] = p[c - cell];
+                    s.page[c * 2 + 1] = s.attribute;
+                }
+            }
+        }
+        p += n;
+        const int column = s.column + n;  // below 96: at most one wrap
+        if (column >= PAGE_COLUMNS) {
+            s.column = static_cast<int16_t>(column - PAGE_COLUMNS);
+            s.row = wrap16(s.row + 1);
+            s.row_changed();
+        } else {
+            s.column = static_cast<int16_t>(column);
+        }
+        if (n < 16) return p;
+    }
+#endif
+    // Near the end of the data, or from a column outside 0 to 79.
+    while (p < s.end && CLASSES.of[*p] == CLASS_GLYPH) {
+        put_glyph<Store>(s, *p);
+        ++p;
+    }
+    return p;
+}
+
+// The parameters of one escape sequence as far as they matter: the first
+// two, how many there were (up to ten), and the attribute that SGR would give.
+struct parameters {
+    int count = 0;
+    int32_t first = 0;
+    int32_t second = 0;
+    uint8_t sgr_attribute = START_ATTRIBUTE;
+};
+
+ANSI_INLINE void add_parameter(parameters& list, uint32_t value) {
+    const int16_t p = wrap16(static_cast<int32_t>(value & 0xFFFFu));
+    if (list.count >= MAX_PARAMETERS) return;
+    if (list.count == 0) list.first = p;
+    if (list.count == 1) list.second = p;
+    const int index = static_cast<uint16_t>(p) < SGR_TABLE_SIZE ? p : SGR_NOTHING;
+    list.sgr_attribute = static_cast<uint8_t>(apply_sgr(list.sgr_attribute, index));
+    ++list.count;
+}
+
+// Reads the parameters from q, which holds a digit, testing for the end
+// before every read; returns the place of the final byte, or nullptr when
+// the data ends first.
+ANSI_INLINE const uint8_t* read_parameters(const uint8_t* q, const uint8_t* end, parameters& list) {
+    for (;;) {
+        uint32_t value = 0;
+        for (int digits = 0; q < end && is_digit(*q); ++q, ++digits) {
+            if (digits < MAX_DIGITS) value = value * 10 + static_cast<uint32_t>(*q - '0');
+        }
+        if (q >= end) return nullptr;
+        add_parameter(list, value);
+        if (*q != ';') return q;
+        if (++q >= end) return nullptr;
+    }
+}
+
+// H and F: the cursor to a row counted from the screen's top and a column.
+ANSI_INLINE void position_cursor(interpreter& s, const parameters& list) {
+    const int32_t top = s.row < SCREEN_ROWS ? 0 : s.row - (SCREEN_ROWS - 1);
+    if (list.count == 0) {
+        s.row = wrap16(top);
+        s.column = 0;
+    } else {
+        s.row = wrap16(top + list.first - 1);
+        s.column = list.count >= 2 ? wrap16(list.second - 1) : int16_t{0};
+    }
+}
+
+// The effect of a final byte, in the order of the interpreter's table of final bytes.
+template <bool Store>
+ANSI_INLINE void apply_final_byte(interpreter& s, uint8_t final_byte, const parameters& list) {
+    const bool has_parameters = list.count > 0;
+    const int32_t amount = has_parameters ? list.first : 1;  // A, B, C, D
+
+    // 1 to 3
+    if (final_byte == 'C') s.column = wrap16(s.column + amount);
+    // 4
+    if (s.column > PAGE_COLUMNS - 1) s.column = PAGE_COLUMNS - 1;
+    // 5
+    if (final_byte == 'D') s.column = wrap16(s.column - amount);
+    // 6
+    if (s.column < 0) s.column = 0;
+
+    if (final_byte == 'm') {  // 12, by far the most common
+        s.attribute = list.sgr_attribute;
+        return;
+    }
+    switch (final_byte) {
+        case 'A':  // 1
+            s.row = wrap16(s.row - amount);
+            break;
+        case 'B':  // 2
+            s.row = wrap16(s.row + amount);
+            break;
+        case 's':  // 7
+            s.save_cursor();
+            break;
+        case 'u':  // 8
+            s.restore_cursor();
+            break;
+        case 'J':  // 9: nothing is erased
+            s.row = 0;
+            s.column = 0;
+            break;
+        case 'K':  // 10: character bytes only; the column is within 0 to 79 here
+            if (Store && s.row >= 0 && s.row < PAGE_ROWS) {
+                uint8_t* cell = s.page + int32_t{s.row} * PAGE_ROW_BYTES;
+                for (int c = s.column; c < PAGE_COLUMNS; ++c) cell[c * 2] = 0;
+            }
+            break;
+        case 'H':  // 11
+        case 'F':
+            position_cursor(s, list);
+            break;
+        default:
+            break;
+    }
+}
+
+// Lines 4 and 6 of the final byte table: the column into 0 to 79.
+ANSI_INLINE int32_t clamp_column(int32_t column) {
+    if (column > PAGE_COLUMNS - 1) return PAGE_COLUMNS - 1;
+    return column < 0 ? 0 : column;
+}
+
+// The quick loop takes a step while at least this many bytes are left.
+constexpr int FAST_LOOKAHEAD = 32;
+// Parameters past the second that the quick reading takes: with at most
+// two digits to each parameter, the whole sequence then stays within the
+// lookahead.
+constexpr int QUICK_MORE_PARAMETERS = 6;
+
+// The end of an SGR sequence whose final byte is at q: the attribute it
+// gives, after lines 4 and 6 of the final byte table.
+ANSI_INLINE const uint8_t* sgr_end(interpreter& s, const uint8_t* q, uint32_t sgr) {
+    s.attribute = sgr;
+    s.column = clamp_column(s.column);
+    return q + 1;
+}
+
+// One parameter of one or two digits at q, which holds a digit: its value,
+// and c and q become the byte after it and its place. False for a third
+// digit, which the careful reading takes.
+ANSI_INLINE bool digits_at(const uint8_t*& q, uint32_t& c, uint32_t& value) {
+    value = c - '0';
+    const uint32_t d = q[1];
+    if (d - '0' >= 10) {
+        c = d;
+        q += 1;
+        return true;
+    }
+    value = value * 10 + (d - '0');
+    c = q[2];
+    q += 2;
+    return c - '0' >= 10;
+}
+
+// One parameter at q (digits, perhaps none) of at most two digits: its
+// value, below 100; c and q as for digits_at. False for a longer one.
+ANSI_INLINE bool short_parameter(const uint8_t*& q, uint32_t& c, uint32_t& value) {
+    value = 0;
+    return c - '0' >= 10 || digits_at(q, c, value);
+}
+
+// The two commonest sequences, an SGR with one two-digit parameter (ddm)
+// and one with a digit and then two (d;ddm), a third of all in pictures,
+// are told by their shape at once, before the byte-by-byte reading; testing
+// for more shapes than these costs the sequences that miss them more than
+// it saves (measured). A shape is read from the bytes after the one after
+// ESC as one little-endian value: a byte that must be a digit has 0xF0 in
+// the mask and 6 in the addend, any other byte 0xFF and 0.
+struct shape {
+    uint64_t mask;
+    uint64_t add;
+    uint64_t bytes;
+};
+
+constexpr shape SHAPE_TWO_DIGITS_M = {0xFFF0F0, 0x0606, 0x6D3030};
+constexpr shape SHAPE_DIGIT_TWO_DIGITS_M = {0xFFF0F0FFF0, 0x0006060006, 0x6D30303B30};
+
+// Eight bytes from p, the first in the lowest bits.
+ANSI_INLINE uint64_t little_endian_at(const uint8_t* p) {
+    uint64_t value;
+    std::memcpy(&value, p, sizeof value);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    value = __builtin_bswap64(value);
+#endif
+    return value;
+}
+
+// Whether the bytes have the shape: a byte d has d & (d + 6) with 0x3 in its
+// high half exactly when d is a digit (0x2A-0x2F and 0x3A-0x3F fall out),
+// and a carry out of a byte comes only from 0xFA-0xFF, no digit.
+ANSI_INLINE bool has_shape(uint64_t bytes, const shape& form) {
+    return ((bytes & (bytes + form.add)) & form.mask) == form.bytes;
+}
+
+// The digit in byte n of the value.
+ANSI_INLINE uint32_t digit_at(uint64_t bytes, int n) {
+    return static_cast<uint32_t>(bytes >> (8 * n)) & 0x0F;
+}
+
+// An escape sequence from p (the ESC) while at least FAST_LOOKAHEAD bytes
+// are left from p, when its parameters are few and short. Returns the place
+// after the final byte, or nullptr to have the careful reading take the
+// sequence (from the start: nothing has been changed yet).
+template <bool Store>
+ANSI_INLINE const uint8_t* escape_sequence_quick(interpreter& s, const uint8_t* p) {
+    const uint64_t ahead = little_endian_at(p + 2);  // the byte after ESC is skipped unseen
+    if (has_shape(ahead, SHAPE_TWO_DIGITS_M)) {
+        const int value = static_cast<int>(digit_at(ahead, 0) * 10 + digit_at(ahead, 1));
+        return sgr_end(s, p + 4, apply_sgr(s.attribute, value));
+    }
+    if (has_shape(ahead, SHAPE_DIGIT_TWO_DIGITS_M)) {
+        const int first = static_cast<int>(digit_at(ahead, 0));
+        const int second = static_cast<int>(digit_at(ahead, 2) * 10 + digit_at(ahead, 3));
+        return sgr_end(s, p + 6, apply_sgr(apply_sgr(s.attribute, first), second));
+    }
+    const uint8_t* q = p + 2;
+    uint32_t c = *q;
+    parameters list;
+    uint32_t sgr = s.attribute;
+    if (c - '0' < 10) {
+        uint32_t value;
+        if (!digits_at(q, c, value)) return nullptr;
+        sgr = apply_sgr(sgr, static_cast<int>(value));
+        if (c == 'm') return sgr_end(s, q, sgr);
+        list.first = static_cast<int32_t>(value);
+        list.count = 1;
+        if (c == ';') {
+            c = *++q;
+            if (!short_parameter(q, c, value)) return nullptr;
+            sgr = apply_sgr(sgr, static_cast<int>(value));
+            if (c == 'm') return sgr_end(s, q, sgr);
+            list.second = static_cast<int32_t>(value);
+            list.count = 2;  // the final bytes ask no more than "two or more"
+            for (int more = 0; c == ';'; ++more) {
+                if (more == QUICK_MORE_PARAMETERS) return nullptr;
+                c = *++q;
+                if (!short_parameter(q, c, value)) return nullptr;
+                sgr = apply_sgr(sgr, static_cast<int>(value));
+            }
+        }
+    }
+    // c, at q, is the final byte.
+    if (c == 'm') return sgr_end(s, q, sgr);
+    // The next commonest final bytes, each with only the lines of the table
+    // that can change anything for it; none but u can raise the highest row.
+    if (c == 's') {  // lines 4, 6 and 7
+        s.column = clamp_column(s.column);
+        s.save_cursor();
+        return q + 1;
+    }
+    if (c == 'C') {  // lines 3, 4 and 6
+        const int32_t amount = list.count > 0 ? list.first : 1;
+        s.column = clamp_column(wrap16(s.column + amount));
+        return q + 1;
+    }
+    if (c == 'u') {  // line 8 replaces the column lines 4 and 6 clamped
+        s.restore_cursor();
+        s.row_changed();
+        return q + 1;
+    }
+    if (c == 'H') {  // line 11 replaces all that lines 1 to 6 did
+        position_cursor(s, list);
+        s.row_changed();
+        return q + 1;
+    }
+    list.sgr_attribute = static_cast<uint8_t>(sgr);
+    apply_final_byte<Store>(s, static_cast<uint8_t>(c), list);
+    s.row_changed();
+    return q + 1;
+}
+
+// An escape sequence from p, which holds the ESC, testing for the end of the
+// data before every read (the careful path); returns the place after its
+// final byte, or nullptr when the data ends inside it.
+template <bool Store>
+ANSI_INLINE const uint8_t* escape_sequence(interpreter& s, const uint8_t* p) {
+    // The byte after ESC is skipped unseen.
+    if (s.end - p <= 2) return nullptr;
+    const uint8_t* q = p + 2;
+    parameters list;
+    list.sgr_attribute = s.attribute;
+    if (is_digit(*q)) {
+        q = read_parameters(q, s.end, list);
+        if (q == nullptr) return nullptr;
+    }
+    // q holds the final byte, whatever it is.
+    apply_final_byte<Store>(s, *q, list);
+    s.row_changed();
+    return q + 1;
+}
+
+// A line feed: the next row's first column.
+ANSI_INLINE void new_line(interpreter& s) {
+    s.row = wrap16(s.row + 1);
+    s.column = 0;
+    s.row_changed();
+}
+
+// A step at a byte that is neither glyph nor ESC: carriage return, line
+// feed, backspace, tab, 0x1C, or 0x1A, the end of the picture (nullptr).
+// The end of the data right after a carriage return ends the picture too.
+template <bool Store>
+ANSI_INLINE const uint8_t* control_byte(interpreter& s, const uint8_t* p) {
+    switch (*p) {
+        case BYTE_CARRIAGE_RETURN:
+            // The next byte is handled as if it had stood first, except that
+            // a carriage return or 0x1A there is a glyph. The carriage return
+            // itself does nothing, so any other byte simply starts the next
+            // step.
+            if (++p >= s.end) return nullptr;
+            if (*p == BYTE_CARRIAGE_RETURN || *p == BYTE_END_OF_PICTURE) {
+                put_glyph<Store>(s, *p);
+                ++p;
+            }
+            return p;
+        case BYTE_LINE_FEED:
+            new_line(s);
+            return p + 1;
+        case BYTE_END_OF_PICTURE:
+            return nullptr;
+        case BYTE_BACKSPACE:
+            s.column = wrap16(s.column - 2);
+            return p + 1;
+        default:  // tab, 0x1C
+            return p + 1;
+    }
+}
+
+template <bool Store>
+ANSI_LOOPS int16_t interpret(const uint8_t* data, uint32_t length, uint8_t* page) {
+    interpreter s;
+    s.end = data + length;
+    s.page = page;
+    uint8_t scratch_row[PAGE_ROW_BYTES];
+    s.scratch_row = scratch_row;
+    s.row_changed();
+    const uint8_t* p = data;
+
+    // The quick loop, while FAST_LOOKAHEAD bytes are left; the tests come in
+    // the order of how often the cases come in pictures.
+    const uint8_t* const fast_end = length > FAST_LOOKAHEAD ? s.end - FAST_LOOKAHEAD : data;
+    while (p < fast_end) {
+        const uint8_t b = *p;
+        if (b == BYTE_ESC) {
+            const uint8_t* next = escape_sequence_quick<Store>(s, p);
+            p = next != nullptr ? next : escape_sequence<Store>(s, p);
+            if (p == nullptr) return static_cast<int16_t>(s.highest_row);
+        } else if (CLASSES.of[b] == CLASS_GLYPH) {
+            p = glyph_run<Store, true>(s, p);
+        } else if (b == BYTE_CARRIAGE_RETURN && p[1] == BYTE_LINE_FEED) {
+            // The usual line end, as one step: the carriage return does
+            // nothing and the line feed that follows it is an ordinary step.
+            new_line(s);
+            p += 2;
+        } else {
+            p = control_byte<Store>(s, p);
+            if (p == nullptr) return static_cast<int16_t>(s.highest_row);
+        }
+    }
+    // The careful loop for the rest.
+    while (p < s.end) {
+        const uint8_t b = *p;
+        if (b == BYTE_ESC) {
+            p = escape_sequence<Store>(s, p);
+        } else if (CLASSES.of[b] == CLASS_GLYPH) {
+            p = glyph_run<Store, false>(s, p);
+        } else {
+            p = control_byte<Store>(s, p);
+        }
+        if (p == nullptr) break;
+    }
+    return static_cast<int16_t>(s.highest_row);
+}
+
+}  // namespace
+
+int16_t render_ansi(const uint8_t* data, uint16_t length, uint8_t* page) {
+    if (page == nullptr) return interpret<false>(data, length, nullptr);
+    return interpret<true>(data, length, page);
+}

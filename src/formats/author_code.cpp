@@ -1,0 +1,43 @@
+// The author code record: recognising and reading the record at
+// the end of the loaded data, and assembling one for the adder.
+#include "formats/author_code.h"
+
+#include <cstring>
+
+current_author_code_t current_author_code = {};
+
+bool read_author_code(const uint8_t* data, uint16_t n) {
+    if (n >= AUTHOR_RECORD_BYTES) {
+        const uint8_t* record = data + (n - AUTHOR_RECORD_BYTES);
+        if (record[AUTHOR_RECORD_MARKER_OFFSET] == AUTHOR_RECORD_MARKER) {
+            std::memcpy(current_author_code.author, record + AUTHOR_RECORD_AUTHOR_OFFSET,
+                        AUTHOR_RECORD_AUTHOR_BYTES);
+            current_author_code.author[AUTHOR_RECORD_AUTHOR_BYTES] = 0;
+            current_author_code.start_mode = record[AUTHOR_RECORD_START_MODE_OFFSET];
+            std::memcpy(current_author_code.description, record + AUTHOR_RECORD_DESCRIPTION_OFFSET,
+                        AUTHOR_RECORD_DESCRIPTION_BYTES);
+            current_author_code.description[AUTHOR_RECORD_DESCRIPTION_BYTES] = 0;
+            current_author_code.ansimation = record[AUTHOR_RECORD_ANSIMATION_OFFSET];
+            return true;
+        }
+    }
+    // No record: the texts are replaced whole (zero-filled past their end);
+    // start_mode and ansimation are not touched.
+    std::memset(current_author_code.author, 0, sizeof current_author_code.author);
+    std::memcpy(current_author_code.author, AUTHOR_NOT_IN_ANSI, sizeof AUTHOR_NOT_IN_ANSI);
+    std::memset(current_author_code.description, 0, sizeof current_author_code.description);
+    return false;
+}
+
+void reset_author_code_state() {
+    current_author_code = current_author_code_t{};
+}
+
+void build_author_record(uint8_t record[AUTHOR_RECORD_BYTES], const uint8_t author[30],
+                         uint8_t start_mode, const uint8_t description[30], uint8_t ansimation) {
+    record[AUTHOR_RECORD_MARKER_OFFSET] = AUTHOR_RECORD_MARKER;
+    std::memcpy(record + AUTHOR_RECORD_AUTHOR_OFFSET, author, AUTHOR_RECORD_AUTHOR_BYTES);
+    record[AUTHOR_RECORD_START_MODE_OFFSET] = start_mode;
+    std::memcpy(record + AUTHOR_RECORD_DESCRIPTION_OFFSET, description, AUTHOR_RECORD_DESCRIPTION_BYTES);
+    record[AUTHOR_RECORD_ANSIMATION_OFFSET] = ansimation;
+}

@@ -1,0 +1,171 @@
+// The add-author command: a short dialogue that asks for the author, the row
+// count, a description and the animation flag, and appends them to a picture
+// as one author code record.
+//
+// This is the only place the program writes into a user's picture, so the
+// record goes to the file in one piece after the last answer, and a record
+// that does not reach the disk whole is taken back out again: the picture is
+// either left as it was or gains one whole record.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "formats/author_code.h"
+#include "program/author/author.h"
+#include "console/console.h"
+#include "console/dos.h"
+
+namespace {
+
+constexpr int16_t VERSION_MAJOR = 3;
+constexpr int16_t VERSION_MINOR = 0;
+
+constexpr int STATUS_ADDED = 0;
+constexpr int STATUS_NOT_ADDED = 1;
+
+constexpr uint8_t PROMPT_ATTRIBUTE = 7;         // light grey on black
+constexpr uint8_t FIELD_TEXT_ATTRIBUTE = 7;     // light grey on black
+constexpr uint8_t FIELD_CURSOR_ATTRIBUTE = 2;   // green on black
+constexpr uint8_t CLOSING_ATTRIBUTE = 6;        // brown on black
+
+constexpr int16_t FIELD_LENGTH = 30;
+static_assert(FIELD_LENGTH == AUTHOR_RECORD_AUTHOR_BYTES);
+static_assert(FIELD_LENGTH == AUTHOR_RECORD_DESCRIPTION_BYTES);
+constexpr size_t FIELD_BUFFER_BYTES = FIELD_LENGTH + 1;  // the text and the NUL the editor writes
+
+constexpr int KEY_FIFTY_ROWS = '5';
+constexpr int KEY_YES = 'y';
+constexpr int KEY_YES_UPPER = 'Y';
+
+// ------------------------------------------------------------- the file
+
+// Whether anything stands at the name already (a dangling link included). An
+// answer other than "nothing there" counts as taken, so that the adder only
+// ever removes a file it has just created itself.
+bool name_taken(const char* file_name)
+{
+    struct stat info;
+    return lstat(file_name, &info) == 0 || errno != ENOENT;
+}
+
+buffered_file* open_for_appending(const char* file_name, bool* created)
+{
+    bool taken = name_taken(file_name);
+    buffered_file* file = buffered_open(file_name, "ab");
+    *created = file != nullptr && !taken;
+    return file;
+}
+
+// Tells before the dialogue whether the record could be appended. A file this
+// check had to create goes again at once, so that a dialogue cut short (the
+// terminal closed, the process killed) leaves no empty file behind; the
+// append creates it anew.
+bool can_append(const char* file_name)
+{
+    bool created = false;
+    buffered_file* file = open_for_appending(file_name, &created);
+    if (file == nullptr) return false;
+    buffered_close(file);
+    if (created) std::remove(file_name);
+    return true;
+}
+
+// A close that fails after the record was seen on the disk leaves no stream
+// to cut with, so the file is opened again for the cut.
+void cut_back_closed_file(const char* file_name, long former_length)
+{
+    buffered_file* file = buffered_open(file_name, "ab");
+    if (file == nullptr) return;
+    buffered_truncate(file, former_length);
+    buffered_close(file);
+}
+
+// One write for the whole record. A full disk shows only when the stream is
+// flushed, so the length on the disk is asked for before the close: it
+// flushes, and it must have grown by exactly one record. On any failure the
+// file goes back to its former length, or away when this append created it.
+bool append_record(const char* file_name, const uint8_t record[AUTHOR_RECORD_BYTES])
+{
+    bool created = false;
+    buffered_file* file = open_for_appending(file_name, &created);
+    if (file == nullptr) return false;
+    long former_length = buffered_length(file);
+    bool written = former_length >= 0 &&
+                   buffered_write_block(file, record, AUTHOR_RECORD_BYTES) == AUTHOR_RECORD_BYTES &&
+                   buffered_length(file) == former_length + static_cast<long>(AUTHOR_RECORD_BYTES);
+    if (!written && former_length >= 0) buffered_truncate(file, former_length);
+    bool closed = buffered_close(file) == 0;
+    if (written && closed) return true;
+    if (created) {
+        std::remove(file_name);
+    } else if (written) {
+        cut_back_closed_file(file_name, former_length);
+    }
+    return false;
+}
+
+// ------------------------------------------------------------- the dialogue
+
+// The editor leaves what the buffer held after the closing NUL, which after
+// Backspace or Ctrl-X is text the user took back; zeros go there instead, so
+// nothing but the answer reaches the picture.
+void read_text_field(uint8_t buffer[FIELD_BUFFER_BYTES])
+{
+    int16_t length = edit_line(FIELD_LENGTH, buffer, FIELD_TEXT_ATTRIBUTE, FIELD_CURSOR_ATTRIBUTE);
+    std::memset(buffer + length, 0, FIELD_BUFFER_BYTES - static_cast<size_t>(length));
+}
+
+// The backspace steps onto the block cursor the editor left after the text
+// and the blank wipes it, before the next line begins.
+void ask_start_mode(uint8_t* start_mode)
+{
+    set_text_attribute(PROMPT_ATTRIBUTE);
+    console_print("%c \n\rStart up in 5>0 or 2>5 lines? ", KEY_BACKSPACE);
+    // An extended key gives 0 here; its scan code stays for the description.
+    *start_mode = read_key() == KEY_FIFTY_ROWS ? 1 : 0;
+    console_print("\n\r");
+}
+
+void ask_ansimation(uint8_t* ansimation)
+{
+    set_text_attribute(CLOSING_ATTRIBUTE);
+    console_print("%c \n\rIs this an ansimation ?", KEY_BACKSPACE);
+    int key = read_key();
+    *ansimation = key == KEY_YES || key == KEY_YES_UPPER ? 1 : 0;
+}
+
+}  // namespace
+
+int add_author_code(const char* file_name)
+{
+    set_text_attribute(PROMPT_ATTRIBUTE);
+    console_print("Brindlecap %d.%d Author Code Adder\n", VERSION_MAJOR, VERSION_MINOR);
+    if (!can_append(file_name)) {
+        // Ended here, without shut-down, so the message stays on the screen.
+        console_print("Error: file does not exit.\n");
+        dos_exit(STATUS_NOT_ADDED);
+    }
+
+    uint8_t author[FIELD_BUFFER_BYTES] = {};
+    uint8_t description[FIELD_BUFFER_BYTES] = {};
+    uint8_t start_mode = 0;
+    uint8_t ansimation = 0;
+    console_print("\rEnter author of ansi:");
+    read_text_field(author);
+    ask_start_mode(&start_mode);
+    // The cursor stands in column 1 here, so the backspace stays put.
+    console_print("%c \n\rEnter a description: ", KEY_BACKSPACE);
+    read_text_field(description);
+    ask_ansimation(&ansimation);
+
+    uint8_t record[AUTHOR_RECORD_BYTES];
+    build_author_record(record, author, start_mode, description, ansimation);
+    if (!append_record(file_name, record)) {
+        console_print("%s", AUTHOR_CODE_FAILED_MESSAGE);
+        return STATUS_NOT_ADDED;
+    }
+    console_print("Author code has been added to the ansi.");
+    return STATUS_ADDED;
+}

@@ -1,0 +1,246 @@
+// The program's entry: start-up, one command picked from the first argument,
+// and shut-down, which gives the console back as the user left it.
+#include "program/shell/shell.h"
+
+#include <cstring>
+#include <string>
+
+#include "formats/author_code.h"
+#include "program/author/author.h"
+#include "program/config/config.h"
+#include "console/console.h"
+#include "console/dos.h"
+#include "console/vga.h"
+#include "program/screens/screens.h"
+#include "program/viewer/viewer.h"
+
+uint8_t saved_screen[SAVED_SCREEN_BYTES];
+int16_t saved_cursor_column = 0;
+int16_t saved_cursor_row = 0;
+uint8_t* file_buffer = nullptr;
+uint16_t scroll_speed = 0;
+uint8_t fifty_line_mode = 0;
+
+namespace {
+
+// The user's screen is saved and put back as 80x25, whatever mode it is in.
+constexpr int SCREEN_LEFT = 1;
+constexpr int SCREEN_TOP = 1;
+constexpr int SCREEN_RIGHT = SCREEN_COLUMNS;
+constexpr int SCREEN_BOTTOM = 25;
+
+// Where the cursor waits below the usage screen's text once the run is over.
+constexpr int USAGE_CURSOR_COLUMN = 1;
+constexpr int USAGE_CURSOR_ROW = 20;
+
+// Start values of the scroll speed for the two smooth methods: scan lines a
+// retrace for Cheap, milliseconds a scan line for Good.
+constexpr uint16_t CHEAP_SCROLL_SPEED = 1;
+constexpr uint16_t GOOD_SCROLL_SPEED = 6;
+
+constexpr int16_t VIEW_LEFT_WITH_ESC = 1;
+
+constexpr int EXIT_DONE = 0;
+// A walk that could show nothing: no file matched, none that matched could
+// be opened, or there was no memory to load one into.
+constexpr int EXIT_NOTHING_VIEWED = 1;
+
+// What the entry prints on standard error once the terminal is given back,
+// a line each.
+std::string closing_text;
+
+void add_closing_line(const std::string& line) { closing_text += line + "\n"; }
+
+// A name from the command line, fit for a terminal: control bytes would act
+// on it instead of showing, so they are shown as '?'.
+std::string printable(const char* text)
+{
+    constexpr unsigned char FIRST_PRINTABLE = 0x20;
+    constexpr unsigned char DELETE = 0x7F;
+    std::string shown;
+    for (const char* at = text; *at != '\0'; ++at) {
+        auto byte = static_cast<unsigned char>(*at);
+        shown += byte < FIRST_PRINTABLE || byte == DELETE ? '?' : *at;
+    }
+    return shown;
+}
+
+bool is_switch(const char* argument, const char* dash_form, const char* slash_form)
+{
+    return compare_ignoring_case(argument, dash_form) == 0 || compare_ignoring_case(argument, slash_form) == 0;
+}
+
+void copy_to_screen(const uint8_t* image) { far_copy(text_memory(), image, SCREEN_IMAGE_BYTES); }
+
+// How far a walk got: whether any file matched, and whether any was shown.
+struct walk_progress {
+    bool matched = false;
+    bool viewed = false;
+};
+
+bool can_be_opened(const char* path)
+{
+    int handle = dos_open_read(path);
+    if (handle == DOS_INVALID_HANDLE) return false;
+    dos_close(handle);
+    return true;
+}
+
+// Views every match of one specification, each by its path from the
+// directory the specification names. A match the viewer cannot open would
+// flash by as a black page with no word why, so it is left out and named
+// once the run is over. Returns true when the user left with Esc, which ends
+// the whole walk.
+bool walk_specification(const char* specification, walk_progress* progress)
+{
+    find_result found;
+    for (int status = find_first(specification, FIND_PLAIN_FILES, &found); status != FIND_NO_MORE;
+         status = find_next(&found)) {
+        progress->matched = true;
+        if (!can_be_opened(found.path.c_str())) {
+            add_closing_line("Could not open \"" + printable(found.path.c_str()) + "\".");
+            continue;
+        }
+        progress->viewed = true;
+        if (view_file(found.path.c_str()) == VIEW_LEFT_WITH_ESC) return true;
+    }
+    return false;
+}
+
+std::string quoted_list(int count, char** specifications)
+{
+    std::string list;
+    for (int i = 0; i < count; ++i) list += (i > 0 ? " \"" : "\"") + printable(specifications[i]) + "\"";
+    return list;
+}
+
+// Every argument from the first on is a specification of its own, walked in
+// the order given (the user's shell has usually spelled a pattern out into
+// names already).
+int walk_files(int count, char** specifications)
+{
+    // Loading into a buffer that was never reserved would write through null.
+    if (file_buffer == nullptr) {
+        add_closing_line("Not enough memory to view pictures.");
+        return EXIT_NOTHING_VIEWED;
+    }
+    walk_progress progress;
+    for (int i = 0; i < count; ++i) {
+        if (walk_specification(specifications[i], &progress)) return EXIT_DONE;
+    }
+    if (progress.viewed) return EXIT_DONE;
+    // The matches that could not be opened have been named already.
+    if (progress.matched) return EXIT_NOTHING_VIEWED;
+    add_closing_line("No file matches " + quoted_list(count, specifications) + ".");
+    return EXIT_NOTHING_VIEWED;
+}
+
+int run_file_specification(int count, char** specifications)
+{
+    if (viewer_config.start_50_lines == 1) {
+        set_text_mode(TEXT_MODE_80X50);
+        fifty_line_mode = 1;
+    } else {
+        set_text_mode(TEXT_MODE_80X25);
+    }
+    if (viewer_config.use_frontend == 1) {
+        show_frontend();
+        return EXIT_DONE;
+    }
+    return walk_files(count, specifications);
+}
+
+// The command a first argument picks, tested in this order: the two
+// switches, compared whole, then anything else as a file specification.
+int run_command(int argc, char** argv)
+{
+    const char* first = argv[1];
+    if (is_switch(first, "-C", "/C")) {
+        config_menu();
+        return EXIT_DONE;
+    }
+    if (is_switch(first, "-A", "/A")) {
+        int status = add_author_code(argc > 2 ? argv[2] : "");
+        if (status != EXIT_DONE) add_closing_line(AUTHOR_CODE_FAILED_MESSAGE);
+        return status;
+    }
+    return run_file_specification(argc - 1, argv + 1);
+}
+
+}  // namespace
+
+void start_up()
+{
+    set_direct_video(true);
+    set_cursor_shape(CURSOR_HIDDEN);
+    save_rectangle(SCREEN_LEFT, SCREEN_TOP, SCREEN_RIGHT, SCREEN_BOTTOM, saved_screen);
+    saved_cursor_column = static_cast<int16_t>(cursor_column());
+    saved_cursor_row = static_cast<int16_t>(cursor_row());
+    load_config();
+    if (viewer_config.vga_type == VGA_GOOD) scroll_speed = GOOD_SCROLL_SPEED;
+    if (viewer_config.vga_type == VGA_CHEAP) scroll_speed = CHEAP_SCROLL_SPEED;
+    file_buffer = far_reserve(FILE_BUFFER_BYTES);
+    // Text memory needs no pointer set up here: text_memory() is B800h:0000.
+    if (file_buffer == nullptr) {
+        standard_output_print("Error:Not enough memory.. %lu bytes free",
+                              static_cast<unsigned long>(far_free_bytes()));
+        read_key();
+    }
+}
+
+void shut_down()
+{
+    far_release(file_buffer);
+    file_buffer = nullptr;
+    restore_rectangle(SCREEN_LEFT, SCREEN_TOP, SCREEN_RIGHT, SCREEN_BOTTOM, saved_screen);
+    set_direct_video(false);
+    position_cursor(saved_cursor_column, saved_cursor_row);
+    set_text_mode(TEXT_MODE_80X25);
+    set_cursor_shape(CURSOR_NORMAL);
+}
+
+void show_usage()
+{
+    copy_to_screen(usage_screen);
+    position_cursor(USAGE_CURSOR_COLUMN, USAGE_CURSOR_ROW);
+}
+
+void show_frontend()
+{
+    copy_to_screen(frontend_screen);
+    // The list stays empty: the key only ends the wait.
+    read_key();
+}
+
+int brindlecap_main(int argc, char** argv)
+{
+    start_up();
+    int status = EXIT_DONE;
+    if (argc < 2) {
+        // Drawn after shut-down, so the usage is what stays on the display.
+        shut_down();
+        show_usage();
+    } else {
+        status = run_command(argc, argv);
+        shut_down();
+    }
+    if (config_save_failed()) add_closing_line("Could not write bc3.cfg: the settings were not saved.");
+    return status;
+}
+
+const char* closing_message() { return closing_text.c_str(); }
+
+void reset_program_state()
+{
+    std::memset(saved_screen, 0, sizeof saved_screen);
+    saved_cursor_column = 0;
+    saved_cursor_row = 0;
+    // The far heap itself is emptied with the console; only the pointer is ours.
+    file_buffer = nullptr;
+    scroll_speed = 0;
+    fifty_line_mode = 0;
+    closing_text.clear();
+    reset_config_state();
+    reset_viewer_state();
+    reset_author_code_state();
+}

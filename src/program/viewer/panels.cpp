@@ -1,0 +1,137 @@
+// The help and status panels: drawn straight into text memory over the rows
+// on the screen, moved with the arrow keys, and the covered cells put back
+// after every key, so the picture under a panel is never lost.
+#include <cstddef>
+
+#include "console/console.h"
+#include "console/dos.h"
+#include "console/vga.h"
+#include "program/screens/screens.h"
+#include "program/viewer/scrolling.h"
+#include "program/viewer/viewer.h"
+
+// Row i of the open panel lies at row i here, PANEL_BACKING_COLUMNS cells a
+// row whatever the panel's width, so either panel fits without arithmetic
+// on its size.
+uint8_t panel_backing[PANEL_BACKING_COLUMNS * PANEL_BACKING_ROWS * 2];
+
+namespace {
+
+constexpr size_t BACKING_ROW_BYTES = PANEL_BACKING_COLUMNS * CELL_BYTES;
+
+// Each opening starts here, whatever place the panel had before.
+constexpr int START_COLUMN = 10;
+constexpr int START_ROW = 3;
+
+constexpr int HELP_PANEL_COLUMNS = 57;
+constexpr int HELP_PANEL_ROWS = 10;
+// The bottom row stays on the screen's 25th row, in 80x50 too; the help
+// panel stops one column short of the screen's right edge.
+constexpr int HELP_COLUMN_LIMIT = 22;
+constexpr int HELP_ROW_LIMIT = 15;
+constexpr int STATUS_COLUMN_LIMIT = 33;
+constexpr int STATUS_ROW_LIMIT = 13;
+
+// The panels take raw key codes: the arrows' scan codes are also the
+// capitals H, P, K and M, which therefore move a panel too.
+constexpr int KEY_PANEL_UP = SCAN_UP;
+constexpr int KEY_PANEL_DOWN = SCAN_DOWN;
+constexpr int KEY_PANEL_LEFT = SCAN_LEFT;
+constexpr int KEY_PANEL_RIGHT = SCAN_RIGHT;
+
+struct panel_shape {
+    const uint8_t* source;
+    size_t source_row_bytes;
+    int columns;
+    int rows;
+    int column_limit;
+    int row_limit;
+};
+
+const panel_shape help_panel = {help_screen,         ROW_BYTES,        HELP_PANEL_COLUMNS,
+                                HELP_PANEL_ROWS,     HELP_COLUMN_LIMIT, HELP_ROW_LIMIT};
+const panel_shape status_panel_shape = {status_panel,        STATUS_PANEL_COLUMNS * CELL_BYTES,
+                                        STATUS_PANEL_COLUMNS, STATUS_PANEL_ROWS,
+                                        STATUS_COLUMN_LIMIT,  STATUS_ROW_LIMIT};
+
+static_assert(HELP_PANEL_COLUMNS <= PANEL_BACKING_COLUMNS && HELP_PANEL_ROWS <= PANEL_BACKING_ROWS);
+static_assert(STATUS_PANEL_COLUMNS <= PANEL_BACKING_COLUMNS && STATUS_PANEL_ROWS <= PANEL_BACKING_ROWS);
+
+// With the display start held at or below HIGHEST_TOP_OFFSET, a panel at
+// its limits still ends inside the page.
+constexpr bool fits_in_page(int columns, int rows, int column_limit, int row_limit)
+{
+    return HIGHEST_TOP_OFFSET * CELL_BYTES + (row_limit + rows - 1) * ROW_BYTES + (column_limit + columns) * CELL_BYTES <=
+           PAGE_BYTES;
+}
+static_assert(fits_in_page(HELP_PANEL_COLUMNS, HELP_PANEL_ROWS, HELP_COLUMN_LIMIT, HELP_ROW_LIMIT));
+static_assert(fits_in_page(STATUS_PANEL_COLUMNS, STATUS_PANEL_ROWS, STATUS_COLUMN_LIMIT, STATUS_ROW_LIMIT));
+
+// The screen cell at (column, row) while the display starts at top_offset.
+uint8_t* screen_cell(int column, int row, int16_t top_offset)
+{
+    return text_memory() + static_cast<size_t>(top_offset) * CELL_BYTES + static_cast<size_t>(row) * ROW_BYTES +
+           static_cast<size_t>(column) * CELL_BYTES;
+}
+
+void draw_panel(const panel_shape& panel, int column, int row, int16_t top_offset)
+{
+    for (int i = 0; i < panel.rows; ++i) {
+        far_copy(screen_cell(column, row + i, top_offset), panel.source + i * panel.source_row_bytes,
+                 static_cast<size_t>(panel.columns) * CELL_BYTES);
+    }
+}
+
+void save_under_panel(const panel_shape& panel, int column, int row, int16_t top_offset)
+{
+    for (int i = 0; i < panel.rows; ++i) {
+        far_copy(panel_backing + i * BACKING_ROW_BYTES, screen_cell(column, row + i, top_offset),
+                 static_cast<size_t>(panel.columns) * CELL_BYTES);
+    }
+}
+
+void restore_under_panel(const panel_shape& panel, int column, int row, int16_t top_offset)
+{
+    for (int i = 0; i < panel.rows; ++i) {
+        far_copy(screen_cell(column, row + i, top_offset), panel_backing + i * BACKING_ROW_BYTES,
+                 static_cast<size_t>(panel.columns) * CELL_BYTES);
+    }
+}
+
+void move_panel(const panel_shape& panel, int key, int& column, int& row)
+{
+    if (key == KEY_PANEL_UP && row > 0) --row;
+    if (key == KEY_PANEL_DOWN && row < panel.row_limit) ++row;
+    if (key == KEY_PANEL_LEFT && column > 0) --column;
+    if (key == KEY_PANEL_RIGHT && column < panel.column_limit) ++column;
+}
+
+// The panel stays up while a key is awaited; the old cells go back right
+// after a retrace starts and the next pass draws the panel at once, so a
+// move never shows a half-drawn frame.
+void run_panel(const panel_shape& panel, int16_t top_offset)
+{
+    int column = START_COLUMN;
+    int row = START_ROW;
+    int key = 0;
+    while (key != KEY_ESC) {
+        save_under_panel(panel, column, row, top_offset);
+        draw_panel(panel, column, row, top_offset);
+        key = read_key();
+        wait_retrace();
+        restore_under_panel(panel, column, row, top_offset);
+        move_panel(panel, key, column, row);
+    }
+}
+
+}  // namespace
+
+void draw_help_panel(int column, int row, int16_t top_offset) { draw_panel(help_panel, column, row, top_offset); }
+
+void draw_status_panel(int column, int row, int16_t top_offset)
+{
+    draw_panel(status_panel_shape, column, row, top_offset);
+}
+
+void help_overlay(int16_t top_offset) { run_panel(help_panel, top_offset); }
+void status_overlay(int16_t top_offset) { run_panel(status_panel_shape, top_offset); }

@@ -1,0 +1,38 @@
+// The viewer's scrolling keys: moving the display start over the 200-row
+// page by rows and ten-row pages, smoothly with the preset row scan in the
+// Cheap and Good methods, and the speed, row-count and "1" keys.
+#pragma once
+
+#include <cstdint>
+
+#include "formats/ansi.h"
+#include "console/vga.h"
+
+// Cells of one page row, and the most rows the page holds.
+constexpr int16_t ROW_CELLS = SCREEN_COLUMNS;
+constexpr int16_t PAGE_ROW_LIMIT = PAGE_ROWS;
+// The rows the bounds count as one screen, in 80x50 too.
+constexpr int16_t SCREEN_ROWS_FOR_BOUNDS = 25;
+// The highest display start: the last 25 rows of the page.
+constexpr int16_t HIGHEST_TOP_OFFSET = (PAGE_ROW_LIMIT - SCREEN_ROWS_FOR_BOUNDS) * ROW_CELLS;
+
+// Cheap: scan lines per retrace; Good: milliseconds per scan line.
+constexpr uint16_t CHEAP_SMALLEST_STEP = 1;
+constexpr uint16_t CHEAP_LARGEST_STEP = 15;
+constexpr uint16_t GOOD_SHORTEST_DELAY = 1;
+constexpr uint16_t GOOD_LONGEST_DELAY = 50;
+
+// Each takes the key loop's display start (in cells) and, where the bound
+// needs it, the picture's line count; a key at a bound does nothing.
+void scroll_down(int16_t& top_offset, int16_t line_count);
+void scroll_up(int16_t& top_offset);
+void page_down(int16_t& top_offset, int16_t line_count);
+void page_up(int16_t& top_offset);
+
+// "+" and "-": a larger and a smaller scroll_speed in the method chosen.
+void speed_up();
+void slow_down();
+// M: 80x25 and 80x50 in turn, the cursor hidden.
+void toggle_row_count();
+// "1": vga_type in decimal on standard output.
+void print_vga_type();

@@ -1,0 +1,244 @@
+// Showing one picture: the file is loaded, its author code read, the status
+// panel filled in off screen and kept, the picture drawn straight into the
+// page of text memory, and the key loop run until Enter or Esc.
+#include "program/viewer/viewer.h"
+
+#include <cstring>
+
+#include "formats/ansi.h"
+#include "formats/author_code.h"
+#include "console/console.h"
+#include "console/dos.h"
+#include "console/vga.h"
+#include "program/screens/screens.h"
+#include "program/shell/shell.h"
+#include "program/viewer/scrolling.h"
+
+uint8_t status_panel[STATUS_PANEL_COLUMNS * STATUS_PANEL_ROWS * 2];
+
+namespace {
+
+constexpr uint8_t FIELD_ATTRIBUTE = 0x02;  // green on black
+
+// Where each value of the status screen is printed, counted from 1.
+struct field_place {
+    int column;
+    int row;
+};
+constexpr field_place FILENAME_FIELD = {13, 4};
+constexpr field_place AUTHOR_FIELD = {11, 5};
+constexpr field_place DESCRIPTION_FIELD = {16, 6};
+constexpr field_place SIZE_FIELD = {17, 7};
+constexpr field_place LINES_FIELD = {10, 8};
+constexpr field_place START_MODE_FIELD = {15, 9};
+constexpr field_place SPEED_FIELD = {10, 10};
+constexpr field_place FREE_MEMORY_FIELD = {16, 11};
+
+// A text may run over its field's "]", but never onto the panel's right
+// frame, the last column of the panel.
+constexpr int PANEL_FRAME_COLUMN = STATUS_PANEL_COLUMNS;
+
+// Row 50 of the page: black after the page is cleared, so the screen stays
+// black while the status screen is copied in and printed into.
+constexpr uint16_t BLACK_PAGE_ROW = 50;
+constexpr uint16_t OFF_PAGE_DISPLAY_START = BLACK_PAGE_ROW * ROW_CELLS;
+
+constexpr uint16_t SCRATCH_PAGE_BYTES = PAGE_BYTES;
+constexpr uint16_t NO_SCROLL = 0;
+
+// Bytes the console acts on instead of drawing: a name or an author code
+// holding one would move the cursor across the panel or ring the bell.
+bool console_acts_on(uint8_t byte) { return byte == '\a' || byte == '\b' || byte == '\n' || byte == '\r'; }
+
+// Stores a byte at the cursor as the console stores any other glyph, and
+// moves the cursor on.
+void put_glyph(uint8_t glyph)
+{
+    int column = cursor_column();
+    int row = cursor_row();
+    uint8_t* cell = text_memory() + (row - 1) * ROW_BYTES + (column - 1) * CELL_BYTES;
+    cell[0] = glyph;
+    cell[1] = text_attribute();
+    position_cursor(column + 1, row);
+}
+
+// Prints a text from the field's first cell, each byte as its glyph, and
+// cut before the panel's frame so that the panel stays whole.
+void print_text_field(field_place field, const char* text)
+{
+    position_cursor(field.column, field.row);
+    int room = PANEL_FRAME_COLUMN - field.column;
+    for (int i = 0; i < room && text[i] != '\0'; ++i) {
+        uint8_t byte = static_cast<uint8_t>(text[i]);
+        if (console_acts_on(byte)) {
+            put_glyph(byte);
+        } else {
+            console_print("%c", byte);
+        }
+    }
+}
+
+const char* bare_name(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
+}
+
+// The picture's data without the author code the adder appended.
+uint16_t picture_size(uint16_t bytes_read, bool author_code_found)
+{
+    return author_code_found ? static_cast<uint16_t>(bytes_read - AUTHOR_RECORD_BYTES) : bytes_read;
+}
+
+void print_file_fields(const char* path, uint16_t bytes_read, bool author_code_found)
+{
+    set_text_attribute(FIELD_ATTRIBUTE);
+    print_text_field(FILENAME_FIELD, bare_name(path));
+    print_text_field(AUTHOR_FIELD, current_author_code.author);
+    print_text_field(DESCRIPTION_FIELD, current_author_code.description);
+    position_cursor(SIZE_FIELD.column, SIZE_FIELD.row);
+    console_print("%u", static_cast<unsigned>(picture_size(bytes_read, author_code_found)));
+}
+
+// The line count is wanted before the panel is saved, yet the page itself
+// is still holding the panel; so the picture is drawn into a scratch page,
+// or, with no room for one, only counted.
+int16_t count_lines(uint16_t bytes_read)
+{
+    uint8_t* scratch = far_reserve(SCRATCH_PAGE_BYTES);
+    int16_t lines = render_ansi(file_buffer, bytes_read, scratch);
+    far_release(scratch);
+    return lines;
+}
+
+// Start Mode shows the row count the picture starts in: the author code's
+// when the file has one, else the one the display already has.
+void print_count_fields(int16_t lines)
+{
+    position_cursor(LINES_FIELD.column, LINES_FIELD.row);
+    console_print("%u", static_cast<unsigned>(lines));
+    position_cursor(START_MODE_FIELD.column, START_MODE_FIELD.row);
+    console_print(fifty_line_mode != 0 ? "50" : "25");
+    position_cursor(SPEED_FIELD.column, SPEED_FIELD.row);
+    console_print("n/a");
+    position_cursor(FREE_MEMORY_FIELD.column, FREE_MEMORY_FIELD.row);
+    console_print("%lu", static_cast<unsigned long>(far_free_bytes()));
+}
+
+void prepare_status_panel(const char* path, uint16_t bytes_read, bool author_code_found)
+{
+    set_display_start(OFF_PAGE_DISPLAY_START);
+    wait_retrace();
+    far_copy(text_memory(), status_screen, SCREEN_IMAGE_BYTES);
+    print_file_fields(path, bytes_read, author_code_found);
+    print_count_fields(count_lines(bytes_read));
+    save_rectangle(1, 1, STATUS_PANEL_COLUMNS, STATUS_PANEL_ROWS, status_panel);
+}
+
+void follow_author_code()
+{
+    fifty_line_mode = current_author_code.start_mode != 0 ? 1 : 0;
+    set_text_mode(fifty_line_mode != 0 ? TEXT_MODE_80X50 : TEXT_MODE_80X25);
+}
+
+// -1 when the file cannot be opened, else the bytes read.
+int32_t load_file(const char* path)
+{
+    int handle = dos_open_read(path);
+    if (handle == DOS_INVALID_HANDLE) return -1;
+    uint16_t bytes_read = dos_read(handle, file_buffer, FILE_BUFFER_BYTES);
+    dos_close(handle);
+    return bytes_read;
+}
+
+// ---- The key loop.
+
+constexpr int KEY_PLUS = '+';
+constexpr int KEY_MINUS = '-';
+constexpr int KEY_ONE = '1';
+
+// Every action gets the loop's display start and line count; most need
+// neither. An entry without an action ends the loop.
+using key_action = void (*)(int16_t& top_offset, int16_t line_count);
+
+struct key_entry {
+    int key;
+    key_action action;
+};
+
+// The extended codes double as characters: F1 is ';', Up 'H', PgUp 'I',
+// Right 'M', Down 'P', PgDn 'Q' and Del 'S', so each key acts like both.
+const key_entry key_table[] = {
+    {KEY_ENTER, nullptr},
+    {KEY_ESC, nullptr},
+    {KEY_PLUS, [](int16_t&, int16_t) { speed_up(); }},
+    {KEY_MINUS, [](int16_t&, int16_t) { slow_down(); }},
+    {KEY_ONE, [](int16_t&, int16_t) { print_vga_type(); }},
+    {SCAN_F1, [](int16_t& top_offset, int16_t) { help_overlay(top_offset); }},
+    {SCAN_UP, [](int16_t& top_offset, int16_t) { scroll_up(top_offset); }},
+    {SCAN_PGUP, [](int16_t& top_offset, int16_t) { page_up(top_offset); }},
+    {SCAN_RIGHT, [](int16_t&, int16_t) { toggle_row_count(); }},
+    {SCAN_DOWN, scroll_down},
+    {SCAN_PGDN, page_down},
+    {SCAN_DEL, [](int16_t& top_offset, int16_t) { status_overlay(top_offset); }},
+};
+
+const key_entry* find_key(int key)
+{
+    for (const key_entry& entry : key_table) {
+        if (entry.key == key) return &entry;
+    }
+    return nullptr;
+}
+
+// A 0 is replaced by the extended code after it, and the result upper-cased
+// and taken as a byte, so a letter and the extended key of its value act
+// alike.
+int read_folded_key()
+{
+    int key = read_key();
+    if (key == KEY_EXTENDED) key = read_key();
+    return static_cast<uint8_t>(upper_case(key));
+}
+
+// Returns the key that ended the loop, Enter or Esc.
+int run_key_loop(int16_t line_count)
+{
+    int16_t top_offset = 0;
+    for (;;) {
+        set_display_start(static_cast<uint16_t>(top_offset));
+        int key = read_folded_key();
+        const key_entry* entry = find_key(key);
+        if (entry == nullptr) continue;
+        if (entry->action == nullptr) return key;
+        entry->action(top_offset, line_count);
+    }
+}
+
+}  // namespace
+
+int16_t view_file(const char* path)
+{
+    far_fill(text_memory(), 0, PAGE_BYTES);
+    int32_t loaded = load_file(path);
+    if (loaded < 0) return 0;
+    uint16_t bytes_read = static_cast<uint16_t>(loaded);
+
+    bool author_code_found = read_author_code(file_buffer, bytes_read);
+    if (author_code_found) follow_author_code();
+    prepare_status_panel(path, bytes_read, author_code_found);
+
+    far_fill(text_memory(), 0, PAGE_BYTES);
+    set_display_start(NO_SCROLL);
+    int16_t line_count = render_ansi(file_buffer, bytes_read, text_memory());
+
+    int key = run_key_loop(line_count);
+    set_display_start(NO_SCROLL);
+    return key == KEY_ESC ? 1 : 0;
+}
+
+void reset_viewer_state()
+{
+    std::memset(status_panel, 0, sizeof status_panel);
+    std::memset(panel_backing, 0, sizeof panel_backing);
+}

@@ -1,0 +1,280 @@
+// The add-author dialogue: answers typed in, then the bytes of the picture
+// file, the screen, and how the command ended.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "program/author/author.h"
+#include "console/console.h"
+#include "host/headless/headless_host.h"
+#include "support/scratch_folder.h"
+#include "support/screen.h"
+
+namespace {
+
+constexpr size_t TEXT_FIELD_BYTES = 30;
+constexpr int ENTER = KEY_ENTER;
+constexpr char PICTURE[] = "\x1b[1;31mHello\x1b[0m\r\n";
+
+struct adder_run {
+    headless_outcome outcome;
+    int status = -1;  // what add_author_code returned, when it did
+    size_t keys_left = 0;
+};
+
+// The dialogue from a blank screen with the console cursor in the top left.
+adder_run run_adder(const std::string& file_name, const std::vector<int>& keys)
+{
+    reset_console();
+    HeadlessHost host(keys);
+    adder_run run;
+    run.outcome = host.run([&] { run.status = add_author_code(file_name.c_str()); });
+    run.keys_left = host.keys_left();
+    return run;
+}
+
+std::vector<int> typed(const std::string& text) { return std::vector<int>(text.begin(), text.end()); }
+
+std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The keys of a whole dialogue: author, start-mode key(s), description,
+// ansimation key(s).
+std::vector<int> answers(const std::string& author, const std::vector<int>& start_keys,
+                         const std::string& description, const std::vector<int>& ansimation_keys)
+{
+    return typed(author) + std::vector<int>{ENTER} + start_keys + typed(description) + std::vector<int>{ENTER} +
+           ansimation_keys;
+}
+
+// A text field as it lands in the file: the text, then zeros.
+std::string field(const std::string& text) { return text + std::string(TEXT_FIELD_BYTES - text.size(), '\0'); }
+
+std::string record(const std::string& author, char start_mode, const std::string& description, char ansimation)
+{
+    return "\x1a" + field(author) + start_mode + field(description) + ansimation;
+}
+
+struct answers_case {
+    const char* name;
+    std::vector<int> keys;
+    std::string record;
+    size_t keys_left;
+};
+
+const std::string THIRTY = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
+
+const answers_case ANSWERS_CASES[] = {
+    {"5 and y", answers("Ann", {'5'}, "Dawn", {'y'}), record("Ann", 1, "Dawn", 1), 0},
+    {"2 and Y", answers("Ann", {'2'}, "Dawn", {'Y'}), record("Ann", 0, "Dawn", 1), 0},
+    {"0 and n", answers("Ann", {'0'}, "Dawn", {'n'}), record("Ann", 0, "Dawn", 0), 0},
+    {"Enter and N", answers("Ann", {ENTER}, "Dawn", {'N'}), record("Ann", 0, "Dawn", 0), 0},
+    {"letter and Enter", answers("Ann", {'x'}, "Dawn", {ENTER}), record("Ann", 0, "Dawn", 0), 0},
+    // The scan code of an extended key at the last question is never read.
+    {"extended key at the last question", answers("Ann", {'5'}, "Dawn", {KEY_EXTENDED, SCAN_UP}),
+     record("Ann", 1, "Dawn", 0), 1},
+    {"Enter at once in both fields", answers("", {'5'}, "", {'y'}), record("", 1, "", 1), 0},
+    {"30 characters fill the field", answers(THIRTY, {'5'}, "x", {'y'}), record(THIRTY, 1, "x", 1), 0},
+    {"a 31st character is ignored", answers(THIRTY + "9", {'5'}, THIRTY + "9", {'y'}), record(THIRTY, 1, THIRTY, 1),
+     0},
+    // F1's scan code stays for the description field, which shows it as ';'.
+    {"F1 at the start-mode question", answers("Ann", {KEY_EXTENDED, SCAN_F1}, "x", {'y'}),
+     record("Ann", 0, ";x", 1), 0},
+    // Neither the rest of a longer author nor text taken back reaches the file.
+    {"short description after a long author", answers("A much longer name", {'5'}, "ab", {'y'}),
+     record("A much longer name", 1, "ab", 1), 0},
+    {"text taken back", typed("abcdef") + std::vector<int>{KEY_BACKSPACE, KEY_BACKSPACE, ENTER, '5'} +
+                            typed("xyz") + std::vector<int>{KEY_CTRL_X} + typed("q") + std::vector<int>{ENTER, 'y'},
+     record("abcd", 1, "q", 1), 0},
+};
+
+TEST(AddAuthor, AnswersBecomeTheRecord)
+{
+    for (const answers_case& c : ANSWERS_CASES) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        adder_run run = run_adder("new.ans", c.keys);
+        ASSERT_FALSE(run.outcome.exited);
+        ASSERT_FALSE(run.outcome.script_ended);
+        EXPECT_EQ(0, run.status);
+        EXPECT_EQ(c.keys_left, run.keys_left);
+        // The missing file was created and holds the record alone.
+        EXPECT_EQ(c.record, folder.read("new.ans"));
+    }
+}
+
+TEST(AddAuthor, AppendsAfterWhatTheFileHolds)
+{
+    ScratchFolder folder;
+    folder.write("pic.ans", PICTURE);
+    ASSERT_EQ(0, run_adder("pic.ans", answers("Ann", {'5'}, "Dawn", {'y'})).status);
+    ASSERT_EQ(0, run_adder("pic.ans", answers("Bo", {'2'}, "Dusk", {'n'})).status);
+    EXPECT_EQ(PICTURE + record("Ann", 1, "Dawn", 1) + record("Bo", 0, "Dusk", 0), folder.read("pic.ans"));
+}
+
+TEST(AddAuthor, DialogueOnTheScreen)
+{
+    ScratchFolder folder;
+    adder_run run = run_adder("new.ans", answers("Ann", {'5'}, "Dawn", {'y'}));
+    ASSERT_EQ(0, run.status);
+    std::string screen = dump_screen(1, 7);
+
+    // Cells never written stay NUL, shown as '.'.
+    EXPECT_EQ("Brindlecap 3.0 Author Code Adder.", screen_text(1, 1, 33)) << screen;
+    EXPECT_EQ("Enter author of ansi:Ann .", screen_text(1, 2, 26)) << screen;
+    EXPECT_EQ("Start up in 5>0 or 2>5 lines? .", screen_text(1, 3, 31)) << screen;
+    EXPECT_EQ(" .", screen_text(1, 4, 2)) << screen;
+    EXPECT_EQ("Enter a description: Dawn .", screen_text(1, 5, 27)) << screen;
+    EXPECT_EQ("Is this an ansimation ?Author code has been added to the ansi..", screen_text(1, 6, 63)) << screen;
+    // The prompts and the text typed in light grey; the last question and the
+    // message in brown, where the blank that wiped the block is brown too.
+    const struct {
+        int column, row;
+        uint8_t attribute;
+    } attributes[] = {{1, 1, 7}, {1, 2, 7}, {22, 2, 7}, {25, 2, 7}, {1, 3, 7}, {22, 5, 7},
+                      {26, 5, 6}, {1, 6, 6}, {24, 6, 6}, {62, 6, 6}};
+    for (const auto& a : attributes) {
+        EXPECT_EQ(a.attribute, screen_attribute(a.column, a.row)) << "column " << a.column << " row " << a.row << screen;
+    }
+    EXPECT_EQ(63, cursor_column());
+    EXPECT_EQ(6, cursor_row());
+}
+
+// While a field is being typed its block cursor stands in green after the
+// text, in column 22, right after the prompt.
+TEST(AddAuthor, FieldsBeginAfterTheirPrompts)
+{
+    ScratchFolder folder;
+    adder_run run = run_adder("new.ans", typed("Ann") + std::vector<int>{ENTER, '5'} + typed("Da"));
+    ASSERT_TRUE(run.outcome.script_ended);
+    EXPECT_EQ("Enter a description: Da", screen_text(1, 5, 23)) << dump_screen(1, 6);
+    EXPECT_EQ(219, screen_character(24, 5));
+    EXPECT_EQ(2, screen_attribute(24, 5));
+}
+
+// A dialogue cut short writes nothing: no torn record at the end of a
+// picture, and no empty file where there was none.
+TEST(AddAuthor, DialogueCutShortLeavesTheFileAlone)
+{
+    ScratchFolder folder;
+    folder.write("pic.ans", PICTURE);
+    const std::vector<int> cut_short[] = {
+        typed("Ann"),
+        typed("Ann") + std::vector<int>{ENTER, '5'} + typed("Da"),
+        answers("Ann", {'5'}, "Dawn", {}),
+    };
+    for (const std::vector<int>& keys : cut_short) {
+        SCOPED_TRACE(keys.size());
+        EXPECT_TRUE(run_adder("pic.ans", keys).outcome.script_ended);
+        EXPECT_EQ(PICTURE, folder.read("pic.ans"));
+        EXPECT_TRUE(run_adder("missing.ans", keys).outcome.script_ended);
+        EXPECT_FALSE(folder.exists("missing.ans"));
+    }
+}
+
+void expect_open_refused(const adder_run& run)
+{
+    EXPECT_TRUE(run.outcome.exited);
+    EXPECT_NE(0, run.outcome.status);
+    std::string screen = dump_screen(1, 3);
+    EXPECT_EQ("Brindlecap 3.0 Author Code Adder", screen_text(1, 1, 32)) << screen;
+    // One row under the banner, in the column after it; the dialogue never
+    // begins, so the keys stay unread.
+    EXPECT_EQ("Error: file does not exit.", screen_text(33, 2, 26)) << screen;
+    EXPECT_EQ(3, cursor_row());
+    EXPECT_EQ(59, cursor_column());
+}
+
+TEST(AddAuthor, FileThatCannotBeOpened)
+{
+    ScratchFolder folder;
+    ASSERT_EQ(0, mkdir("folder.ans", 0755));
+    const std::vector<int> keys = answers("Ann", {'5'}, "Dawn", {'y'});
+    for (const char* name : {"folder.ans", "", "no-such-folder/pic.ans"}) {
+        SCOPED_TRACE(name);
+        adder_run run = run_adder(name, keys);
+        expect_open_refused(run);
+        EXPECT_EQ(keys.size(), run.keys_left);
+    }
+    EXPECT_FALSE(folder.exists("no-such-folder"));
+}
+
+// Permission bits do not stop root, so as root the run is made as an
+// ordinary user for its length.
+constexpr uid_t UNPRIVILEGED_USER = 65534;
+
+TEST(AddAuthor, ReadOnlyFile)
+{
+    ScratchFolder folder;
+    folder.write("pic.ans", PICTURE);
+    ASSERT_EQ(0, chmod("pic.ans", 0444));
+    bool as_root = geteuid() == 0;
+    if (as_root) {
+        // The ordinary user must reach the file through the folder.
+        ASSERT_EQ(0, chmod(folder.path().c_str(), 0755));
+        if (seteuid(UNPRIVILEGED_USER) != 0) GTEST_SKIP() << "running as root and cannot drop to an ordinary user";
+    }
+    adder_run run = run_adder("pic.ans", answers("Ann", {'5'}, "Dawn", {'y'}));
+    if (as_root) {
+        ASSERT_EQ(0, seteuid(0));
+    }
+    expect_open_refused(run);
+    EXPECT_EQ(PICTURE, folder.read("pic.ans"));
+}
+
+void expect_write_refused(const adder_run& run)
+{
+    EXPECT_FALSE(run.outcome.exited);
+    EXPECT_NE(0, run.status);
+    std::string screen = dump_screen(1, 7);
+    // In place of the success message, after the last question.
+    EXPECT_EQ("Is this an ansimation ?Error: author code could not be added to the ansi..",
+              screen_text(1, 6, 74)) << screen;
+    EXPECT_EQ(6, cursor_row());
+}
+
+TEST(AddAuthor, FullDevice)
+{
+    struct stat device;
+    if (stat("/dev/full", &device) != 0 || !S_ISCHR(device.st_mode)) GTEST_SKIP() << "no /dev/full here";
+    expect_write_refused(run_adder("/dev/full", answers("Ann", {'5'}, "Dawn", {'y'})));
+}
+
+// A file size limit makes the disk "full" part way through the record: the
+// bytes that got in must come out again.
+TEST(AddAuthor, DiskFullPartWayThroughTheRecord)
+{
+    ScratchFolder folder;
+    folder.write("pic.ans", PICTURE);
+    constexpr rlim_t ROOM_LEFT = 10;
+    struct rlimit before;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
+    struct rlimit limited = before;
+    limited.rlim_cur = sizeof PICTURE - 1 + ROOM_LEFT;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
+    // Past the limit a write fails instead of ending the process.
+    auto old_handler = signal(SIGXFSZ, SIG_IGN);
+
+    adder_run existing = run_adder("pic.ans", answers("Ann", {'5'}, "Dawn", {'y'}));
+    limited.rlim_cur = ROOM_LEFT;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    adder_run missing = run_adder("new.ans", answers("Ann", {'5'}, "Dawn", {'y'}));
+
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, old_handler);
+    expect_write_refused(existing);
+    EXPECT_EQ(PICTURE, folder.read("pic.ans"));
+    expect_write_refused(missing);
+    EXPECT_FALSE(folder.exists("new.ans"));
+}
+
+}  // namespace

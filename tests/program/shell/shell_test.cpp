@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "program/author/author.h"
+#include "program/config/config.h"
+#include "console/console.h"
+#include "console/dos.h"
+#include "console/vga.h"
+#include "host/headless/headless_host.h"
+#include "program/screens/screens.h"
+#include "program/shell/shell.h"
+#include "support/scratch_folder.h"
+#include "support/screen.h"
+
+namespace {
+
+constexpr int USER_CURSOR_COLUMN = 17;
+constexpr int USER_CURSOR_ROW = 9;
+constexpr size_t USER_SCREEN_BYTES = 4000;
+
+// What the display showed each time the program waited for a key.
+struct key_wait {
+    std::string text;  // rows 1-25, a line each
+    int rows;
+};
+
+class WatchingHost : public HeadlessHost {
+public:
+    int read_key_byte() override
+    {
+        std::string text;
+        for (int row = 1; row <= 25; ++row) text += screen_text(1, row, SCREEN_COLUMNS) + "\n";
+        waits.push_back({text, screen_rows()});
+        return HeadlessHost::read_key_byte();
+    }
+    std::vector<key_wait> waits;
+};
+
+// Whether `text` stands at a console position (from 1) of a screen's rows.
+bool shows(const std::string& screen, int column, int row, const std::string& text)
+{
+    size_t line_start = static_cast<size_t>(row - 1) * (SCREEN_COLUMNS + 1);
+    return screen.compare(line_start + static_cast<size_t>(column - 1), text.size(), text) == 0;
+}
+
+std::string bytes(std::initializer_list<int> values)
+{
+    std::string text;
+    for (int value : values) text += static_cast<char>(value);
+    return text;
+}
+
+const std::string CHEAP_25_FRONTEND = bytes({1, 0, 1});
+const std::string CHEAP_25_WALK = bytes({1, 0, 0});
+
+struct run_result {
+    headless_outcome outcome;
+    int status = -1;  // what brindlecap_main returned, when it did
+};
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override { fresh_machine(); }
+
+    void fresh_machine()
+    {
+        host = std::make_unique<WatchingHost>();
+        attach_host(host.get());
+        reset_console();
+        reset_program_state();
+    }
+
+    run_result run(std::vector<std::string> arguments, std::vector<int> keys = {})
+    {
+        arguments.insert(arguments.begin(), "bc");
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        host->add_keys(keys);
+        run_result result;
+        result.outcome = host->run([&] { result.status = brindlecap_main(static_cast<int>(arguments.size()), argv.data()); });
+        return result;
+    }
+
+    // The user's screen before the run: a pattern in every byte, the cursor
+    // somewhere in the middle.
+    std::vector<uint8_t> draw_user_screen()
+    {
+        uint8_t* memory = text_memory();
+        for (size_t i = 0; i < USER_SCREEN_BYTES; ++i) memory[i] = static_cast<uint8_t>(i * 13 + 5);
+        position_cursor(USER_CURSOR_COLUMN, USER_CURSOR_ROW);
+        return std::vector<uint8_t>(memory, memory + USER_SCREEN_BYTES);
+    }
+
+    std::unique_ptr<WatchingHost> host;
+    ScratchFolder folder;
+};
+
+bool screen_is_image(const uint8_t* image) { return std::memcmp(text_memory(), image, SCREEN_IMAGE_BYTES) == 0; }
+
+// Which command a run started with, told from what it showed.
+std::string command_seen(const WatchingHost& host)
+{
+    std::string final_screen;
+    for (int row = 1; row <= 25; ++row) final_screen += screen_text(1, row, SCREEN_COLUMNS) + "\n";
+    std::string first = host.waits.empty() ? final_screen : host.waits.front().text;
+    if (first.find("Author Code Adder") != std::string::npos) return "add-author";
+    if (shows(first, 33, 8, "Config")) return "config";
+    if (shows(first, 3, 11, "Filename")) return "file specification";
+    if (host.waits.empty() && screen_is_image(usage_screen)) return "usage";
+    return "unknown";
+}
+
+TEST_F(ShellTest, FirstArgumentPicksTheCommandInTableOrder)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* command;
+    } cases[] = {
+        {{}, "usage"},
+        {{"-C"}, "config"},
+        {{"/C"}, "config"},
+        {{"-c"}, "config"},
+        {{"/c"}, "config"},
+        {{"-C", "-A"}, "config"},
+        {{"-A", "pic.ans"}, "add-author"},
+        {{"/A", "pic.ans"}, "add-author"},
+        {{"-a", "pic.ans"}, "add-author"},
+        {{"/a"}, "add-author"},
+        {{"pic.ans"}, "file specification"},
+        {{"pic.ans", "-C"}, "file specification"},
+        {{"/Px"}, "file specification"},
+        {{"/?"}, "file specification"},
+        {{"/A5"}, "file specification"},
+        {{"/Ax"}, "file specification"},
+        {{"-C1"}, "file specification"},
+        {{"--c"}, "file specification"},
+        {{"C"}, "file specification"},
+        {{"-"}, "file specification"},
+        {{""}, "file specification"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& argument : c.arguments) shown += "[" + argument + "] ";
+        SCOPED_TRACE(shown);
+        fresh_machine();
+        folder.write("bc3.cfg", CHEAP_25_FRONTEND);
+        folder.write("pic.ans", "picture");
+        run(c.arguments);
+        EXPECT_EQ(command_seen(*host), c.command);
+    }
+}
+
+TEST_F(ShellTest, NoArgumentLeavesTheUsageScreenWithTheCursorBelowIt)
+{
+    folder.write("bc3.cfg", CHEAP_25_FRONTEND);
+    draw_user_screen();
+    run_result result = run({});
+    EXPECT_TRUE(screen_is_image(usage_screen)) << dump_screen(1, 25);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(cursor_column(), 1);
+    EXPECT_EQ(cursor_row(), 20);
+    EXPECT_EQ(screen_rows(), 25);
+    EXPECT_EQ(cursor_shape(), CURSOR_NORMAL);
+    EXPECT_STREQ(closing_message(), "");
+}
+
+TEST_F(ShellTest, EveryCommandPutsTheUsersScreenAndCursorBack)
+{
+    struct Case {
+        const char* name;
+        std::string config;
+        std::vector<std::string> arguments;
+        std::vector<int> keys;
+        int user_mode;
+        int status;
+    } cases[] = {
+        {"config menu", CHEAP_25_FRONTEND, {"-C"}, {'Q'}, TEXT_MODE_80X25, 0},
+        {"frontend", CHEAP_25_FRONTEND, {"*.ans"}, {'x'}, TEXT_MODE_80X25, 0},
+        {"frontend in 80x50", bytes({1, 1, 1}), {"*.ans"}, {'x'}, TEXT_MODE_80X25, 0},
+        {"walk left with Enter", CHEAP_25_WALK, {"*.ans"}, {KEY_ENTER}, TEXT_MODE_80X25, 0},
+        {"walk left with Esc", CHEAP_25_WALK, {"pic.ans"}, {KEY_ESC}, TEXT_MODE_80X25, 0},
+        {"walk in 80x50", bytes({2, 1, 0}), {"pic.ans"}, {KEY_ENTER}, TEXT_MODE_80X25, 0},
+        {"user in 80x50", CHEAP_25_WALK, {"pic.ans"}, {KEY_ENTER}, TEXT_MODE_80X50, 0},
+        {"nothing matches", CHEAP_25_WALK, {"*.none"}, {}, TEXT_MODE_80X25, 1},
+        {"add author", CHEAP_25_WALK, {"-A", "pic.ans"}, {'M', 'e', KEY_ENTER, '2', 'D', KEY_ENTER, 'n'},
+         TEXT_MODE_80X25, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh_machine();
+        folder.write("bc3.cfg", c.config);
+        folder.write("pic.ans", "\x1b[2J\x1b[44mpicture\r\n");
+        set_text_mode(c.user_mode);
+        std::vector<uint8_t> user_screen = draw_user_screen();
+        run_result result = run(c.arguments, c.keys);
+        ASSERT_FALSE(result.outcome.script_ended || result.outcome.exited);
+        EXPECT_EQ(host->keys_left(), 0u);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_TRUE(std::equal(user_screen.begin(), user_screen.end(), text_memory())) << dump_screen(1, 25);
+        EXPECT_EQ(cursor_column(), USER_CURSOR_COLUMN);
+        EXPECT_EQ(cursor_row(), USER_CURSOR_ROW);
+        EXPECT_EQ(screen_rows(), 25);
+        EXPECT_EQ(cursor_shape(), CURSOR_NORMAL);
+        EXPECT_FALSE(direct_video());
+        EXPECT_EQ(crtc_display_start(), 0);
+    }
+}
+
+TEST_F(ShellTest, StartUpHidesTheCursorAndWorksInDirectVideo)
+{
+    folder.write("bc3.cfg", CHEAP_25_WALK);
+    host->run([] { start_up(); });
+    EXPECT_TRUE(direct_video());
+    EXPECT_EQ(cursor_shape(), CURSOR_HIDDEN);
+    EXPECT_NE(file_buffer, nullptr);
+    shut_down();
+    EXPECT_EQ(file_buffer, nullptr);
+    EXPECT_EQ(far_free_bytes(), FAR_HEAP_BYTES) << "the file buffer goes back at shut-down";
+}
+
+TEST_F(ShellTest, FirstRunShowsTheMenuBeforeTheCommand)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<int> keys;
+        std::vector<const char*> screens;  // what each key wait showed
+    } cases[] = {
+        {{"-C"}, {'Q', 'Q'}, {"menu", "menu"}},
+        {{}, {'Q'}, {"menu"}},
+        {{"*.ans"}, {'Q', 'x'}, {"menu", "frontend"}},  // the defaults turn the frontend on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "no argument" : c.arguments[0]);
+        fresh_machine();
+        std::remove("bc3.cfg");
+        std::vector<uint8_t> user_screen = draw_user_screen();
+        run_result result = run(c.arguments, c.keys);
+        EXPECT_EQ(result.status, 0);
+        ASSERT_EQ(host->waits.size(), c.screens.size());
+        for (size_t i = 0; i < c.screens.size(); ++i) {
+            const std::string& screen = host->waits[i].text;
+            bool menu = shows(screen, 33, 8, "Config") && shows(screen, 45, 10, "Cheap") &&
+                        shows(screen, 45, 11, "25") && shows(screen, 45, 12, "Yes");
+            EXPECT_EQ(menu ? "menu" : shows(screen, 3, 11, "Filename") ? "frontend" : "other",
+                      std::string(c.screens[i]))
+                << "key wait " << i << "\n"
+                << screen;
+        }
+        EXPECT_EQ(folder.read("bc3.cfg"), CHEAP_25_FRONTEND);
+        if (!c.arguments.empty()) {
+            EXPECT_TRUE(std::equal(user_screen.begin(), user_screen.end(), text_memory()))
+                << "the screen was saved before the menu covered it" << dump_screen(1, 25);
+        }
+    }
+}
+
+TEST_F(ShellTest, StartingRowCountComesFromTheSettingBeforeTheFrontend)
+{
+    struct Case {
+        int start_50_lines;
+        int rows;
+    } cases[] = {{1, 50}, {0, 25}, {2, 25}, {255, 25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start_50_lines);
+        fresh_machine();
+        folder.write("bc3.cfg", bytes({1, c.start_50_lines, 1}));
+        run({"*.ans"}, {'x'});
+        ASSERT_EQ(host->waits.size(), 1u);
+        EXPECT_EQ(host->waits[0].rows, c.rows);
+        EXPECT_TRUE(shows(host->waits[0].text, 3, 11, "Filename")) << "the frontend fills the top 25 rows";
+        EXPECT_EQ(fifty_line_mode, c.rows == 50 ? 1 : 0);
+        EXPECT_EQ(screen_rows(), 25);
+    }
+}
+
+TEST_F(ShellTest, ScrollSpeedStartsFromTheVgaType)
+{
+    struct Case {
+        int vga_type;
+        uint16_t speed;
+    } cases[] = {{0, 0}, {1, 1}, {2, 6}, {3, 0}, {255, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vga_type);
+        fresh_machine();
+        folder.write("bc3.cfg", bytes({c.vga_type, 0, 0}));
+        host->run([] { start_up(); });
+        EXPECT_EQ(scroll_speed, c.speed);
+    }
+}
+
+TEST_F(ShellTest, WalkViewsEveryArgumentsMatchesInOrderFromTheirFolders)
+{
+    mkdir("sub", 0755);
+    folder.write("b.ans", "picture b");
+    folder.write("a.ans", "picture a");
+    folder.write("sub/d.ans", "picture sub/d");
+    folder.write("sub/c.ans", "picture sub/c");
+    folder.write("sub/.hidden.ans", "hidden");
+    folder.write("sub/e.txt", "not a picture");
+    mkdir("sub/f.ans", 0755);
+    folder.write("bc3.cfg", CHEAP_25_WALK);
+    const std::vector<std::string> arguments = {"sub/*.ans", "b.ans", "none*.ans", "a.ans"};
+
+    run_result result = run(arguments, {KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER});
+    std::vector<std::string> viewed;
+    for (const key_wait& wait : host->waits) {
+        std::string first_row = wait.text.substr(0, SCREEN_COLUMNS);
+        viewed.push_back(first_row.substr(0, first_row.find_last_not_of('.') + 1));  // the page is blank zeros
+    }
+    EXPECT_EQ(viewed, (std::vector<std::string>{"picture sub/c", "picture sub/d", "picture b", "picture a"}));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_FALSE(result.outcome.script_ended);
+
+    fresh_machine();
+    result = run(arguments, {KEY_ENTER, KEY_ESC, KEY_ENTER});
+    EXPECT_EQ(host->waits.size(), 2u) << "Esc ends the whole walk";
+    EXPECT_EQ(host->keys_left(), 1u);
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(ShellTest, WalkThatMatchesNothingSaysSoAfterTheRun)
+{
+    folder.write("bc3.cfg", CHEAP_25_WALK);
+    run_result result = run({"*.none", "dir/x\x1b[2J.ans"});
+    EXPECT_TRUE(host->waits.empty());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_STREQ(closing_message(), "No file matches \"*.none\" \"dir/x?[2J.ans\".\n");
+}
+
+TEST_F(ShellTest, OutOfMemoryIsReportedAndTheWalkSkipped)
+{
+    constexpr uint32_t SMALL_HEAP = 1000;
+    folder.write("bc3.cfg", CHEAP_25_WALK);
+    folder.write("pic.ans", "picture");
+    set_far_heap_capacity(SMALL_HEAP);
+    run_result result = run({"pic.ans"}, {'k', KEY_ENTER});
+    EXPECT_EQ(host->standard_output_text(), "Error:Not enough memory.. 1000 bytes free");
+    auto message = std::find_if(host->events().begin(), host->events().end(),
+                                [](const host_event& event) { return event.kind == event_kind::standard_output; });
+    ASSERT_NE(message, host->events().end());
+    ASSERT_NE(message + 1, host->events().end());
+    EXPECT_EQ((message + 1)->kind, event_kind::key_read) << "one key is read after the message";
+    EXPECT_EQ(host->waits.size(), 1u) << "nothing is viewed";
+    EXPECT_EQ(result.status, 1);
+    EXPECT_STREQ(closing_message(), "Not enough memory to view pictures.\n");
+
+    // The other commands go on as usual.
+    fresh_machine();
+    set_far_heap_capacity(SMALL_HEAP);
+    result = run({"-C"}, {'k', '2', 'Q'});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(folder.read("bc3.cfg"), bytes({1, 1, 0}));
+}
+
+TEST_F(ShellTest, UnwritableSettingsAreReportedAfterTheRun)
+{
+    ASSERT_EQ(mkdir("bc3.cfg", 0755), 0);
+    run_result result = run({"-C"}, {'3', 'Q', 'Q'});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(host->waits.size(), 3u) << "the menu from start-up, then the command's";
+    EXPECT_STREQ(closing_message(), "Could not write bc3.cfg: the settings were not saved.\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShellTest, AFailedAuthorCodeIsReportedAfterTheScreenComesBack)
+{
+    folder.write("bc3.cfg", CHEAP_25_WALK);
+    run_result result = run({"-A", "/dev/full"}, {'A', KEY_ENTER, '2', 'D', KEY_ENTER, 'n'});
+    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(closing_message(), std::string(AUTHOR_CODE_FAILED_MESSAGE) + "\n");
+}
+
+}  // namespace
