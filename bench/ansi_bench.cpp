@@ -38,7 +38,8 @@ struct picture {
     std::vector<uint8_t> bytes;  // the first 64000 bytes of the file
 };
 
-std::vector<picture> load_corpus() {
+std::vector<picture> load_corpus()
+{
     const char* from_environment = std::getenv("BRINDLECAP_CORPUS");
     const std::filesystem::path folder = from_environment ? from_environment : BRINDLECAP_CORPUS;
     std::vector<picture> pictures;
@@ -52,22 +53,25 @@ std::vector<picture> load_corpus() {
         if (bytes.empty()) continue;
         pictures.push_back({entry.path().filename().string(), std::move(bytes)});
     }
-    std::sort(pictures.begin(), pictures.end(), [](const picture& a, const picture& b) { return a.name < b.name; });
+    std::sort(pictures.begin(), pictures.end(),
+              [](const picture& a, const picture& b) { return a.name < b.name; });
     return pictures;
 }
 
-void set_counters(benchmark::State& state, size_t bytes) {
+void set_counters(benchmark::State& state, size_t bytes)
+{
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
     // Seconds per byte, shown by the reporter with SI prefixes (n = ns/byte).
-    state.counters["s_per_byte"] = benchmark::Counter(static_cast<double>(bytes),
-                                                      benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+    state.counters["s_per_byte"] = benchmark::Counter(
+        static_cast<double>(bytes),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // render_ansi into a page of its own. The page is not cleared between
 // iterations: the interpreter never reads it, and every iteration stores the
 // same cells.
-void render_ansi_file(benchmark::State& state, const picture* p) {
+void render_ansi_file(benchmark::State& state, const picture* p)
+{
     std::vector<uint8_t> page(PAGE_BYTES, 0);
     const uint16_t length = static_cast<uint16_t>(p->bytes.size());
     for (auto _ : state) {
@@ -84,14 +88,16 @@ void render_ansi_file(benchmark::State& state, const picture* p) {
 // time, which covers vterm_input_write alone.
 void discard_output(const char*, size_t, void*) {}
 
-VTerm* new_vterm() {
+VTerm* new_vterm()
+{
     VTerm* vt = vterm_new(PAGE_ROWS, PAGE_COLUMNS);
     vterm_output_set_callback(vt, discard_output, nullptr);
     vterm_screen_reset(vterm_obtain_screen(vt), 1);
     return vt;
 }
 
-void libvterm_file(benchmark::State& state, const picture* p) {
+void libvterm_file(benchmark::State& state, const picture* p)
+{
     VTerm* vt = new_vterm();
     VTermScreen* screen = vterm_obtain_screen(vt);
     for (auto _ : state) {
@@ -109,7 +115,8 @@ void libvterm_file(benchmark::State& state, const picture* p) {
 
 // Whether libvterm survives the picture: tried once in a child process, since
 // Debian's libvterm 0.1.4 crashes on a few inputs.
-bool libvterm_survives(const picture& p) {
+bool libvterm_survives(const picture& p)
+{
     const pid_t child = fork();
     if (child < 0) return false;
     if (child == 0) {
@@ -131,7 +138,8 @@ class summary_reporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> ns_per_iteration;
 
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         for (const Run& run : runs) {
             if (run.iterations == 0) continue;
             if (run.run_type != Run::RT_Iteration) continue;
@@ -144,31 +152,34 @@ public:
     }
 
 private:
-    static double multiplier(benchmark::TimeUnit unit) {
+    static double multiplier(benchmark::TimeUnit unit)
+    {
         switch (unit) {
-            case benchmark::kSecond: return 1e9;
-            case benchmark::kMillisecond: return 1e6;
-            case benchmark::kMicrosecond: return 1e3;
-            default: return 1.0;
+        case benchmark::kSecond: return 1e9;
+        case benchmark::kMillisecond: return 1e6;
+        case benchmark::kMicrosecond: return 1e3;
+        default: return 1.0;
         }
     }
 };
 
-double median(std::vector<double> v) {
+double median(std::vector<double> v)
+{
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-void print_summary(const std::vector<picture>& pictures, const summary_reporter& reporter) {
+void print_summary(const std::vector<picture>& pictures, const summary_reporter& reporter)
+{
     const auto find = [&](const std::string& key) {
         const auto it = reporter.ns_per_iteration.find(key);
         return it == reporter.ns_per_iteration.end() ? -1.0 : it->second;
     };
     std::vector<double> ours_mbs, theirs_mbs, ours_ns, theirs_ns, ratios;
-    std::printf("\n%-58s %8s %10s %10s %10s %10s %8s\n", "file", "bytes", "ours MB/s", "ours ns/B", "vterm MB/s",
-                "vterm ns/B", "ratio");
+    std::printf("\n%-58s %8s %10s %10s %10s %10s %8s\n", "file", "bytes", "ours MB/s", "ours ns/B",
+                "vterm MB/s", "vterm ns/B", "ratio");
     for (const picture& p : pictures) {
         const double ours = find("render_ansi/" + p.name);
         const double theirs = find("libvterm/" + p.name);
@@ -181,8 +192,9 @@ void print_summary(const std::vector<picture>& pictures, const summary_reporter&
         ours_ns.push_back(ours / bytes);
         theirs_ns.push_back(theirs / bytes);
         ratios.push_back(theirs / ours);
-        std::printf("%-58.58s %8zu %10.1f %10.3f %10.1f %10.3f %8.1f\n", p.name.c_str(), p.bytes.size(), ours_rate,
-                    ours / bytes, theirs_rate, theirs / bytes, theirs / ours);
+        std::printf("%-58.58s %8zu %10.1f %10.3f %10.1f %10.3f %8.1f\n", p.name.c_str(),
+                    p.bytes.size(), ours_rate, ours / bytes, theirs_rate, theirs / bytes,
+                    theirs / ours);
     }
     if (ours_mbs.empty()) return;
     const double m_ours = median(ours_mbs);
@@ -190,13 +202,16 @@ void print_summary(const std::vector<picture>& pictures, const summary_reporter&
     std::printf("\ncorpus median over the %zu files both ran:\n", ours_mbs.size());
     std::printf("  render_ansi  %10.1f MB/s  %8.3f ns/byte\n", m_ours, median(ours_ns));
     std::printf("  libvterm     %10.1f MB/s  %8.3f ns/byte\n", m_theirs, median(theirs_ns));
-    std::printf("  the median file's ratio: %.1fx; ratio of the medians (MB/s): %.1fx (target 25x on both)\n",
-                median(ratios), m_ours / m_theirs);
+    std::printf(
+        "  the median file's ratio: %.1fx; ratio of the medians (MB/s): %.1fx (target 25x on "
+        "both)\n",
+        median(ratios), m_ours / m_theirs);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const std::vector<picture> pictures = load_corpus();
     if (pictures.empty()) {
         std::fprintf(stderr, "bench_ansi: no corpus files (set BRINDLECAP_CORPUS)\n");
@@ -205,9 +220,11 @@ int main(int argc, char** argv) {
     for (const picture& p : pictures) {
         benchmark::RegisterBenchmark(("render_ansi/" + p.name).c_str(), render_ansi_file, &p);
         if (libvterm_survives(p)) {
-            benchmark::RegisterBenchmark(("libvterm/" + p.name).c_str(), libvterm_file, &p)->UseManualTime();
+            benchmark::RegisterBenchmark(("libvterm/" + p.name).c_str(), libvterm_file, &p)
+                ->UseManualTime();
         } else {
-            std::fprintf(stderr, "bench_ansi: libvterm crashes on %s; left out of the comparison\n", p.name.c_str());
+            std::fprintf(stderr, "bench_ansi: libvterm crashes on %s; left out of the comparison\n",
+                         p.name.c_str());
         }
     }
 

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/ansi.h"
 #include "console/host.h"
 #include "console/vga.h"
+#include "formats/ansi.h"
 #include "host/terminal/colour.h"
 #include "host/terminal/cp437.h"
 #include "host/terminal/frame.h"
@@ -40,7 +40,8 @@ struct PictureFrames {
     Frame next_row;
 };
 
-Frame frame_at(const std::vector<uint8_t>& memory, int top_row) {
+Frame frame_at(const std::vector<uint8_t>& memory, int top_row)
+{
     Display display;
     display.text_memory = memory.data();
     display.text_memory_bytes = memory.size();
@@ -50,7 +51,8 @@ Frame frame_at(const std::vector<uint8_t>& memory, int top_row) {
     return compose_frame(capture_screen(display), true, TERMINAL_ROWS, TERMINAL_COLUMNS);
 }
 
-std::vector<PictureFrames> load_corpus() {
+std::vector<PictureFrames> load_corpus()
+{
     const char* from_environment = std::getenv("BRINDLECAP_CORPUS");
     const std::filesystem::path folder = from_environment ? from_environment : BRINDLECAP_CORPUS;
     std::vector<std::filesystem::path> paths;
@@ -71,14 +73,16 @@ std::vector<PictureFrames> load_corpus() {
     return frames;
 }
 
-const std::vector<PictureFrames>& corpus() {
+const std::vector<PictureFrames>& corpus()
+{
     static const std::vector<PictureFrames> frames = load_corpus();
     return frames;
 }
 
 // Every cell positioned and coloured on its own: what a renderer that keeps
 // no state would write.
-std::string plain_repaint(const Frame& frame, ColourDepth depth) {
+std::string plain_repaint(const Frame& frame, ColourDepth depth)
+{
     std::string out = "\x1b[H";
     for (int row = 0; row < frame.rows; ++row) {
         out += "\x1b[" + std::to_string(row + 1) + ";1H";
@@ -91,7 +95,8 @@ std::string plain_repaint(const Frame& frame, ColourDepth depth) {
     return out;
 }
 
-double median(std::vector<double> values) {
+double median(std::vector<double> values)
+{
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     size_t middle = values.size() / 2;
@@ -101,7 +106,8 @@ double median(std::vector<double> values) {
 // Runs `render` over every picture of the corpus per iteration and reports
 // the median bytes of one frame.
 template <typename Render>
-void over_corpus(benchmark::State& state, Render render) {
+void over_corpus(benchmark::State& state, Render render)
+{
     auto depth = static_cast<ColourDepth>(state.range(0));
     const auto& frames = corpus();
     if (frames.empty()) {
@@ -109,7 +115,8 @@ void over_corpus(benchmark::State& state, Render render) {
         return;
     }
     std::vector<double> sizes;
-    for (const PictureFrames& picture : frames) sizes.push_back(static_cast<double>(render(picture, depth).size()));
+    for (const PictureFrames& picture : frames)
+        sizes.push_back(static_cast<double>(render(picture, depth).size()));
     size_t total = 0;
     for (auto _ : state)
         for (const PictureFrames& picture : frames) {
@@ -123,28 +130,41 @@ void over_corpus(benchmark::State& state, Render render) {
     state.SetBytesProcessed(static_cast<int64_t>(total));
 }
 
-void full_frame(benchmark::State& state) {
-    over_corpus(state, [](const PictureFrames& p, ColourDepth d) { return render_frame(nullptr, p.top, d); });
+void full_frame(benchmark::State& state)
+{
+    over_corpus(state, [](const PictureFrames& p, ColourDepth d) {
+        return render_frame(nullptr, p.top, d);
+    });
 }
 
-void one_row_scroll(benchmark::State& state) {
-    over_corpus(state, [](const PictureFrames& p, ColourDepth d) { return render_frame(&p.top, p.next_row, d); });
+void one_row_scroll(benchmark::State& state)
+{
+    over_corpus(state, [](const PictureFrames& p, ColourDepth d) {
+        return render_frame(&p.top, p.next_row, d);
+    });
     // The target: a scroll writes at most a tenth of a plain repaint.
     std::vector<double> ratios;
     for (const PictureFrames& picture : corpus()) {
         auto depth = static_cast<ColourDepth>(state.range(0));
-        double scroll = static_cast<double>(render_frame(&picture.top, picture.next_row, depth).size());
-        ratios.push_back(scroll / static_cast<double>(plain_repaint(picture.next_row, depth).size()));
+        double scroll =
+            static_cast<double>(render_frame(&picture.top, picture.next_row, depth).size());
+        ratios.push_back(scroll /
+                         static_cast<double>(plain_repaint(picture.next_row, depth).size()));
     }
     state.counters["median_ratio_to_repaint"] = median(ratios);
 }
 
-void unchanged(benchmark::State& state) {
-    over_corpus(state, [](const PictureFrames& p, ColourDepth d) { return render_frame(&p.top, p.top, d); });
+void unchanged(benchmark::State& state)
+{
+    over_corpus(state, [](const PictureFrames& p, ColourDepth d) {
+        return render_frame(&p.top, p.top, d);
+    });
 }
 
-void plain_repaint_baseline(benchmark::State& state) {
-    over_corpus(state, [](const PictureFrames& p, ColourDepth d) { return plain_repaint(p.top, d); });
+void plain_repaint_baseline(benchmark::State& state)
+{
+    over_corpus(state,
+                [](const PictureFrames& p, ColourDepth d) { return plain_repaint(p.top, d); });
 }
 
 constexpr int DEPTH_16 = static_cast<int>(ColourDepth::ansi16);

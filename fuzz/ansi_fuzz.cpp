@@ -20,14 +20,17 @@ constexpr size_t GUARD_BYTES = 4096;
 constexpr uint8_t GUARD = 0xA5;
 
 struct guarded_page {
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(GUARD_BYTES + PAGE_BYTES + GUARD_BYTES, GUARD);
+    std::vector<uint8_t> bytes =
+        std::vector<uint8_t>(GUARD_BYTES + PAGE_BYTES + GUARD_BYTES, GUARD);
 
-    explicit guarded_page(uint8_t seed) {
+    explicit guarded_page(uint8_t seed)
+    {
         // A page that already holds something, as text memory does.
         for (int i = 0; i < PAGE_BYTES; ++i) page()[i] = static_cast<uint8_t>(seed + i * 7);
     }
     uint8_t* page() { return bytes.data() + GUARD_BYTES; }
-    bool guards_intact() const {
+    bool guards_intact() const
+    {
         for (size_t i = 0; i < GUARD_BYTES; ++i) {
             if (bytes[i] != GUARD || bytes[GUARD_BYTES + PAGE_BYTES + i] != GUARD) return false;
         }
@@ -35,13 +38,15 @@ struct guarded_page {
     }
 };
 
-void check(bool condition) {
+void check(bool condition)
+{
     if (!condition) std::abort();
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
+{
     if (size > static_cast<size_t>(MAX_PICTURE_BYTES)) size = MAX_PICTURE_BYTES;
     const uint8_t seed = size > 0 ? input[0] : 0;
     uint8_t* data = new uint8_t[size == 0 ? 1 : size];

@@ -16,24 +16,29 @@
 
 namespace {
 
-void check(bool condition) {
+void check(bool condition)
+{
     if (!condition) std::abort();
 }
 
-void check_one(const uint8_t* data, uint16_t n) {
+void check_one(const uint8_t* data, uint16_t n)
+{
     // Something else in the fields beforehand, to see what is kept.
     std::memset(&current_author_code, 0x5A, sizeof current_author_code);
     current_author_code.author[30] = 0;
     current_author_code.description[30] = 0;
     const bool found = read_author_code(data, n);
-    const bool expected = n >= AUTHOR_RECORD_BYTES && data[n - AUTHOR_RECORD_BYTES] == AUTHOR_RECORD_MARKER;
+    const bool expected =
+        n >= AUTHOR_RECORD_BYTES && data[n - AUTHOR_RECORD_BYTES] == AUTHOR_RECORD_MARKER;
     check(found == expected);
     if (found) {
         const uint8_t* record = data + (n - AUTHOR_RECORD_BYTES);
-        check(std::memcmp(current_author_code.author, record + AUTHOR_RECORD_AUTHOR_OFFSET, 30) == 0);
+        check(std::memcmp(current_author_code.author, record + AUTHOR_RECORD_AUTHOR_OFFSET, 30) ==
+              0);
         check(current_author_code.author[30] == 0);
         check(current_author_code.start_mode == record[AUTHOR_RECORD_START_MODE_OFFSET]);
-        check(std::memcmp(current_author_code.description, record + AUTHOR_RECORD_DESCRIPTION_OFFSET, 30) == 0);
+        check(std::memcmp(current_author_code.description,
+                          record + AUTHOR_RECORD_DESCRIPTION_OFFSET, 30) == 0);
         check(current_author_code.description[30] == 0);
         check(current_author_code.ansimation == record[AUTHOR_RECORD_ANSIMATION_OFFSET]);
     } else {
@@ -46,7 +51,8 @@ void check_one(const uint8_t* data, uint16_t n) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
+{
     if (size > static_cast<size_t>(MAX_PICTURE_BYTES)) size = MAX_PICTURE_BYTES;
     std::vector<uint8_t> whole(input, input + size);
     for (size_t n = 0; n <= size; ++n) {

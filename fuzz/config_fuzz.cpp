@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "program/config/config.h"
 #include "console/console.h"
 #include "host/headless/headless_host.h"
+#include "program/config/config.h"
 #include "program/shell/shell.h"
 
 namespace {
@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t file_bytes = size < FILE_BYTES_TAKEN ? size : FILE_BYTES_TAKEN;
     write_file("bc3.cfg", data, file_bytes);
 
-    std::vector<int> keys(data + file_bytes, data + file_bytes + std::min(size - file_bytes, MOST_KEYS));
+    std::vector<int> keys(data + file_bytes,
+                          data + file_bytes + std::min(size - file_bytes, MOST_KEYS));
     keys.push_back('Q');  // the menu always ends
     HeadlessHost host(keys);
     attach_host(&host);
@@ -80,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (outcome.script_ended || outcome.exited) abort();
 
     std::string saved = read_file("bc3.cfg");
-    std::string expected = {static_cast<char>(viewer_config.vga_type), static_cast<char>(viewer_config.start_50_lines),
+    std::string expected = {static_cast<char>(viewer_config.vga_type),
+                            static_cast<char>(viewer_config.start_50_lines),
                             static_cast<char>(viewer_config.use_frontend)};
     if (saved != expected) abort();
     return 0;

@@ -16,7 +16,8 @@ constexpr int LARGEST_KEY_CODE = 255;
 // little more than the longest timeout.
 constexpr unsigned DELAY_RANGE = SEQUENCE_TIMEOUT_MS + 10;
 
-void check_keys(const std::vector<int>& keys) {
+void check_keys(const std::vector<int>& keys)
+{
     for (size_t index = 0; index < keys.size(); ++index) {
         if (keys[index] < 0 || keys[index] > LARGEST_KEY_CODE) std::abort();
         // An extended key is 0 and its scan code, never 0 alone.
@@ -27,7 +28,8 @@ void check_keys(const std::vector<int>& keys) {
     }
 }
 
-void check_printable(std::string_view text) {
+void check_printable(std::string_view text)
+{
     for (char c : printable_text(text)) {
         auto byte = static_cast<unsigned char>(c);
         if ((byte < 0x20 && byte != '\n') || byte == 0x7F) std::abort();
@@ -36,7 +38,8 @@ void check_printable(std::string_view text) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     KeyDecoder decoder;
     std::vector<int> keys;
     uint64_t now = 0;

@@ -12,9 +12,10 @@
 namespace {
 // As for a command-line mistake: the program cannot run here at all.
 constexpr int NO_TERMINAL_STATUS = 2;
-}
+}  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::string problem;
     std::unique_ptr<TerminalHost> host = TerminalHost::open(problem);
     if (!host) {

@@ -69,21 +69,13 @@ void console_put(uint8_t byte)
 {
     adapter_state& vga = adapter();
     switch (byte) {
-    case BELL:
-        current_host().bell();
-        break;
+    case BELL: current_host().bell(); break;
     case BACKSPACE:
         if (vga.cursor_column > 1) --vga.cursor_column;
         break;
-    case LINE_FEED:
-        next_row();
-        break;
-    case CARRIAGE_RETURN:
-        vga.cursor_column = 1;
-        break;
-    default:
-        draw_glyph(byte);
-        break;
+    case LINE_FEED: next_row(); break;
+    case CARRIAGE_RETURN: vga.cursor_column = 1; break;
+    default: draw_glyph(byte); break;
     }
 }
 
@@ -204,7 +196,8 @@ int upper_case(int character)
 int compare_ignoring_case(const char* a, const char* b)
 {
     for (;; ++a, ++b) {
-        int difference = upper_case(static_cast<unsigned char>(*a)) - upper_case(static_cast<unsigned char>(*b));
+        int difference =
+            upper_case(static_cast<unsigned char>(*a)) - upper_case(static_cast<unsigned char>(*b));
         if (difference != 0 || *a == '\0') return difference;
     }
 }

@@ -4,8 +4,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <stdio_ext.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,9 +57,15 @@ void far_release(uint8_t* block)
 
 uint32_t far_free_bytes() { return heap_capacity - heap_used; }
 
-void far_copy(void* destination, const void* source, size_t bytes) { std::memmove(destination, source, bytes); }
+void far_copy(void* destination, const void* source, size_t bytes)
+{
+    std::memmove(destination, source, bytes);
+}
 
-void far_fill(void* destination, uint8_t value, size_t bytes) { std::memset(destination, value, bytes); }
+void far_fill(void* destination, uint8_t value, size_t bytes)
+{
+    std::memset(destination, value, bytes);
+}
 
 void set_far_heap_capacity(uint32_t bytes) { heap_capacity = std::max(bytes, heap_used); }
 
@@ -69,7 +75,8 @@ namespace {
 
 bool same_letter(char pattern, char name)
 {
-    return upper_case(static_cast<unsigned char>(pattern)) == upper_case(static_cast<unsigned char>(name));
+    return upper_case(static_cast<unsigned char>(pattern)) ==
+           upper_case(static_cast<unsigned char>(name));
 }
 
 // Glob matching with one remembered star: linear in practice, no recursion.
@@ -273,7 +280,8 @@ buffered_file* buffered_open(const char* path, const char* mode)
         delete file;
         return nullptr;
     }
-    file->stream = fdopen(handle, std::string(mode) == "rb" ? "rb" : (flags & O_APPEND ? "ab" : "wb"));
+    file->stream =
+        fdopen(handle, std::string(mode) == "rb" ? "rb" : (flags & O_APPEND ? "ab" : "wb"));
     if (file->stream == nullptr) {
         close(handle);
         if (!file->temporary.empty()) unlink(file->temporary.c_str());

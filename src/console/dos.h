@@ -24,8 +24,8 @@ constexpr int FIND_PLAIN_FILES = 0x20;
 constexpr int FIND_NO_MORE = -1;
 
 struct find_result {
-    std::string name;       // the bare name of the match
-    std::string path;       // directory part of the specification + name
+    std::string name;  // the bare name of the match
+    std::string path;  // directory part of the specification + name
     // Where the search stands; the program does not look inside.
     std::vector<std::string> matches;
     size_t next = 0;
@@ -52,10 +52,10 @@ struct buffered_file;
 constexpr int BUFFERED_EOF = -1;
 
 buffered_file* buffered_open(const char* path, const char* mode);  // null on failure
-int buffered_read_byte(buffered_file* file);                        // -1 at the end
-int buffered_write_byte(buffered_file* file, uint8_t byte);         // the byte, or -1
+int buffered_read_byte(buffered_file* file);                       // -1 at the end
+int buffered_write_byte(buffered_file* file, uint8_t byte);        // the byte, or -1
 size_t buffered_write_block(buffered_file* file, const void* data, size_t bytes);
-int buffered_close(buffered_file* file);                            // 0, or -1
+int buffered_close(buffered_file* file);  // 0, or -1
 // Length of the file as it stands on disk, and cutting it back: the means to
 // undo a failed append.
 long buffered_length(buffered_file* file);

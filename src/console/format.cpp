@@ -13,12 +13,8 @@ const char* append_conversion(std::string& text, const char* spec, va_list& argu
         text += value != nullptr ? value : "";
         return spec + 1;
     }
-    case 'u':
-        text += std::to_string(va_arg(arguments, unsigned));
-        return spec + 1;
-    case 'd':
-        text += std::to_string(va_arg(arguments, int));
-        return spec + 1;
+    case 'u': text += std::to_string(va_arg(arguments, unsigned)); return spec + 1;
+    case 'd': text += std::to_string(va_arg(arguments, int)); return spec + 1;
     case 'c':
         text += static_cast<char>(static_cast<unsigned char>(va_arg(arguments, int)));
         return spec + 1;
@@ -28,11 +24,8 @@ const char* append_conversion(std::string& text, const char* spec, va_list& argu
             return spec + 2;
         }
         break;
-    case '%':
-        text += '%';
-        return spec + 1;
-    default:
-        break;
+    case '%': text += '%'; return spec + 1;
+    default: break;
     }
     // Not a format this console knows: shown as written.
     text += '%';

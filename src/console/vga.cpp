@@ -43,16 +43,13 @@ void port_out(uint16_t port, uint8_t value)
 {
     current_host().port_written(port, value);
     switch (port) {
-    case CRTC_INDEX_PORT:
-        state.crtc_index = value;
-        break;
+    case CRTC_INDEX_PORT: state.crtc_index = value; break;
     case CRTC_DATA_PORT:
         // Every register is stored; only the preset row scan (08h) and the
         // start address (0Ch, 0Dh) change what the display shows.
         state.crtc_registers[state.crtc_index] = value;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -96,7 +96,8 @@ struct byte_classes {
     byte_class of[256];
 };
 
-constexpr byte_classes make_byte_classes() {
+constexpr byte_classes make_byte_classes()
+{
     byte_classes t{};
     for (int b = 0; b < 256; ++b) t.of[b] = CLASS_GLYPH;
     t.of[BYTE_BACKSPACE] = CLASS_BACKSPACE;
@@ -114,14 +115,15 @@ constexpr byte_classes CLASSES = make_byte_classes();
 // SGR as attribute arithmetic: attribute = (attribute & keep) | set. Values
 // from 48 up (and the negative ones) do nothing, like the gaps below 48.
 constexpr int SGR_TABLE_SIZE = 100;  // every value of one or two digits
-constexpr int SGR_NOTHING = 2;  // an index whose entry does nothing
+constexpr int SGR_NOTHING = 2;       // an index whose entry does nothing
 
 struct sgr_table {
     uint8_t keep[SGR_TABLE_SIZE];
     uint8_t set[SGR_TABLE_SIZE];
 };
 
-constexpr sgr_table make_sgr_table() {
+constexpr sgr_table make_sgr_table()
+{
     // ANSI colour order (black, red, green, yellow, blue, magenta, cyan,
     // white) to PC colour numbers.
     constexpr uint8_t pc_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -146,19 +148,20 @@ constexpr sgr_table make_sgr_table() {
 constexpr sgr_table SGR = make_sgr_table();
 
 // The attribute after one SGR parameter whose table index is index.
-ANSI_INLINE uint32_t apply_sgr(uint32_t attribute, int index) {
+ANSI_INLINE uint32_t apply_sgr(uint32_t attribute, int index)
+{
     return (attribute & SGR.keep[index]) | SGR.set[index];
 }
 
 // The low 16 bits of v as a signed value.
-ANSI_INLINE int16_t wrap16(int32_t v) {
+ANSI_INLINE int16_t wrap16(int32_t v)
+{
     const uint32_t low = static_cast<uint32_t>(v) & 0xFFFFu;
-    return static_cast<int16_t>(low >= 0x8000u ? static_cast<int32_t>(low) - 0x10000 : static_cast<int32_t>(low));
+    return static_cast<int16_t>(low >= 0x8000u ? static_cast<int32_t>(low) - 0x10000
+                                               : static_cast<int32_t>(low));
 }
 
-ANSI_INLINE bool is_digit(uint8_t b) {
-    return static_cast<uint8_t>(b - '0') < 10;
-}
+ANSI_INLINE bool is_digit(uint8_t b) { return static_cast<uint8_t>(b - '0') < 10; }
 
 // Everything one call keeps. The 16-bit values are held in 32-bit variables
 // (always within the 16-bit range, every change going through wrap16): when
@@ -174,8 +177,12 @@ struct interpreter {
     // registers the other steps need.
     uint32_t saved = 0;
 
-    void save_cursor() { saved = static_cast<uint32_t>(row) << 16 | (static_cast<uint32_t>(column) & 0xFFFFu); }
-    void restore_cursor() {
+    void save_cursor()
+    {
+        saved = static_cast<uint32_t>(row) << 16 | (static_cast<uint32_t>(column) & 0xFFFFu);
+    }
+    void restore_cursor()
+    {
         row = wrap16(static_cast<int32_t>(saved >> 16));
         column = wrap16(static_cast<int32_t>(saved & 0xFFFFu));
     }
@@ -189,7 +196,8 @@ struct interpreter {
 
     // After every change of the row: the highest row and the row's cells
     // follow it.
-    void row_changed() {
+    void row_changed()
+    {
         if (row > highest_row) highest_row = row;
         cells = page != nullptr && static_cast<uint32_t>(row) < static_cast<uint32_t>(PAGE_ROWS)
                     ? page + row * PAGE_ROW_BYTES
@@ -200,7 +208,8 @@ struct interpreter {
 // One glyph step with no assumption about the column: stored when its cell
 // lies in the page, and a wrap only when the column becomes exactly 80.
 template <bool Store>
-ANSI_INLINE void put_glyph(interpreter& s, uint8_t glyph) {
+ANSI_INLINE void put_glyph(interpreter& s, uint8_t glyph)
+{
     if (Store) {
         const int32_t address = int32_t{s.row} * PAGE_ROW_BYTES + int32_t{s.column} * 2;
         if (static_cast<uint32_t>(address) < static_cast<uint32_t>(PAGE_BYTES)) {
@@ -221,23 +230,29 @@ ANSI_INLINE void put_glyph(interpreter& s, uint8_t glyph) {
 // with the attribute into n consecutive cells at target, and nothing else:
 // two stores that may overlap, of the size that fits n. (A wider
 // read-modify-write would read back cells just stored, which stalls.)
-ANSI_INLINE void store_cells(uint8_t* target, const uint8_t* p, __m128i bytes, __m128i attribute, int n) {
+ANSI_INLINE void store_cells(uint8_t* target, const uint8_t* p, __m128i bytes, __m128i attribute,
+                             int n)
+{
     if (n >= 8) {
         __m128i last;
         if (n == 16) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm_unpacklo_epi8(bytes, attribute));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 16), _mm_unpackhi_epi8(bytes, attribute));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target),
+                             _mm_unpacklo_epi8(bytes, attribute));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 16),
+                             _mm_unpackhi_epi8(bytes, attribute));
             return;
         }
         last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm_unpacklo_epi8(bytes, attribute));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + (n - 8) * 2), _mm_unpacklo_epi8(last, attribute));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + (n - 8) * 2),
+                         _mm_unpacklo_epi8(last, attribute));
     } else if (n >= 4) {
         uint32_t tail;
         std::memcpy(&tail, p + n - 4, sizeof tail);
         const __m128i last = _mm_cvtsi32_si128(static_cast<int>(tail));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(target), _mm_unpacklo_epi8(bytes, attribute));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(target + (n - 4) * 2), _mm_unpacklo_epi8(last, attribute));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(target + (n - 4) * 2),
+                         _mm_unpacklo_epi8(last, attribute));
     } else {
         const uint8_t a = static_cast<uint8_t>(_mm_cvtsi128_si32(attribute));
         const uint16_t first = static_cast<uint16_t>(p[0] | (a << 8));
@@ -258,11 +273,13 @@ ANSI_INLINE void store_cells(uint8_t* target, const uint8_t* p, __m128i bytes, _
 // ends (the first byte that is no glyph at the start of a step, or the end).
 // Ahead tells that at least 16 bytes are left from p.
 template <bool Store, bool Ahead>
-ANSI_INLINE const uint8_t* glyph_run(interpreter& s, const uint8_t* p) {
+ANSI_INLINE const uint8_t* glyph_run(interpreter& s, const uint8_t* p)
+{
     // Most runs are short: the first glyphs one at a time, where the
     // processor predicts the run's end and goes on at once; sixteen at a
     // time after that, where the end has to be computed first.
-    if ((Ahead || s.end - p >= 16) && static_cast<uint32_t>(s.column) < static_cast<uint32_t>(PAGE_COLUMNS)) {
+    if ((Ahead || s.end - p >= 16) &&
+        static_cast<uint32_t>(s.column) < static_cast<uint32_t>(PAGE_COLUMNS)) {
         uint8_t* cells = s.cells;
         const uint32_t attribute_high = s.attribute << 8;
         uint32_t b = *p;
@@ -289,14 +306,18 @@ ANSI_INLINE const uint8_t* glyph_run(interpreter& s, const uint8_t* p) {
 #if defined(__SSE2__)
     // While the column is within 0 to 79 the run fills consecutive cells.
     const __m128i attribute = _mm_set1_epi8(static_cast<char>(s.attribute));
-    while (s.end - p >= 16 && static_cast<uint32_t>(s.column) < static_cast<uint32_t>(PAGE_COLUMNS)) {
+    while (s.end - p >= 16 &&
+           static_cast<uint32_t>(s.column) < static_cast<uint32_t>(PAGE_COLUMNS)) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         // The bytes that end a run: 08-0A, 0D, 1A-1C.
-        const __m128i low_range = _mm_subs_epu8(_mm_sub_epi8(bytes, _mm_set1_epi8(0x08)), _mm_set1_epi8(2));
-        const __m128i high_range = _mm_subs_epu8(_mm_sub_epi8(bytes, _mm_set1_epi8(0x1A)), _mm_set1_epi8(2));
+        const __m128i low_range =
+            _mm_subs_epu8(_mm_sub_epi8(bytes, _mm_set1_epi8(0x08)), _mm_set1_epi8(2));
+        const __m128i high_range =
+            _mm_subs_epu8(_mm_sub_epi8(bytes, _mm_set1_epi8(0x1A)), _mm_set1_epi8(2));
         const __m128i zero = _mm_setzero_si128();
-        const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(low_range, zero), _mm_cmpeq_epi8(high_range, zero)),
-                                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8(BYTE_CARRIAGE_RETURN)));
+        const __m128i special = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(low_range, zero), _mm_cmpeq_epi8(high_range, zero)),
+            _mm_cmpeq_epi8(bytes, _mm_set1_epi8(BYTE_CARRIAGE_RETURN)));
         const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
         const int n = mask ? __builtin_ctz(mask) : 16;
         if (Store && n > 0) {
@@ -342,7 +363,8 @@ struct parameters {
     uint8_t sgr_attribute = START_ATTRIBUTE;
 };
 
-ANSI_INLINE void add_parameter(parameters& list, uint32_t value) {
+ANSI_INLINE void add_parameter(parameters& list, uint32_t value)
+{
     const int16_t p = wrap16(static_cast<int32_t>(value & 0xFFFFu));
     if (list.count >= MAX_PARAMETERS) return;
     if (list.count == 0) list.first = p;
@@ -355,7 +377,8 @@ ANSI_INLINE void add_parameter(parameters& list, uint32_t value) {
 // Reads the parameters from q, which holds a digit, testing for the end
 // before every read; returns the place of the final byte, or nullptr when
 // the data ends first.
-ANSI_INLINE const uint8_t* read_parameters(const uint8_t* q, const uint8_t* end, parameters& list) {
+ANSI_INLINE const uint8_t* read_parameters(const uint8_t* q, const uint8_t* end, parameters& list)
+{
     for (;;) {
         uint32_t value = 0;
         for (int digits = 0; q < end && is_digit(*q); ++q, ++digits) {
@@ -369,7 +392,8 @@ ANSI_INLINE const uint8_t* read_parameters(const uint8_t* q, const uint8_t* end,
 }
 
 // H and F: the cursor to a row counted from the screen's top and a column.
-ANSI_INLINE void position_cursor(interpreter& s, const parameters& list) {
+ANSI_INLINE void position_cursor(interpreter& s, const parameters& list)
+{
     const int32_t top = s.row < SCREEN_ROWS ? 0 : s.row - (SCREEN_ROWS - 1);
     if (list.count == 0) {
         s.row = wrap16(top);
@@ -382,7 +406,8 @@ ANSI_INLINE void position_cursor(interpreter& s, const parameters& list) {
 
 // The effect of a final byte, in the order of the interpreter's table of final bytes.
 template <bool Store>
-ANSI_INLINE void apply_final_byte(interpreter& s, uint8_t final_byte, const parameters& list) {
+ANSI_INLINE void apply_final_byte(interpreter& s, uint8_t final_byte, const parameters& list)
+{
     const bool has_parameters = list.count > 0;
     const int32_t amount = has_parameters ? list.first : 1;  // A, B, C, D
 
@@ -400,39 +425,37 @@ ANSI_INLINE void apply_final_byte(interpreter& s, uint8_t final_byte, const para
         return;
     }
     switch (final_byte) {
-        case 'A':  // 1
-            s.row = wrap16(s.row - amount);
-            break;
-        case 'B':  // 2
-            s.row = wrap16(s.row + amount);
-            break;
-        case 's':  // 7
-            s.save_cursor();
-            break;
-        case 'u':  // 8
-            s.restore_cursor();
-            break;
-        case 'J':  // 9: nothing is erased
-            s.row = 0;
-            s.column = 0;
-            break;
-        case 'K':  // 10: character bytes only; the column is within 0 to 79 here
-            if (Store && s.row >= 0 && s.row < PAGE_ROWS) {
-                uint8_t* cell = s.page + int32_t{s.row} * PAGE_ROW_BYTES;
-                for (int c = s.column; c < PAGE_COLUMNS; ++c) cell[c * 2] = 0;
-            }
-            break;
-        case 'H':  // 11
-        case 'F':
-            position_cursor(s, list);
-            break;
-        default:
-            break;
+    case 'A':  // 1
+        s.row = wrap16(s.row - amount);
+        break;
+    case 'B':  // 2
+        s.row = wrap16(s.row + amount);
+        break;
+    case 's':  // 7
+        s.save_cursor();
+        break;
+    case 'u':  // 8
+        s.restore_cursor();
+        break;
+    case 'J':  // 9: nothing is erased
+        s.row = 0;
+        s.column = 0;
+        break;
+    case 'K':  // 10: character bytes only; the column is within 0 to 79 here
+        if (Store && s.row >= 0 && s.row < PAGE_ROWS) {
+            uint8_t* cell = s.page + int32_t{s.row} * PAGE_ROW_BYTES;
+            for (int c = s.column; c < PAGE_COLUMNS; ++c) cell[c * 2] = 0;
+        }
+        break;
+    case 'H':  // 11
+    case 'F': position_cursor(s, list); break;
+    default: break;
     }
 }
 
 // Lines 4 and 6 of the final byte table: the column into 0 to 79.
-ANSI_INLINE int32_t clamp_column(int32_t column) {
+ANSI_INLINE int32_t clamp_column(int32_t column)
+{
     if (column > PAGE_COLUMNS - 1) return PAGE_COLUMNS - 1;
     return column < 0 ? 0 : column;
 }
@@ -446,7 +469,8 @@ constexpr int QUICK_MORE_PARAMETERS = 6;
 
 // The end of an SGR sequence whose final byte is at q: the attribute it
 // gives, after lines 4 and 6 of the final byte table.
-ANSI_INLINE const uint8_t* sgr_end(interpreter& s, const uint8_t* q, uint32_t sgr) {
+ANSI_INLINE const uint8_t* sgr_end(interpreter& s, const uint8_t* q, uint32_t sgr)
+{
     s.attribute = sgr;
     s.column = clamp_column(s.column);
     return q + 1;
@@ -455,7 +479,8 @@ ANSI_INLINE const uint8_t* sgr_end(interpreter& s, const uint8_t* q, uint32_t sg
 // One parameter of one or two digits at q, which holds a digit: its value,
 // and c and q become the byte after it and its place. False for a third
 // digit, which the careful reading takes.
-ANSI_INLINE bool digits_at(const uint8_t*& q, uint32_t& c, uint32_t& value) {
+ANSI_INLINE bool digits_at(const uint8_t*& q, uint32_t& c, uint32_t& value)
+{
     value = c - '0';
     const uint32_t d = q[1];
     if (d - '0' >= 10) {
@@ -471,7 +496,8 @@ ANSI_INLINE bool digits_at(const uint8_t*& q, uint32_t& c, uint32_t& value) {
 
 // One parameter at q (digits, perhaps none) of at most two digits: its
 // value, below 100; c and q as for digits_at. False for a longer one.
-ANSI_INLINE bool short_parameter(const uint8_t*& q, uint32_t& c, uint32_t& value) {
+ANSI_INLINE bool short_parameter(const uint8_t*& q, uint32_t& c, uint32_t& value)
+{
     value = 0;
     return c - '0' >= 10 || digits_at(q, c, value);
 }
@@ -493,7 +519,8 @@ constexpr shape SHAPE_TWO_DIGITS_M = {0xFFF0F0, 0x0606, 0x6D3030};
 constexpr shape SHAPE_DIGIT_TWO_DIGITS_M = {0xFFF0F0FFF0, 0x0006060006, 0x6D30303B30};
 
 // Eight bytes from p, the first in the lowest bits.
-ANSI_INLINE uint64_t little_endian_at(const uint8_t* p) {
+ANSI_INLINE uint64_t little_endian_at(const uint8_t* p)
+{
     uint64_t value;
     std::memcpy(&value, p, sizeof value);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
@@ -505,12 +532,14 @@ ANSI_INLINE uint64_t little_endian_at(const uint8_t* p) {
 // Whether the bytes have the shape: a byte d has d & (d + 6) with 0x3 in its
 // high half exactly when d is a digit (0x2A-0x2F and 0x3A-0x3F fall out),
 // and a carry out of a byte comes only from 0xFA-0xFF, no digit.
-ANSI_INLINE bool has_shape(uint64_t bytes, const shape& form) {
+ANSI_INLINE bool has_shape(uint64_t bytes, const shape& form)
+{
     return ((bytes & (bytes + form.add)) & form.mask) == form.bytes;
 }
 
 // The digit in byte n of the value.
-ANSI_INLINE uint32_t digit_at(uint64_t bytes, int n) {
+ANSI_INLINE uint32_t digit_at(uint64_t bytes, int n)
+{
     return static_cast<uint32_t>(bytes >> (8 * n)) & 0x0F;
 }
 
@@ -519,7 +548,8 @@ ANSI_INLINE uint32_t digit_at(uint64_t bytes, int n) {
 // after the final byte, or nullptr to have the careful reading take the
 // sequence (from the start: nothing has been changed yet).
 template <bool Store>
-ANSI_INLINE const uint8_t* escape_sequence_quick(interpreter& s, const uint8_t* p) {
+ANSI_INLINE const uint8_t* escape_sequence_quick(interpreter& s, const uint8_t* p)
+{
     const uint64_t ahead = little_endian_at(p + 2);  // the byte after ESC is skipped unseen
     if (has_shape(ahead, SHAPE_TWO_DIGITS_M)) {
         const int value = static_cast<int>(digit_at(ahead, 0) * 10 + digit_at(ahead, 1));
@@ -590,7 +620,8 @@ ANSI_INLINE const uint8_t* escape_sequence_quick(interpreter& s, const uint8_t* 
 // data before every read (the careful path); returns the place after its
 // final byte, or nullptr when the data ends inside it.
 template <bool Store>
-ANSI_INLINE const uint8_t* escape_sequence(interpreter& s, const uint8_t* p) {
+ANSI_INLINE const uint8_t* escape_sequence(interpreter& s, const uint8_t* p)
+{
     // The byte after ESC is skipped unseen.
     if (s.end - p <= 2) return nullptr;
     const uint8_t* q = p + 2;
@@ -607,7 +638,8 @@ ANSI_INLINE const uint8_t* escape_sequence(interpreter& s, const uint8_t* p) {
 }
 
 // A line feed: the next row's first column.
-ANSI_INLINE void new_line(interpreter& s) {
+ANSI_INLINE void new_line(interpreter& s)
+{
     s.row = wrap16(s.row + 1);
     s.column = 0;
     s.row_changed();
@@ -617,34 +649,31 @@ ANSI_INLINE void new_line(interpreter& s) {
 // feed, backspace, tab, 0x1C, or 0x1A, the end of the picture (nullptr).
 // The end of the data right after a carriage return ends the picture too.
 template <bool Store>
-ANSI_INLINE const uint8_t* control_byte(interpreter& s, const uint8_t* p) {
+ANSI_INLINE const uint8_t* control_byte(interpreter& s, const uint8_t* p)
+{
     switch (*p) {
-        case BYTE_CARRIAGE_RETURN:
-            // The next byte is handled as if it had stood first, except that
-            // a carriage return or 0x1A there is a glyph. The carriage return
-            // itself does nothing, so any other byte simply starts the next
-            // step.
-            if (++p >= s.end) return nullptr;
-            if (*p == BYTE_CARRIAGE_RETURN || *p == BYTE_END_OF_PICTURE) {
-                put_glyph<Store>(s, *p);
-                ++p;
-            }
-            return p;
-        case BYTE_LINE_FEED:
-            new_line(s);
-            return p + 1;
-        case BYTE_END_OF_PICTURE:
-            return nullptr;
-        case BYTE_BACKSPACE:
-            s.column = wrap16(s.column - 2);
-            return p + 1;
-        default:  // tab, 0x1C
-            return p + 1;
+    case BYTE_CARRIAGE_RETURN:
+        // The next byte is handled as if it had stood first, except that
+        // a carriage return or 0x1A there is a glyph. The carriage return
+        // itself does nothing, so any other byte simply starts the next
+        // step.
+        if (++p >= s.end) return nullptr;
+        if (*p == BYTE_CARRIAGE_RETURN || *p == BYTE_END_OF_PICTURE) {
+            put_glyph<Store>(s, *p);
+            ++p;
+        }
+        return p;
+    case BYTE_LINE_FEED: new_line(s); return p + 1;
+    case BYTE_END_OF_PICTURE: return nullptr;
+    case BYTE_BACKSPACE: s.column = wrap16(s.column - 2); return p + 1;
+    default:  // tab, 0x1C
+        return p + 1;
     }
 }
 
 template <bool Store>
-ANSI_LOOPS int16_t interpret(const uint8_t* data, uint32_t length, uint8_t* page) {
+ANSI_LOOPS int16_t interpret(const uint8_t* data, uint32_t length, uint8_t* page)
+{
     interpreter s;
     s.end = data + length;
     s.page = page;
@@ -691,7 +720,8 @@ ANSI_LOOPS int16_t interpret(const uint8_t* data, uint32_t length, uint8_t* page
 
 }  // namespace
 
-int16_t render_ansi(const uint8_t* data, uint16_t length, uint8_t* page) {
+int16_t render_ansi(const uint8_t* data, uint16_t length, uint8_t* page)
+{
     if (page == nullptr) return interpret<false>(data, length, nullptr);
     return interpret<true>(data, length, page);
 }

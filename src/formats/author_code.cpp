@@ -6,7 +6,8 @@
 
 current_author_code_t current_author_code = {};
 
-bool read_author_code(const uint8_t* data, uint16_t n) {
+bool read_author_code(const uint8_t* data, uint16_t n)
+{
     if (n >= AUTHOR_RECORD_BYTES) {
         const uint8_t* record = data + (n - AUTHOR_RECORD_BYTES);
         if (record[AUTHOR_RECORD_MARKER_OFFSET] == AUTHOR_RECORD_MARKER) {
@@ -29,15 +30,15 @@ bool read_author_code(const uint8_t* data, uint16_t n) {
     return false;
 }
 
-void reset_author_code_state() {
-    current_author_code = current_author_code_t{};
-}
+void reset_author_code_state() { current_author_code = current_author_code_t{}; }
 
 void build_author_record(uint8_t record[AUTHOR_RECORD_BYTES], const uint8_t author[30],
-                         uint8_t start_mode, const uint8_t description[30], uint8_t ansimation) {
+                         uint8_t start_mode, const uint8_t description[30], uint8_t ansimation)
+{
     record[AUTHOR_RECORD_MARKER_OFFSET] = AUTHOR_RECORD_MARKER;
     std::memcpy(record + AUTHOR_RECORD_AUTHOR_OFFSET, author, AUTHOR_RECORD_AUTHOR_BYTES);
     record[AUTHOR_RECORD_START_MODE_OFFSET] = start_mode;
-    std::memcpy(record + AUTHOR_RECORD_DESCRIPTION_OFFSET, description, AUTHOR_RECORD_DESCRIPTION_BYTES);
+    std::memcpy(record + AUTHOR_RECORD_DESCRIPTION_OFFSET, description,
+                AUTHOR_RECORD_DESCRIPTION_BYTES);
     record[AUTHOR_RECORD_ANSIMATION_OFFSET] = ansimation;
 }

@@ -37,11 +37,8 @@ TEST_F(ConsoleTest, ControlBytesMoveTheCursorWithoutDrawing)
         int column, row;  // where the cursor ends, from column 5, row 5
         bool bell;
     } cases[] = {
-        {"\b", 4, 5, false},
-        {"\n", 5, 6, false},
-        {"\r", 1, 5, false},
-        {"\a", 5, 5, true},
-        {"\r\b", 1, 5, false},  // never past column 1
+        {"\b", 4, 5, false}, {"\n", 5, 6, false},   {"\r", 1, 5, false},
+        {"\a", 5, 5, true},  {"\r\b", 1, 5, false},  // never past column 1
     };
     for (const Case& c : cases) {
         reset_console();
@@ -169,7 +166,8 @@ TEST(VgaTest, RetraceBitFollowsTheClockAndWaitsEndAtTheNextFrame)
     HeadlessHost host;
     attach_host(&host);
     reset_console();
-    EXPECT_EQ(port_in(INPUT_STATUS_PORT) & INPUT_STATUS_RETRACE_BIT, INPUT_STATUS_RETRACE_BIT) << "at time 0";
+    EXPECT_EQ(port_in(INPUT_STATUS_PORT) & INPUT_STATUS_RETRACE_BIT, INPUT_STATUS_RETRACE_BIT)
+        << "at time 0";
     delay_ms(1);
     EXPECT_EQ(port_in(INPUT_STATUS_PORT) & INPUT_STATUS_RETRACE_BIT, 0);
     wait_retrace();

@@ -27,7 +27,8 @@ std::vector<std::string> walk(const char* specification)
 {
     std::vector<std::string> names;
     find_result found;
-    for (int more = find_first(specification, FIND_PLAIN_FILES, &found); more == 0; more = find_next(&found)) {
+    for (int more = find_first(specification, FIND_PLAIN_FILES, &found); more == 0;
+         more = find_next(&found)) {
         names.push_back(found.path);
     }
     return names;
@@ -40,10 +41,18 @@ TEST(WildcardTest, MatchesLikeDos)
         const char* name;
         bool match;
     } cases[] = {
-        {"*.ans", "PIC.ANS", true}, {"*.ANS", "pic.ans", true}, {"p?c.ans", "pic.ans", true},
-        {"p?c.ans", "pc.ans", false}, {"*.*", "readme", true}, {"*.*", "a.b.c", true},
-        {"pic.*", "pic", true}, {"pic.*", "picture", false}, {"*", "x", true},
-        {"a*b*c", "aXbYbZc", true}, {"a*b*c", "aXbYbZ", false}, {"", "x", false},
+        {"*.ans", "PIC.ANS", true},
+        {"*.ANS", "pic.ans", true},
+        {"p?c.ans", "pic.ans", true},
+        {"p?c.ans", "pc.ans", false},
+        {"*.*", "readme", true},
+        {"*.*", "a.b.c", true},
+        {"pic.*", "pic", true},
+        {"pic.*", "picture", false},
+        {"*", "x", true},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},
+        {"", "x", false},
         {"long-name-of-a-picture.ans", "LONG-NAME-OF-A-PICTURE.ANS", true},
     };
     for (const Case& c : cases) {
@@ -104,13 +113,18 @@ TEST_F(DosTest, BufferedFilesReadWriteAndAppend)
     EXPECT_EQ(buffered_length(more), 3);
     buffered_write_byte(more, 'c');
     EXPECT_EQ(buffered_close(more), 0);
-    EXPECT_EQ(folder.read("cfg"), "\xff" "abc");
+    EXPECT_EQ(folder.read("cfg"),
+              "\xff"
+              "abc");
 
     buffered_file* in = buffered_open("cfg", "rb");
     ASSERT_NE(in, nullptr);
     std::string read;
-    for (int byte = buffered_read_byte(in); byte != BUFFERED_EOF; byte = buffered_read_byte(in)) read += char(byte);
-    EXPECT_EQ(read, "\xff" "abc");
+    for (int byte = buffered_read_byte(in); byte != BUFFERED_EOF; byte = buffered_read_byte(in))
+        read += char(byte);
+    EXPECT_EQ(read,
+              "\xff"
+              "abc");
     buffered_close(in);
     EXPECT_EQ(buffered_open("absent", "rb"), nullptr);
     EXPECT_EQ(buffered_open("", "ab"), nullptr);

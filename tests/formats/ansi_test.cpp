@@ -30,22 +30,20 @@ struct render_case {
     int16_t line_count;
 };
 
-std::string lfs(int n) {
-    return std::string(n, '\n');
-}
+std::string lfs(int n) { return std::string(n, '\n'); }
 
-std::string bytes(const char* s, size_t n) {
-    return std::string(s, n);
-}
+std::string bytes(const char* s, size_t n) { return std::string(s, n); }
 
-std::ostream& operator<<(std::ostream& os, const render_case& c) {
-    return os << c.name;
-}
+std::ostream& operator<<(std::ostream& os, const render_case& c) { return os << c.name; }
 
 const std::vector<render_case> CASES = {
     // --- the edge cases of the rules ---
     {"length_zero", "", {}, 0},
-    {"starts_with_end_of_picture", "\x1a" "ABC\n\n", {}, 0},
+    {"starts_with_end_of_picture",
+     "\x1a"
+     "ABC\n\n",
+     {},
+     0},
     {"bold_red", ESC "[1;31mA", {{0, 0, "A", 0x0C}}, 0},
     {"blink_blue_background_brown", ESC "[5;44;33mX", {{0, 0, "X", 0x96}}, 0},
     {"empty_sgr_is_no_reset", ESC "[1;31m" ESC "[mA", {{0, 0, "A", 0x0C}}, 0},
@@ -56,15 +54,34 @@ const std::vector<render_case> CASES = {
     {"ten_parameters", ESC "[1;2;3;4;5;6;7;8;9;30mA", {{0, 0, "A", 0x88}}, 0},
     {"backspace_moves_two", "AB\bC", {{0, 0, "CB", 0x07}}, 0},
     {"tab_does_nothing", "A\tB", {{0, 0, "AB", 0x07}}, 0},
-    {"byte_1c_does_nothing", "A\x1c" "B", {{0, 0, "AB", 0x07}}, 0},
+    {"byte_1c_does_nothing",
+     "A\x1c"
+     "B",
+     {{0, 0, "AB", 0x07}},
+     0},
     {"carriage_return_does_not_move", "ABC\rX", {{0, 0, "ABCX", 0x07}}, 0},
-    {"eighty_glyphs_cr_lf_leave_empty_row", std::string(80, 'x') + "\r\nB",
-     {{0, 0, std::string(80, 'x'), 0x07}, {2, 0, "B", 0x07}}, 2},
+    {"eighty_glyphs_cr_lf_leave_empty_row",
+     std::string(80, 'x') + "\r\nB",
+     {{0, 0, std::string(80, 'x'), 0x07}, {2, 0, "B", 0x07}},
+     2},
     {"cr_cr_lf", "\r\r\nZ", {{0, 0, "\r", 0x07}, {1, 0, "Z", 0x07}}, 1},
-    {"cr_makes_end_byte_a_glyph", "A\r\x1a" "B", {{0, 0, "A\x1a" "B", 0x07}}, 0},
-    {"end_byte_ends_after_glyph", "A\x1a" "B", {{0, 0, "A", 0x07}}, 0},
-    {"erase_screen_only_homes", "Text\r\nMore" ESC "[2JXY",
-     {{0, 0, "XYxt", 0x07}, {1, 0, "More", 0x07}}, 1},
+    {"cr_makes_end_byte_a_glyph",
+     "A\r\x1a"
+     "B",
+     {{0, 0,
+       "A\x1a"
+       "B",
+       0x07}},
+     0},
+    {"end_byte_ends_after_glyph",
+     "A\x1a"
+     "B",
+     {{0, 0, "A", 0x07}},
+     0},
+    {"erase_screen_only_homes",
+     "Text\r\nMore" ESC "[2JXY",
+     {{0, 0, "XYxt", 0x07}, {1, 0, "More", 0x07}},
+     1},
     {"home_from_row_30", lfs(30) + ESC "[HZ", {{6, 0, "Z", 0x07}}, 30},
     {"home_twice_from_row_30", lfs(30) + ESC "[H" ESC "[HZ", {{0, 0, "Z", 0x07}}, 30},
     {"position_H_from_row_40", lfs(40) + ESC "[10;5HZ", {{25, 4, "Z", 0x07}}, 40},
@@ -79,11 +96,16 @@ const std::vector<render_case> CASES = {
     {"up_past_the_top", "\n" ESC "[3A\n\nZ", {{0, 0, "Z", 0x07}}, 1},
     {"right_40000_is_negative", "AB" ESC "[40000CZ", {{0, 0, "ZB", 0x07}}, 0},
     {"column_past_79_runs_along_addresses", ESC "[1;100HAB", {{1, 19, "AB", 0x07}}, 0},
-    {"next_sequence_brings_column_to_79", ESC "[1;100HAB" ESC "[mZ",
-     {{1, 19, "AB", 0x07}, {0, 79, "Z", 0x07}}, 1},
-    {"save_and_restore", "\n\nabc" ESC "[s" ESC "[5;10HX" ESC "[uZ",
-     {{2, 0, "abcZ", 0x07}, {4, 9, "X", 0x07}}, 4},
-    {"erase_line_keeps_attributes", "\n\n\n" + std::string(20, 'a') + ESC "[10D" ESC "[KZ",
+    {"next_sequence_brings_column_to_79",
+     ESC "[1;100HAB" ESC "[mZ",
+     {{1, 19, "AB", 0x07}, {0, 79, "Z", 0x07}},
+     1},
+    {"save_and_restore",
+     "\n\nabc" ESC "[s" ESC "[5;10HX" ESC "[uZ",
+     {{2, 0, "abcZ", 0x07}, {4, 9, "X", 0x07}},
+     4},
+    {"erase_line_keeps_attributes",
+     "\n\n\n" + std::string(20, 'a') + ESC "[10D" ESC "[KZ",
      {{3, 0, std::string(10, 'a'), 0x07},
       {3, 10, "Z", 0x07},
       {3, 11, std::string(9, '\0'), 0x07},
@@ -95,21 +117,41 @@ const std::vector<render_case> CASES = {
     {"line_feed_as_final_byte", ESC "[5\nA", {{0, 0, "A", 0x07}}, 0},
     {"down_5_alone", ESC "[5B", {}, 5},
     {"250_line_feeds", lfs(250), {}, 250},
-    {"40000_bytes_to_the_end", std::string(39999, 'A') + "\n", {{0, 0, std::string(16000, 'A'), 0x07}}, 500},
+    {"40000_bytes_to_the_end",
+     std::string(39999, 'A') + "\n",
+     {{0, 0, std::string(16000, 'A'), 0x07}},
+     500},
 
     // --- SGR in detail ---
     {"all_foregrounds",
-     ESC "[30mA" ESC "[31mB" ESC "[32mC" ESC "[33mD" ESC "[34mE" ESC "[35mF" ESC "[36mG" ESC "[37mH",
-     {{0, 0, "A", 0x00}, {0, 1, "B", 0x04}, {0, 2, "C", 0x02}, {0, 3, "D", 0x06},
-      {0, 4, "E", 0x01}, {0, 5, "F", 0x05}, {0, 6, "G", 0x03}, {0, 7, "H", 0x07}},
+     ESC "[30mA" ESC "[31mB" ESC "[32mC" ESC "[33mD" ESC "[34mE" ESC "[35mF" ESC "[36mG" ESC
+         "[37mH",
+     {{0, 0, "A", 0x00},
+      {0, 1, "B", 0x04},
+      {0, 2, "C", 0x02},
+      {0, 3, "D", 0x06},
+      {0, 4, "E", 0x01},
+      {0, 5, "F", 0x05},
+      {0, 6, "G", 0x03},
+      {0, 7, "H", 0x07}},
      0},
     {"all_backgrounds",
-     ESC "[40mA" ESC "[41mB" ESC "[42mC" ESC "[43mD" ESC "[44mE" ESC "[45mF" ESC "[46mG" ESC "[47mH",
-     {{0, 0, "A", 0x07}, {0, 1, "B", 0x47}, {0, 2, "C", 0x27}, {0, 3, "D", 0x67},
-      {0, 4, "E", 0x17}, {0, 5, "F", 0x57}, {0, 6, "G", 0x37}, {0, 7, "H", 0x77}},
+     ESC "[40mA" ESC "[41mB" ESC "[42mC" ESC "[43mD" ESC "[44mE" ESC "[45mF" ESC "[46mG" ESC
+         "[47mH",
+     {{0, 0, "A", 0x07},
+      {0, 1, "B", 0x47},
+      {0, 2, "C", 0x27},
+      {0, 3, "D", 0x67},
+      {0, 4, "E", 0x17},
+      {0, 5, "F", 0x57},
+      {0, 6, "G", 0x37},
+      {0, 7, "H", 0x77}},
      0},
     {"zero_resets_all", ESC "[1;5;31;44m" ESC "[0mA", {{0, 0, "A", 0x07}}, 0},
-    {"other_values_do_nothing", ESC "[1;31m" ESC "[4;39;49;22;25;2;8;38;48;90;100mA", {{0, 0, "A", 0x0C}}, 0},
+    {"other_values_do_nothing",
+     ESC "[1;31m" ESC "[4;39;49;22;25;2;8;38;48;90;100mA",
+     {{0, 0, "A", 0x0C}},
+     0},
     {"parameter_is_low_16_bits", ESC "[65566mA", {{0, 0, "A", 0x00}}, 0},
     {"more_than_ten_parameters_ignored", ESC "[1;1;1;1;1;1;1;1;1;1;0mA", {{0, 0, "A", 0x0F}}, 0},
     {"more_than_five_digits_ignored", ESC "[000031mA", {{0, 0, "A", 0x07}}, 0},
@@ -121,11 +163,17 @@ const std::vector<render_case> CASES = {
     {"cr_then_backspace", "AB\r\bC", {{0, 0, "CB", 0x07}}, 0},
     {"cr_then_line_feed", "A\r\nB", {{0, 0, "A", 0x07}, {1, 0, "B", 0x07}}, 1},
     {"cr_then_tab", "A\r\tB", {{0, 0, "AB", 0x07}}, 0},
-    {"control_bytes_are_glyphs", bytes("\x00\x01\x07\x0b\x0c\x0e\x19\x1d\x7f\x80\xff", 11),
-     {{0, 0, bytes("\x00\x01\x07\x0b\x0c\x0e\x19\x1d\x7f\x80\xff", 11), 0x07}}, 0},
+    {"control_bytes_are_glyphs",
+     bytes("\x00\x01\x07\x0b\x0c\x0e\x19\x1d\x7f\x80\xff", 11),
+     {{0, 0, bytes("\x00\x01\x07\x0b\x0c\x0e\x19\x1d\x7f\x80\xff", 11), 0x07}},
+     0},
 
     // --- escape sequences in detail ---
-    {"end_byte_as_final_byte", "A" ESC "[\x1a" "B", {{0, 0, "AB", 0x07}}, 0},
+    {"end_byte_as_final_byte",
+     "A" ESC "[\x1a"
+     "B",
+     {{0, 0, "AB", 0x07}},
+     0},
     {"esc_as_final_byte", ESC "[" ESC "AB", {{0, 0, "AB", 0x07}}, 0},
     {"H_one_parameter_column_0", "abc" ESC "[2HZ", {{0, 0, "abc", 0x07}, {1, 0, "Z", 0x07}}, 1},
     {"H_column_0_gives_minus_1", "\n" ESC "[2;0HAB", {{0, 79, "AB", 0x07}}, 1},
@@ -133,19 +181,37 @@ const std::vector<render_case> CASES = {
     {"home_from_row_24", lfs(24) + ESC "[HZ", {{0, 0, "Z", 0x07}}, 24},
     {"home_from_row_25", lfs(25) + ESC "[HZ", {{1, 0, "Z", 0x07}}, 25},
     {"home_from_negative_row", ESC "[5A" ESC "[3HZ", {{2, 0, "Z", 0x07}}, 2},
-    {"erase_screen_ignores_parameters", "\n\nab" ESC "[1;2;3JZ", {{0, 0, "Z", 0x07}, {2, 0, "ab", 0x07}}, 2},
-    {"save_restore_ignore_parameters", "ab" ESC "[5s\n\ncd" ESC "[7uZ",
-     {{0, 0, "abZ", 0x07}, {2, 0, "cd", 0x07}}, 2},
-    {"restore_before_save_goes_to_start", "\n\nAB" ESC "[uZ", {{2, 0, "AB", 0x07}, {0, 0, "Z", 0x07}}, 2},
-    {"erase_line_ignores_parameters", "abcdef" ESC "[3D" ESC "[2K",
-     {{0, 0, "abc", 0x07}, {0, 3, std::string(3, '\0'), 0x07}, {0, 6, std::string(74, '\0'), -1}}, 0},
-    {"erase_line_in_last_row", lfs(199) + "ab" ESC "[K",
-     {{199, 0, "ab", 0x07}, {199, 2, std::string(78, '\0'), -1}}, 199},
+    {"erase_screen_ignores_parameters",
+     "\n\nab" ESC "[1;2;3JZ",
+     {{0, 0, "Z", 0x07}, {2, 0, "ab", 0x07}},
+     2},
+    {"save_restore_ignore_parameters",
+     "ab" ESC "[5s\n\ncd" ESC "[7uZ",
+     {{0, 0, "abZ", 0x07}, {2, 0, "cd", 0x07}},
+     2},
+    {"restore_before_save_goes_to_start",
+     "\n\nAB" ESC "[uZ",
+     {{2, 0, "AB", 0x07}, {0, 0, "Z", 0x07}},
+     2},
+    {"erase_line_ignores_parameters",
+     "abcdef" ESC "[3D" ESC "[2K",
+     {{0, 0, "abc", 0x07}, {0, 3, std::string(3, '\0'), 0x07}, {0, 6, std::string(74, '\0'), -1}},
+     0},
+    {"erase_line_in_last_row",
+     lfs(199) + "ab" ESC "[K",
+     {{199, 0, "ab", 0x07}, {199, 2, std::string(78, '\0'), -1}},
+     199},
     {"erase_line_below_page_stores_nothing", lfs(200) + ESC "[K", {}, 200},
     {"erase_line_above_page_stores_nothing", ESC "[A" ESC "[K", {}, 0},
-    {"erase_line_after_column_past_79", ESC "[1;90H" ESC "[K", {{0, 79, std::string(1, '\0'), -1}}, 0},
+    {"erase_line_after_column_past_79",
+     ESC "[1;90H" ESC "[K",
+     {{0, 79, std::string(1, '\0'), -1}},
+     0},
     {"up_negative_parameter_moves_down", ESC "[65535AZ", {{1, 0, "Z", 0x07}}, 1},
-    {"left_negative_parameter_moves_right", "AB" ESC "[65535DZ", {{0, 0, "AB", 0x07}, {0, 3, "Z", 0x07}}, 0},
+    {"left_negative_parameter_moves_right",
+     "AB" ESC "[65535DZ",
+     {{0, 0, "AB", 0x07}, {0, 3, "Z", 0x07}},
+     0},
     {"left_negative_past_79_is_not_limited", ESC "[65456DZ", {{1, 0, "Z", 0x07}}, 0},
     {"left_uses_the_first_parameter", "ab" ESC "[1;2DZ", {{0, 0, "aZ", 0x07}}, 0},
     {"backspace_then_sequence_limits_column", "AB\b\b\b" ESC "[mZ", {{0, 0, "ZB", 0x07}}, 0},
@@ -172,7 +238,8 @@ const std::vector<render_case> CASES = {
 
 class render_ansi_table : public testing::TestWithParam<render_case> {};
 
-TEST_P(render_ansi_table, stores_cells_and_counts_lines) {
+TEST_P(render_ansi_table, stores_cells_and_counts_lines)
+{
     const render_case& c = GetParam();
     ASSERT_LE(c.data.size(), size_t{MAX_PICTURE_BYTES});
     // An exact-size copy, so reading past the length trips the sanitizers.
@@ -216,14 +283,19 @@ TEST_P(render_ansi_table, stores_cells_and_counts_lines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, render_ansi_table, testing::ValuesIn(CASES),
-                         [](const testing::TestParamInfo<render_case>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<render_case>& info) {
+                             return std::string(info.param.name);
+                         });
 
-TEST(render_ansi, every_byte_class_alone_and_after_a_carriage_return) {
+TEST(render_ansi, every_byte_class_alone_and_after_a_carriage_return)
+{
     for (int b = 0; b < 256; ++b) {
-        const bool glyph_at_start = b != 0x08 && b != 0x09 && b != 0x0A && b != 0x0D && b != 0x1A && b != 0x1B && b != 0x1C;
+        const bool glyph_at_start =
+            b != 0x08 && b != 0x09 && b != 0x0A && b != 0x0D && b != 0x1A && b != 0x1B && b != 0x1C;
         const bool glyph_after_cr = b != 0x08 && b != 0x09 && b != 0x0A && b != 0x1B && b != 0x1C;
         for (int after_cr = 0; after_cr < 2; ++after_cr) {
-            SCOPED_TRACE(testing::Message() << "byte " << b << (after_cr ? " after CR" : " at start"));
+            SCOPED_TRACE(testing::Message()
+                         << "byte " << b << (after_cr ? " after CR" : " at start"));
             // byte, then a probe glyph: where the probe lands shows the cursor.
             std::vector<uint8_t> data;
             data.push_back('a');
@@ -232,7 +304,8 @@ TEST(render_ansi, every_byte_class_alone_and_after_a_carriage_return) {
             data.push_back(static_cast<uint8_t>(b));
             data.push_back('Z');
             std::vector<uint8_t> page = page_text::filled_page();
-            const int16_t line_count = render_ansi(data.data(), static_cast<uint16_t>(data.size()), page.data());
+            const int16_t line_count =
+                render_ansi(data.data(), static_cast<uint16_t>(data.size()), page.data());
             const bool glyph = after_cr ? glyph_after_cr : glyph_at_start;
             if (glyph) {
                 EXPECT_EQ(page[4], b);
@@ -246,8 +319,10 @@ TEST(render_ansi, every_byte_class_alone_and_after_a_carriage_return) {
                 EXPECT_EQ(line_count, 1);
             } else if (b == 0x1A || (b == 0x0D && !after_cr)) {
                 // The end of the picture (0x1A), or CR + "Z" drawn as Z.
-                if (b == 0x1A) EXPECT_EQ(page[4], page_text::FILL_CHARACTER);
-                else EXPECT_EQ(page[4], 'Z');
+                if (b == 0x1A)
+                    EXPECT_EQ(page[4], page_text::FILL_CHARACTER);
+                else
+                    EXPECT_EQ(page[4], 'Z');
             } else if (b == 0x1B) {
                 // "Z" is skipped as the byte after ESC, then the data ends.
                 EXPECT_EQ(page[4], page_text::FILL_CHARACTER);
@@ -258,22 +333,25 @@ TEST(render_ansi, every_byte_class_alone_and_after_a_carriage_return) {
     }
 }
 
-TEST(render_ansi, keeps_no_state_between_calls) {
+TEST(render_ansi, keeps_no_state_between_calls)
+{
     // A call that leaves colour, bold, blink, a saved position and a far row...
     const std::string first = ESC "[1;5;31;44m\n\n\n" ESC "[10Cabc" ESC "[s" + lfs(300);
     std::vector<uint8_t> scratch = page_text::filled_page();
-    render_ansi(reinterpret_cast<const uint8_t*>(first.data()), static_cast<uint16_t>(first.size()), scratch.data());
+    render_ansi(reinterpret_cast<const uint8_t*>(first.data()), static_cast<uint16_t>(first.size()),
+                scratch.data());
     // ...changes nothing in the next one.
     const std::string second = "A" ESC "[uZ";
     std::vector<uint8_t> page = page_text::filled_page();
-    EXPECT_EQ(render_ansi(reinterpret_cast<const uint8_t*>(second.data()), static_cast<uint16_t>(second.size()),
-                          page.data()),
+    EXPECT_EQ(render_ansi(reinterpret_cast<const uint8_t*>(second.data()),
+                          static_cast<uint16_t>(second.size()), page.data()),
               0);
     EXPECT_EQ(page[0], 'Z');
     EXPECT_EQ(page[1], 0x07);
 }
 
-TEST(render_ansi, reads_no_byte_at_or_past_the_length) {
+TEST(render_ansi, reads_no_byte_at_or_past_the_length)
+{
     // The same data with the length cut at every place: the bytes past the
     // length are poison that would show if read.
     const std::string text = "ab\r" ESC "[1;31mcd" ESC "[12;3H\r\r\n" ESC "x" ESC "[K\x1a";
@@ -291,7 +369,8 @@ TEST(render_ansi, reads_no_byte_at_or_past_the_length) {
     }
 }
 
-TEST(render_ansi, page_constants) {
+TEST(render_ansi, page_constants)
+{
     EXPECT_EQ(PAGE_ROWS, 200);
     EXPECT_EQ(PAGE_COLUMNS, 80);
     EXPECT_EQ(PAGE_BYTES, 32000);

@@ -18,24 +18,29 @@
 namespace {
 
 // Compares both on data[0 .. n), with the data in an exact-size buffer.
-void expect_same(const std::vector<uint8_t>& source, size_t n, const std::string& what) {
-    const std::vector<uint8_t> data(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(n));
+void expect_same(const std::vector<uint8_t>& source, size_t n, const std::string& what)
+{
+    const std::vector<uint8_t> data(source.begin(),
+                                    source.begin() + static_cast<std::ptrdiff_t>(n));
     std::vector<uint8_t> ours = page_text::filled_page();
     std::vector<uint8_t> theirs = page_text::filled_page();
     const int16_t ours_count = render_ansi(data.data(), static_cast<uint16_t>(n), ours.data());
-    const int16_t theirs_count = reference_render_ansi(data.data(), static_cast<uint16_t>(n), theirs.data());
+    const int16_t theirs_count =
+        reference_render_ansi(data.data(), static_cast<uint16_t>(n), theirs.data());
     ASSERT_EQ(ours_count, theirs_count) << what << ", length " << n;
     const auto mismatch = std::mismatch(ours.begin(), ours.end(), theirs.begin());
     if (mismatch.first != ours.end()) {
         const int address = static_cast<int>(mismatch.first - ours.begin());
-        FAIL() << what << ", length " << n << ": first differing byte " << address << "\nrender_ansi:\n"
+        FAIL() << what << ", length " << n << ": first differing byte " << address
+               << "\nrender_ansi:\n"
                << page_text::show_around(ours.data(), address) << "reference:\n"
                << page_text::show_around(theirs.data(), address);
     }
     ASSERT_EQ(render_ansi(data.data(), static_cast<uint16_t>(n), nullptr), ours_count) << what;
 }
 
-std::vector<std::filesystem::path> corpus_files() {
+std::vector<std::filesystem::path> corpus_files()
+{
     std::vector<std::filesystem::path> files;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(BRINDLECAP_CORPUS, error)) {
@@ -45,7 +50,8 @@ std::vector<std::filesystem::path> corpus_files() {
     return files;
 }
 
-TEST(render_ansi_against_reference, corpus_pictures) {
+TEST(render_ansi_against_reference, corpus_pictures)
+{
     const auto files = corpus_files();
     if (files.empty()) GTEST_SKIP() << "no corpus at " << BRINDLECAP_CORPUS;
     for (const auto& path : files) {
@@ -59,21 +65,70 @@ TEST(render_ansi_against_reference, corpus_pictures) {
         // that steps of many kinds meet the end of the data.
         const size_t step = bytes.size() / 11 + 1;
         for (size_t n = 0; n < bytes.size(); n += step) expect_same(bytes, n, name);
-        for (size_t n = bytes.size() > 12 ? bytes.size() - 12 : 0; n < bytes.size(); ++n) expect_same(bytes, n, name);
+        for (size_t n = bytes.size() > 12 ? bytes.size() - 12 : 0; n < bytes.size(); ++n)
+            expect_same(bytes, n, name);
     }
 }
 
 // Byte strings made of pieces that the interpreter treats specially.
-std::vector<uint8_t> generated(std::mt19937& random, size_t size) {
+std::vector<uint8_t> generated(std::mt19937& random, size_t size)
+{
     static const char* const pieces[] = {
-        "\x1b[", "\x1b[0m", "\x1b[1;31m", "\x1b[5;44;33m", "\x1b[s", "\x1b[u", "\x1b[K", "\x1b[2J", "\x1b[H",
-        "\x1b[10;5H", "\x1b[1;100H", "\x1b[3A", "\x1b[200C", "\x1b[65535D", "\x1b[40000C", "\x1b[32767B",
-        "\x1b[;5H", "\x1bx5C", "\x1b\x1b[31m", "\x1b[1;2;3;4;5;6;7;8;9;10;11;0m", "\x1b[000031m", "\x1b[65566m",
-        "\x1b[0;5F", "\x1b[2;0H", "\x1b[5", "\x1b[12;", "\x1b[1234567890123m", "\r", "\n", "\r\n", "\b", "\t",
-        "\x1c", "\x1a", "\r\x1a", "\r\r", ";", "0", "12", "m", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "\xdb\xdb\xb0\xb1",
+        "\x1b[",
+        "\x1b[0m",
+        "\x1b[1;31m",
+        "\x1b[5;44;33m",
+        "\x1b[s",
+        "\x1b[u",
+        "\x1b[K",
+        "\x1b[2J",
+        "\x1b[H",
+        "\x1b[10;5H",
+        "\x1b[1;100H",
+        "\x1b[3A",
+        "\x1b[200C",
+        "\x1b[65535D",
+        "\x1b[40000C",
+        "\x1b[32767B",
+        "\x1b[;5H",
+        "\x1bx5C",
+        "\x1b\x1b[31m",
+        "\x1b[1;2;3;4;5;6;7;8;9;10;11;0m",
+        "\x1b[000031m",
+        "\x1b[65566m",
+        "\x1b[0;5F",
+        "\x1b[2;0H",
+        "\x1b[5",
+        "\x1b[12;",
+        "\x1b[1234567890123m",
+        "\r",
+        "\n",
+        "\r\n",
+        "\b",
+        "\t",
+        "\x1c",
+        "\x1a",
+        "\r\x1a",
+        "\r\r",
+        ";",
+        "0",
+        "12",
+        "m",
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+        "\xdb\xdb\xb0\xb1",
         // the commonest SGR shapes with one byte just outside a digit or ";"
-        "\x1b[3/m", "\x1b[/3m", "\x1b[3:m", "\x1b[:3m", "\x1b[1:33m", "\x1b[1;3\xfam", "\x1b[\xff" "3m", "\x1b[1;33n",
-        "\x1b[1;33M", "\x1b[9;99m", "\x1b[99m",
+        "\x1b[3/m",
+        "\x1b[/3m",
+        "\x1b[3:m",
+        "\x1b[:3m",
+        "\x1b[1:33m",
+        "\x1b[1;3\xfam",
+        "\x1b[\xff"
+        "3m",
+        "\x1b[1;33n",
+        "\x1b[1;33M",
+        "\x1b[9;99m",
+        "\x1b[99m",
     };
     constexpr size_t piece_count = sizeof pieces / sizeof pieces[0];
     std::vector<uint8_t> out;
@@ -92,7 +147,8 @@ std::vector<uint8_t> generated(std::mt19937& random, size_t size) {
     return out;
 }
 
-TEST(render_ansi_against_reference, generated_data) {
+TEST(render_ansi_against_reference, generated_data)
+{
     std::mt19937 random(20240601);
     for (int i = 0; i < 3000; ++i) {
         const size_t size = i < 2000 ? random() % 300 : random() % 20000;
@@ -102,7 +158,8 @@ TEST(render_ansi_against_reference, generated_data) {
     }
 }
 
-TEST(render_ansi_against_reference, largest_data) {
+TEST(render_ansi_against_reference, largest_data)
+{
     std::mt19937 random(7);
     const std::vector<uint8_t> data = generated(random, MAX_PICTURE_BYTES);
     expect_same(data, data.size(), "64000 generated bytes");

@@ -16,7 +16,8 @@ namespace page_text {
 constexpr uint8_t FILL_CHARACTER = 0xFA;
 constexpr uint8_t FILL_ATTRIBUTE = 0xEE;
 
-inline std::vector<uint8_t> filled_page() {
+inline std::vector<uint8_t> filled_page()
+{
     std::vector<uint8_t> page(PAGE_BYTES);
     for (int i = 0; i < PAGE_BYTES; i += 2) {
         page[i] = FILL_CHARACTER;
@@ -29,8 +30,9 @@ inline std::vector<uint8_t> filled_page() {
 // characters wide on two lines: the glyph (printable ASCII as itself, a space
 // as "_", an untouched cell as ".", anything else in hex) and the attribute
 // in hex ("--" when untouched).
-inline std::string show_region(const uint8_t* page, int first_row, int last_row, int first_column = 0,
-                               int last_column = PAGE_COLUMNS - 1) {
+inline std::string show_region(const uint8_t* page, int first_row, int last_row,
+                               int first_column = 0, int last_column = PAGE_COLUMNS - 1)
+{
     first_row = std::max(first_row, 0);
     last_row = std::min(last_row, PAGE_ROWS - 1);
     first_column = std::max(first_column, 0);
@@ -44,13 +46,19 @@ inline std::string show_region(const uint8_t* page, int first_row, int last_row,
         for (int column = first_column; column <= last_column; ++column) {
             const uint8_t ch = page[row * PAGE_ROW_BYTES + column * 2];
             const uint8_t at = page[row * PAGE_ROW_BYTES + column * 2 + 1];
-            if (ch == FILL_CHARACTER && at == FILL_ATTRIBUTE) std::snprintf(buffer, sizeof buffer, ".  ");
-            else if (ch == ' ') std::snprintf(buffer, sizeof buffer, "_  ");
-            else if (ch > 0x20 && ch < 0x7F) std::snprintf(buffer, sizeof buffer, "%c  ", ch);
-            else std::snprintf(buffer, sizeof buffer, "%02X ", ch);
+            if (ch == FILL_CHARACTER && at == FILL_ATTRIBUTE)
+                std::snprintf(buffer, sizeof buffer, ".  ");
+            else if (ch == ' ')
+                std::snprintf(buffer, sizeof buffer, "_  ");
+            else if (ch > 0x20 && ch < 0x7F)
+                std::snprintf(buffer, sizeof buffer, "%c  ", ch);
+            else
+                std::snprintf(buffer, sizeof buffer, "%02X ", ch);
             glyphs += buffer;
-            if (at == FILL_ATTRIBUTE) std::snprintf(buffer, sizeof buffer, "-- ");
-            else std::snprintf(buffer, sizeof buffer, "%02X ", at);
+            if (at == FILL_ATTRIBUTE)
+                std::snprintf(buffer, sizeof buffer, "-- ");
+            else
+                std::snprintf(buffer, sizeof buffer, "%02X ", at);
             attributes += buffer;
         }
         std::snprintf(buffer, sizeof buffer, "row %3d | ", row);
@@ -60,7 +68,8 @@ inline std::string show_region(const uint8_t* page, int first_row, int last_row,
 }
 
 // The region around byte address `address` (a few rows and columns).
-inline std::string show_around(const uint8_t* page, int address) {
+inline std::string show_around(const uint8_t* page, int address)
+{
     const int row = address / PAGE_ROW_BYTES;
     const int column = (address % PAGE_ROW_BYTES) / 2;
     const int first_column = std::clamp(column - 8, 0, PAGE_COLUMNS - 20);

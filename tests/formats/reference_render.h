@@ -15,9 +15,11 @@
 namespace reference_ansi {
 
 // The low 16 bits of v as a signed value.
-inline int16_t wrap16(int32_t v) {
+inline int16_t wrap16(int32_t v)
+{
     const uint32_t low = static_cast<uint32_t>(v) & 0xFFFFu;
-    return static_cast<int16_t>(low >= 0x8000u ? static_cast<int32_t>(low) - 0x10000 : static_cast<int32_t>(low));
+    return static_cast<int16_t>(low >= 0x8000u ? static_cast<int32_t>(low) - 0x10000
+                                               : static_cast<int32_t>(low));
 }
 
 struct state {
@@ -35,11 +37,13 @@ struct state {
     int16_t highest = 0;
 };
 
-inline void store(state& s, int32_t address, uint8_t value) {
+inline void store(state& s, int32_t address, uint8_t value)
+{
     if (s.page != nullptr && address >= 0 && address < PAGE_BYTES) s.page[address] = value;
 }
 
-inline void glyph(state& s, uint8_t b) {
+inline void glyph(state& s, uint8_t b)
+{
     const int32_t address = int32_t{s.row} * 160 + int32_t{s.column} * 2;
     store(s, address, b);
     store(s, address + 1, s.attribute);
@@ -50,13 +54,15 @@ inline void glyph(state& s, uint8_t b) {
     }
 }
 
-inline int pc_colour(int ansi) {
+inline int pc_colour(int ansi)
+{
     static const int table[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     return table[ansi];
 }
 
 // Returns false when the data ends inside the sequence.
-inline bool escape_sequence(state& s) {
+inline bool escape_sequence(state& s)
+{
     s.position += 2;  // ESC and the byte after it, unseen
     if (s.position >= s.length) return false;
     s.count = 0;
@@ -64,7 +70,8 @@ inline bool escape_sequence(state& s) {
         for (;;) {
             uint32_t value = 0;
             int digits = 0;
-            while (s.position < s.length && s.data[s.position] >= '0' && s.data[s.position] <= '9') {
+            while (s.position < s.length && s.data[s.position] >= '0' &&
+                   s.data[s.position] <= '9') {
                 if (digits < 5) {
                     value = value * 10 + (s.data[s.position] - '0');
                     ++digits;
@@ -133,13 +140,15 @@ inline bool escape_sequence(state& s) {
                 s.background = pc_colour(p - 40);
             }
         }
-        s.attribute = static_cast<uint8_t>(s.foreground + (s.bold ? 8 : 0) + 16 * s.background + (s.blink ? 128 : 0));
+        s.attribute = static_cast<uint8_t>(s.foreground + (s.bold ? 8 : 0) + 16 * s.background +
+                                           (s.blink ? 128 : 0));
     }
     s.count = 0;
     return true;
 }
 
-inline int16_t reference_render_ansi(const uint8_t* data, uint16_t length, uint8_t* page) {
+inline int16_t reference_render_ansi(const uint8_t* data, uint16_t length, uint8_t* page)
+{
     state s{data, length, page};
     while (s.position < s.length) {
         uint8_t b = s.data[s.position];

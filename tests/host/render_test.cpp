@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/ansi.h"
 #include "console/vga.h"
+#include "formats/ansi.h"
 #include "host/terminal/colour.h"
 #include "host/terminal/cp437.h"
 #include "host/terminal/frame.h"
@@ -22,32 +22,38 @@ struct Adapter {
     std::vector<uint8_t> memory = std::vector<uint8_t>(TEXT_MEMORY_BYTES, 0);
     Display display;
 
-    Adapter() {
+    Adapter()
+    {
         display.text_memory = memory.data();
         display.text_memory_bytes = memory.size();
         display.cursor_shape = 0;
     }
-    void set(int row, int column, uint8_t character, uint8_t attribute) {
+    void set(int row, int column, uint8_t character, uint8_t attribute)
+    {
         memory[(row * FRAME_COLUMNS + column) * 2] = character;
         memory[(row * FRAME_COLUMNS + column) * 2 + 1] = attribute;
     }
     // Every row different, every colour used, glyphs from all over the code page.
-    void fill_picture() {
+    void fill_picture()
+    {
         uint32_t seed = 12345;
         for (int row = 0; row < PAGE_ROWS_USED; ++row)
             for (int column = 0; column < FRAME_COLUMNS; ++column) {
                 seed = seed * 1103515245 + 12345;
                 uint8_t attribute = static_cast<uint8_t>((seed >> 16) & 0x7F);
-                set(row, column, static_cast<uint8_t>(row * 7 + column * 13 + (seed >> 24)), attribute);
+                set(row, column, static_cast<uint8_t>(row * 7 + column * 13 + (seed >> 24)),
+                    attribute);
             }
     }
     Screen screen() const { return capture_screen(display); }
-    Frame frame(int rows = 25, int columns = 80, bool blink_on = true) const {
+    Frame frame(int rows = 25, int columns = 80, bool blink_on = true) const
+    {
         return compose_frame(screen(), blink_on, rows, columns);
     }
 };
 
-std::string pen_of(const TerminalCell& cell, ColourDepth depth) {
+std::string pen_of(const TerminalCell& cell, ColourDepth depth)
+{
     std::string sgr;
     append_colours(sgr, cell.foreground, cell.background, depth);
     return sgr.substr(2, sgr.size() - 3);  // without ESC [ and m
@@ -55,33 +61,41 @@ std::string pen_of(const TerminalCell& cell, ColourDepth depth) {
 
 // The model must show the frame, cell for cell, and must not have seen
 // anything but the renderer's own sequences.
-void expect_shows(const TerminalModel& model, const Frame& frame, ColourDepth depth) {
+void expect_shows(const TerminalModel& model, const Frame& frame, ColourDepth depth)
+{
     ASSERT_TRUE(model.errors().empty()) << model.errors().front();
     for (int row = 0; row < frame.rows; ++row)
         for (int column = 0; column < frame.columns; ++column) {
             const TerminalCell& cell = frame.at(row, column);
-            ASSERT_EQ(model.at(row, column), (ModelCell{cp437_glyph(cell.character), pen_of(cell, depth)}))
+            ASSERT_EQ(model.at(row, column),
+                      (ModelCell{cp437_glyph(cell.character), pen_of(cell, depth)}))
                 << "row " << row << " column " << column;
         }
 }
 
-int count(const std::string& text, const std::string& part) {
+int count(const std::string& text, const std::string& part)
+{
     int found = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++found;
     return found;
 }
 
-int cursor_moves(const std::string& bytes) {
+int cursor_moves(const std::string& bytes)
+{
     int moves = 0;
-    for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+    for (size_t at = bytes.find("\x1b["); at != std::string::npos;
+         at = bytes.find("\x1b[", at + 1)) {
         size_t end = bytes.find_first_not_of("0123456789;", at + 2);
         if (end != std::string::npos && bytes[end] == 'H') ++moves;
     }
     return moves;
 }
 
-TEST(Render, ReplayedFramesShowWhatTheCrtShows) {
-    for (ColourDepth depth : {ColourDepth::ansi16, ColourDepth::palette256, ColourDepth::truecolor}) {
+TEST(Render, ReplayedFramesShowWhatTheCrtShows)
+{
+    for (ColourDepth depth :
+         {ColourDepth::ansi16, ColourDepth::palette256, ColourDepth::truecolor}) {
         Adapter adapter;
         adapter.fill_picture();
         TerminalModel model(25, 80);
@@ -94,7 +108,8 @@ TEST(Render, ReplayedFramesShowWhatTheCrtShows) {
             int start_row;
             int scan;
         };
-        for (Step step : {Step{1, 0}, Step{4, 0}, Step{2, 0}, Step{40, 0}, Step{40, 9}, Step{41, 0}, Step{0, 0}}) {
+        for (Step step : {Step{1, 0}, Step{4, 0}, Step{2, 0}, Step{40, 0}, Step{40, 9}, Step{41, 0},
+                          Step{0, 0}}) {
             adapter.display.display_start = static_cast<uint16_t>(step.start_row * FRAME_COLUMNS);
             adapter.display.preset_row_scan = static_cast<uint8_t>(step.scan);
             adapter.set(45, 3, 'Z', 0x1E);
@@ -106,7 +121,8 @@ TEST(Render, ReplayedFramesShowWhatTheCrtShows) {
     }
 }
 
-TEST(Render, UnchangedFrameWritesNothing) {
+TEST(Render, UnchangedFrameWritesNothing)
+{
     Adapter adapter;
     adapter.fill_picture();
     adapter.set(0, 0, 'B', 0x8F);  // blinking
@@ -116,15 +132,18 @@ TEST(Render, UnchangedFrameWritesNothing) {
     EXPECT_EQ(render_frame(&frame, same, ColourDepth::truecolor), "");
 }
 
-TEST(Render, OneChangedCellIsOneMoveOneColourOneGlyph) {
+TEST(Render, OneChangedCellIsOneMoveOneColourOneGlyph)
+{
     Adapter adapter;
     Frame before = adapter.frame();
     adapter.set(3, 10, 0xDB, 0x1E);  // yellow full block on blue
     Frame after = adapter.frame();
-    EXPECT_EQ(render_frame(&before, after, ColourDepth::ansi16), "\x1b[4;11H\x1b[93;44m\xe2\x96\x88");
+    EXPECT_EQ(render_frame(&before, after, ColourDepth::ansi16),
+              "\x1b[4;11H\x1b[93;44m\xe2\x96\x88");
 }
 
-TEST(Render, NeighbouringChangesNeedNoMoveBetweenThem) {
+TEST(Render, NeighbouringChangesNeedNoMoveBetweenThem)
+{
     Adapter adapter;
     Frame before = adapter.frame();
     for (int column = 5; column < 15; ++column) adapter.set(7, column, 'x', 0x07);
@@ -134,7 +153,8 @@ TEST(Render, NeighbouringChangesNeedNoMoveBetweenThem) {
     EXPECT_EQ(count(bytes, "m"), 1) << "one colour for the run";
 }
 
-TEST(Render, ScrollByWholeRowsUsesTheTerminalsScrolling) {
+TEST(Render, ScrollByWholeRowsUsesTheTerminalsScrolling)
+{
     Adapter adapter;
     adapter.fill_picture();
     Frame top = adapter.frame();
@@ -145,7 +165,8 @@ TEST(Render, ScrollByWholeRowsUsesTheTerminalsScrolling) {
     std::string bytes = render_frame(&top, down_one, ColourDepth::truecolor);
     const std::string scroll_up = "\x1b[1;25r\x1b[H\x1b[1M\x1b[r";
     ASSERT_EQ(bytes.rfind(scroll_up, 0), 0u) << "scroll first";
-    EXPECT_EQ(cursor_moves(bytes.substr(scroll_up.size())), 1) << "only the new bottom row is drawn";
+    EXPECT_EQ(cursor_moves(bytes.substr(scroll_up.size())), 1)
+        << "only the new bottom row is drawn";
     EXPECT_LT(bytes.size() * 10, full.size());
 
     adapter.display.display_start = 0;
@@ -156,7 +177,8 @@ TEST(Render, ScrollByWholeRowsUsesTheTerminalsScrolling) {
     EXPECT_EQ(cursor_moves(up.substr(scroll_down.size())), 1);
 }
 
-TEST(Render, JumpFurtherThanAScreenRedrawsWithoutScrolling) {
+TEST(Render, JumpFurtherThanAScreenRedrawsWithoutScrolling)
+{
     Adapter adapter;
     adapter.fill_picture();
     Frame top = adapter.frame();
@@ -165,7 +187,8 @@ TEST(Render, JumpFurtherThanAScreenRedrawsWithoutScrolling) {
     EXPECT_EQ(bytes.find("\x1b[1;25r"), std::string::npos);
 }
 
-TEST(Render, PresetRowScanShowsTheNearestWholeRow) {
+TEST(Render, PresetRowScanShowsTheNearestWholeRow)
+{
     struct Case {
         int rows, cell_height, scan, top_row;
     };
@@ -184,7 +207,8 @@ TEST(Render, PresetRowScanShowsTheNearestWholeRow) {
     }
 }
 
-TEST(Render, SmallTerminalShowsWhatFitsAndNeverLeavesIt) {
+TEST(Render, SmallTerminalShowsWhatFitsAndNeverLeavesIt)
+{
     Adapter adapter;
     adapter.fill_picture();
     adapter.display.rows = 50;
@@ -202,7 +226,8 @@ TEST(Render, SmallTerminalShowsWhatFitsAndNeverLeavesIt) {
     expect_shows(model, scrolled, ColourDepth::ansi16);
 }
 
-TEST(Render, NewTerminalSizeRedrawsInFull) {
+TEST(Render, NewTerminalSizeRedrawsInFull)
+{
     Adapter adapter;
     adapter.fill_picture();
     Frame small = adapter.frame(20, 60);
@@ -214,46 +239,54 @@ TEST(Render, NewTerminalSizeRedrawsInFull) {
     expect_shows(model, large, ColourDepth::ansi16);
 }
 
-TEST(Render, EveryByteOfTheCodePageBecomesAGlyphNeverAControl) {
+TEST(Render, EveryByteOfTheCodePageBecomesAGlyphNeverAControl)
+{
     Adapter adapter;
-    for (int byte = 0; byte < 256; ++byte) adapter.set(byte / 80, byte % 80, static_cast<uint8_t>(byte), 0x07);
+    for (int byte = 0; byte < 256; ++byte)
+        adapter.set(byte / 80, byte % 80, static_cast<uint8_t>(byte), 0x07);
     Frame frame = adapter.frame();
     std::string bytes = render_frame(nullptr, frame, ColourDepth::ansi16);
     TerminalModel model(25, 80);
     model.apply(bytes);
     expect_shows(model, frame, ColourDepth::ansi16);
-    EXPECT_EQ(model.at(0, 0).glyph, U' ');       // 00h shows blank
-    EXPECT_EQ(model.at(0, 1).glyph, U'\u263A');  // the smiling face
-    EXPECT_EQ(model.at(0, 27).glyph, U'\u2190'); // 1Bh, the arrow, not Esc
-    EXPECT_EQ(model.at(1, 47).glyph, U'\u2302'); // 7Fh, the house
-    EXPECT_EQ(model.at(3, 15).glyph, U' ');      // FFh shows blank
+    EXPECT_EQ(model.at(0, 0).glyph, U' ');        // 00h shows blank
+    EXPECT_EQ(model.at(0, 1).glyph, U'\u263A');   // the smiling face
+    EXPECT_EQ(model.at(0, 27).glyph, U'\u2190');  // 1Bh, the arrow, not Esc
+    EXPECT_EQ(model.at(1, 47).glyph, U'\u2302');  // 7Fh, the house
+    EXPECT_EQ(model.at(3, 15).glyph, U' ');       // FFh shows blank
 }
 
 // A picture that tries to talk to the terminal: a window title, an OSC
 // colour change, a DCS string, private modes, a bell. The interpreter turns
 // what it does not know into cells; none of it may reach the terminal.
-TEST(Render, PictureBytesNeverReachTheTerminalAsSequences) {
+TEST(Render, PictureBytesNeverReachTheTerminalAsSequences)
+{
     const std::string picture =
         "\x1b]0;owned title\x07"
         "\x1b]4;1;rgb:ff/00/00\x1b\\"
         "\x1bP1$qm\x1b\\"
-        "\x1b[?1049l\x1b[?25h\x1b[6n\x1b[>c\x07\x9b" "31m"
+        "\x1b[?1049l\x1b[?25h\x1b[6n\x1b[>c\x07\x9b"
+        "31m"
         "\x1b[1;31mred\x1b[0m plain\r\n";
     Adapter adapter;
-    render_ansi(reinterpret_cast<const uint8_t*>(picture.data()), static_cast<uint16_t>(picture.size()),
-                adapter.memory.data());
+    render_ansi(reinterpret_cast<const uint8_t*>(picture.data()),
+                static_cast<uint16_t>(picture.size()), adapter.memory.data());
     Frame frame = adapter.frame();
-    for (ColourDepth depth : {ColourDepth::ansi16, ColourDepth::palette256, ColourDepth::truecolor}) {
+    for (ColourDepth depth :
+         {ColourDepth::ansi16, ColourDepth::palette256, ColourDepth::truecolor}) {
         std::string bytes = render_frame(nullptr, frame, depth);
         TerminalModel model(25, 80);
         model.apply(bytes);  // records any sequence the renderer does not make
         expect_shows(model, frame, depth);
-        for (const char* forbidden : {"\x1b]", "\x1bP", "\x07", "\x1b[?1049", "\x1b[6n", "\x1b[>c", "\xc2\x9b"})
-            EXPECT_EQ(bytes.find(forbidden), std::string::npos) << "depth " << static_cast<int>(depth);
+        for (const char* forbidden :
+             {"\x1b]", "\x1bP", "\x07", "\x1b[?1049", "\x1b[6n", "\x1b[>c", "\xc2\x9b"})
+            EXPECT_EQ(bytes.find(forbidden), std::string::npos)
+                << "depth " << static_cast<int>(depth);
     }
 }
 
-TEST(Render, BlinkingCellsHideTheirCharacterInTheOffPhase) {
+TEST(Render, BlinkingCellsHideTheirCharacterInTheOffPhase)
+{
     Adapter adapter;
     adapter.set(0, 0, 'B', 0x9E);  // blinking yellow on blue
     Screen screen = adapter.screen();
@@ -268,7 +301,8 @@ TEST(Render, BlinkingCellsHideTheirCharacterInTheOffPhase) {
     EXPECT_FALSE(shows_blinking(spaces.screen(), 25, 80));
 }
 
-TEST(Render, CursorShownAtTheConsoleCursorOnlyWhenItHasAShape) {
+TEST(Render, CursorShownAtTheConsoleCursorOnlyWhenItHasAShape)
+{
     Adapter adapter;
     adapter.display.cursor_column = 5;
     adapter.display.cursor_row = 3;
@@ -279,21 +313,26 @@ TEST(Render, CursorShownAtTheConsoleCursorOnlyWhenItHasAShape) {
     EXPECT_EQ(render_frame(&shown, hidden, ColourDepth::ansi16), "\x1b[?25l");
 }
 
-TEST(Colour, DepthComesFromTheEnvironment) {
+TEST(Colour, DepthComesFromTheEnvironment)
+{
     struct Case {
         const char* colorterm;
         const char* term;
         ColourDepth depth;
     };
-    for (Case c : {Case{"truecolor", "xterm", ColourDepth::truecolor}, Case{"24bit", nullptr, ColourDepth::truecolor},
-                   Case{nullptr, "xterm-256color", ColourDepth::palette256},
-                   Case{"", "tmux-256color", ColourDepth::palette256}, Case{nullptr, "xterm", ColourDepth::ansi16},
-                   Case{nullptr, "linux", ColourDepth::ansi16}, Case{nullptr, nullptr, ColourDepth::ansi16}})
+    for (Case c :
+         {Case{"truecolor", "xterm", ColourDepth::truecolor},
+          Case{"24bit", nullptr, ColourDepth::truecolor},
+          Case{nullptr, "xterm-256color", ColourDepth::palette256},
+          Case{"", "tmux-256color", ColourDepth::palette256},
+          Case{nullptr, "xterm", ColourDepth::ansi16}, Case{nullptr, "linux", ColourDepth::ansi16},
+          Case{nullptr, nullptr, ColourDepth::ansi16}})
         EXPECT_EQ(colour_depth_from(c.colorterm, c.term), c.depth)
             << (c.colorterm ? c.colorterm : "-") << " " << (c.term ? c.term : "-");
 }
 
-TEST(Colour, VgaColoursAtEachDepth) {
+TEST(Colour, VgaColoursAtEachDepth)
+{
     struct Case {
         uint8_t foreground, background;
         const char* ansi16;
@@ -301,11 +340,15 @@ TEST(Colour, VgaColoursAtEachDepth) {
         const char* truecolor;
     };
     for (Case c : {
-             Case{6, 1, "\x1b[33;44m", "\x1b[38;5;130;48;5;19m", "\x1b[38;2;170;85;0;48;2;0;0;170m"},
+             Case{6, 1, "\x1b[33;44m", "\x1b[38;5;130;48;5;19m",
+                  "\x1b[38;2;170;85;0;48;2;0;0;170m"},
              Case{9, 0, "\x1b[94;40m", "\x1b[38;5;63;48;5;16m", "\x1b[38;2;85;85;255;48;2;0;0;0m"},
-             Case{15, 7, "\x1b[97;47m", "\x1b[38;5;231;48;5;248m", "\x1b[38;2;255;255;255;48;2;170;170;170m"},
-             Case{8, 4, "\x1b[90;41m", "\x1b[38;5;240;48;5;124m", "\x1b[38;2;85;85;85;48;2;170;0;0m"},
-             Case{0, 15, "\x1b[30;107m", "\x1b[38;5;16;48;5;231m", "\x1b[38;2;0;0;0;48;2;255;255;255m"},
+             Case{15, 7, "\x1b[97;47m", "\x1b[38;5;231;48;5;248m",
+                  "\x1b[38;2;255;255;255;48;2;170;170;170m"},
+             Case{8, 4, "\x1b[90;41m", "\x1b[38;5;240;48;5;124m",
+                  "\x1b[38;2;85;85;85;48;2;170;0;0m"},
+             Case{0, 15, "\x1b[30;107m", "\x1b[38;5;16;48;5;231m",
+                  "\x1b[38;2;0;0;0;48;2;255;255;255m"},
          }) {
         std::string sixteen, palette, full;
         append_colours(sixteen, c.foreground, c.background, ColourDepth::ansi16);
@@ -317,7 +360,8 @@ TEST(Colour, VgaColoursAtEachDepth) {
     }
 }
 
-TEST(LastingRows, RowsDownToTheConsoleCursorStayInTheirColours) {
+TEST(LastingRows, RowsDownToTheConsoleCursorStayInTheirColours)
+{
     Adapter adapter;
     adapter.set(0, 0, 'H', 0x0F);
     adapter.set(0, 1, 'i', 0x08);
@@ -333,7 +377,8 @@ TEST(LastingRows, RowsDownToTheConsoleCursorStayInTheirColours) {
               "\x1b[0m\r\n");
 }
 
-TEST(LastingRows, BlankScreenLeavesNothingAndTextBelowTheCursorStays) {
+TEST(LastingRows, BlankScreenLeavesNothingAndTextBelowTheCursorStays)
+{
     Adapter blank;
     blank.display.cursor_row = 20;
     EXPECT_EQ(render_lasting_rows(blank.screen(), ColourDepth::ansi16, 80), "");
@@ -344,7 +389,8 @@ TEST(LastingRows, BlankScreenLeavesNothingAndTextBelowTheCursorStays) {
     EXPECT_EQ(count(render_lasting_rows(message.screen(), ColourDepth::ansi16, 80), "\r\n"), 10);
 }
 
-TEST(LastingRows, NarrowTerminalGetsNoWrappedLines) {
+TEST(LastingRows, NarrowTerminalGetsNoWrappedLines)
+{
     Adapter adapter;
     for (int column = 0; column < 80; ++column) adapter.set(0, column, 'w', 0x07);
     std::string bytes = render_lasting_rows(adapter.screen(), ColourDepth::ansi16, 40);
@@ -355,7 +401,8 @@ TEST(LastingRows, NarrowTerminalGetsNoWrappedLines) {
 
 namespace {
 
-TEST(PrintableText, NothingThatActsOnATerminalGetsThrough) {
+TEST(PrintableText, NothingThatActsOnATerminalGetsThrough)
+{
     struct Case {
         std::string in, out;
     };
@@ -363,10 +410,16 @@ TEST(PrintableText, NothingThatActsOnATerminalGetsThrough) {
              {"No file matches \"a.ans\".\n", "No file matches \"a.ans\".\n"},
              {"caf\xc3\xa9 \xe2\x96\x91\n", "caf\xc3\xa9 \xe2\x96\x91\n"},
              {"\x1b]0;title\x07", "?]0;title?"},
-             {"\xc2\x9b" "31m", "??31m"},         // C1 CSI written as UTF-8
-             {"\x9b" "2J\x7f\r", "?2J??"},         // raw C1, Delete, CR
-             {"\xc3", "?"}, {"\xe2\x96", "??"},    // cut short
-             {"\xc0\xaf", "??"}, {"\xed\xa0\x80", "???"},  // overlong, surrogate
+             {"\xc2\x9b"
+              "31m",
+              "??31m"},  // C1 CSI written as UTF-8
+             {"\x9b"
+              "2J\x7f\r",
+              "?2J??"},  // raw C1, Delete, CR
+             {"\xc3", "?"},
+             {"\xe2\x96", "??"},  // cut short
+             {"\xc0\xaf", "??"},
+             {"\xed\xa0\x80", "???"},  // overlong, surrogate
          })
         EXPECT_EQ(printable_text(c.in), c.out);
 }

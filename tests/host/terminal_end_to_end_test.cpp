@@ -19,8 +19,10 @@ namespace {
 const std::string EXAMPLES = std::string(BRINDLECAP_SOURCE_DIR) + "/examples";
 
 // The program with its arguments, its process id written to "pid".
-std::string launch(const std::string& arguments) {
-    return "sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " + shell_quoted(BRINDLECAP_BINARY) + " " + arguments;
+std::string launch(const std::string& arguments)
+{
+    return "sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " + shell_quoted(BRINDLECAP_BINARY) + " " +
+           arguments;
 }
 
 // What the shell finds after the program: its status, the terminal's modes.
@@ -28,19 +30,23 @@ const std::string REPORT =
     "echo STATUS=$? > status; stty -g > modes-after; stty -a > modes-all; echo DONE; sleep 60";
 
 // The program in the scratch folder, then the report.
-std::string program_then_report(const ScratchFolder& folder, const std::string& arguments) {
-    return "cd " + shell_quoted(folder.path()) + " && stty -g > modes-before && " + launch(arguments) + "; " + REPORT;
+std::string program_then_report(const ScratchFolder& folder, const std::string& arguments)
+{
+    return "cd " + shell_quoted(folder.path()) + " && stty -g > modes-before && " +
+           launch(arguments) + "; " + REPORT;
 }
 
 // The number a row of the long example starts with, or -1.
-int row_label(const std::string& row) {
+int row_label(const std::string& row)
+{
     int label = -1;
     return std::sscanf(row.c_str(), "%d \xe2\x94\x82", &label) == 1 ? label : -1;
 }
 
 class TerminalEndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
     }
     void write_demo_config() const { folder_.write("bc3.cfg", std::string("\x02\x00\x00", 3)); }
@@ -48,8 +54,10 @@ protected:
 
     // The terminal is as the shell had it: same modes, echo and canonical
     // input on, the normal screen, the cursor shown.
-    void expect_terminal_given_back(const TmuxPane& tmux) const {
-        EXPECT_EQ(file_content(folder_.path() + "/modes-after"), file_content(folder_.path() + "/modes-before"));
+    void expect_terminal_given_back(const TmuxPane& tmux) const
+    {
+        EXPECT_EQ(file_content(folder_.path() + "/modes-after"),
+                  file_content(folder_.path() + "/modes-before"));
         std::string modes = file_content(folder_.path() + "/modes-all");
         EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
         EXPECT_NE(modes.find(" icanon "), std::string::npos) << modes;
@@ -60,7 +68,8 @@ protected:
     ScratchFolder folder_;
 };
 
-TEST_F(TerminalEndToEnd, AloneItLeavesTheUsageScreenAndStatusZero) {
+TEST_F(TerminalEndToEnd, AloneItLeavesTheUsageScreenAndStatusZero)
+{
     write_demo_config();
     TmuxPane tmux(program_then_report(folder_, ""));
     ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
@@ -72,11 +81,13 @@ TEST_F(TerminalEndToEnd, AloneItLeavesTheUsageScreenAndStatusZero) {
     EXPECT_EQ(rows[14].rfind("Press F1 for help while viewing.", 0), 0u);
     // The shell's next output comes below the console cursor's row, 20.
     EXPECT_EQ(rows[20], "DONE");
-    EXPECT_NE(tmux.coloured().find("\x1b["), std::string::npos) << "the usage screen keeps its colours";
+    EXPECT_NE(tmux.coloured().find("\x1b["), std::string::npos)
+        << "the usage screen keeps its colours";
     expect_terminal_given_back(tmux);
 }
 
-TEST_F(TerminalEndToEnd, FirstRunShowsTheConfigurationMenu) {
+TEST_F(TerminalEndToEnd, FirstRunShowsTheConfigurationMenu)
+{
     TmuxPane tmux(program_then_report(folder_, ""));
     ASSERT_TRUE(tmux.wait_for_text("Config")) << tmux.text();
     EXPECT_EQ(tmux.format("alternate_on"), "1");
@@ -89,7 +100,8 @@ TEST_F(TerminalEndToEnd, FirstRunShowsTheConfigurationMenu) {
 
 // Scrolling moves the terminal's rows with its own scrolling; the rows on
 // screen must still be the picture's rows, in order.
-TEST_F(TerminalEndToEnd, ScrolledPictureShowsConsecutiveRowsAndEndsCleanly) {
+TEST_F(TerminalEndToEnd, ScrolledPictureShowsConsecutiveRowsAndEndsCleanly)
+{
     write_demo_config();
     TmuxPane tmux(program_then_report(folder_, shell_quoted(EXAMPLES + "/2tower.ans")));
     ASSERT_TRUE(tmux.wait_for_text("A river of")) << tmux.text();
@@ -112,7 +124,8 @@ TEST_F(TerminalEndToEnd, ScrolledPictureShowsConsecutiveRowsAndEndsCleanly) {
 
 // What the run has to say comes after the terminal is back, and a file
 // name that holds a terminal command (a window title here) stays inert.
-TEST_F(TerminalEndToEnd, LastWordsComeAfterTheEndAndNamesStayInert) {
+TEST_F(TerminalEndToEnd, LastWordsComeAfterTheEndAndNamesStayInert)
+{
     write_demo_config();
     TmuxPane tmux(program_then_report(folder_, "\"$(printf 'x\\033]2;owned\\007*.ans')\""));
     ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
@@ -124,9 +137,11 @@ TEST_F(TerminalEndToEnd, LastWordsComeAfterTheEndAndNamesStayInert) {
 
 // Redirected standard output gets DOS standard output (the "1" key), and
 // the terminal still shows the picture.
-TEST_F(TerminalEndToEnd, RedirectedStandardOutputGetsTheProgramsOutput) {
+TEST_F(TerminalEndToEnd, RedirectedStandardOutputGetsTheProgramsOutput)
+{
     write_demo_config();
-    TmuxPane tmux(program_then_report(folder_, shell_quoted(EXAMPLES + "/1palette.ans") + " > out.txt"));
+    TmuxPane tmux(
+        program_then_report(folder_, shell_quoted(EXAMPLES + "/1palette.ans") + " > out.txt"));
     ASSERT_TRUE(tmux.wait_for_text("sixteen colours")) << tmux.text();
     tmux.keys({"1", "1", "Escape"});
     ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
@@ -136,7 +151,8 @@ TEST_F(TerminalEndToEnd, RedirectedStandardOutputGetsTheProgramsOutput) {
 
 // A terminal that grows is drawn again in full: the rows and columns it
 // gains show the picture, not blanks.
-TEST_F(TerminalEndToEnd, ResizedTerminalIsDrawnAgain) {
+TEST_F(TerminalEndToEnd, ResizedTerminalIsDrawnAgain)
+{
     write_demo_config();
     TmuxPane tmux(program_then_report(folder_, shell_quoted(EXAMPLES + "/2tower.ans")));
     tmux.resize(60, 20);
@@ -153,7 +169,8 @@ TEST_F(TerminalEndToEnd, ResizedTerminalIsDrawnAgain) {
 }
 
 // CPU time a process has used, in clock ticks (user and system).
-long cpu_ticks(int pid) {
+long cpu_ticks(int pid)
+{
     std::istringstream stat(file_content("/proc/" + std::to_string(pid) + "/stat"));
     std::string field;
     // Fields 14 and 15 follow the name, which is in parentheses.
@@ -161,12 +178,15 @@ long cpu_ticks(int pid) {
     std::vector<std::string> fields;
     while (stat >> field) fields.push_back(field);
     constexpr size_t USER_TIME = 11, SYSTEM_TIME = 12;  // counted after the name
-    return fields.size() > SYSTEM_TIME ? std::stol(fields[USER_TIME]) + std::stol(fields[SYSTEM_TIME]) : -1;
+    return fields.size() > SYSTEM_TIME
+               ? std::stol(fields[USER_TIME]) + std::stol(fields[SYSTEM_TIME])
+               : -1;
 }
 
 // Waiting for a key, with nothing blinking, the program sleeps: it must not
 // poll or spin. Two seconds of a busy loop would be some 200 ticks.
-TEST_F(TerminalEndToEnd, IdleViewerUsesNoProcessor) {
+TEST_F(TerminalEndToEnd, IdleViewerUsesNoProcessor)
+{
     constexpr long MOST_TICKS_WHILE_IDLE = 2;
     write_demo_config();
     TmuxPane tmux(program_then_report(folder_, shell_quoted(EXAMPLES + "/2tower.ans")));
@@ -183,13 +203,14 @@ TEST_F(TerminalEndToEnd, IdleViewerUsesNoProcessor) {
 
 // A signal that ends the program ends it as the signal's status would, with
 // the terminal given back; a fault gives it back before the core.
-TEST_F(TerminalEndToEnd, EndingSignalsGiveTheTerminalBack) {
+TEST_F(TerminalEndToEnd, EndingSignalsGiveTheTerminalBack)
+{
     struct Case {
         int signal;
         const char* status;  // null: any status (sanitizer builds report faults their own way)
     };
-    for (Case c : {Case{SIGTERM, "STATUS=143\n"}, Case{SIGINT, "STATUS=130\n"}, Case{SIGHUP, "STATUS=129\n"},
-                   Case{SIGSEGV, nullptr}}) {
+    for (Case c : {Case{SIGTERM, "STATUS=143\n"}, Case{SIGINT, "STATUS=130\n"},
+                   Case{SIGHUP, "STATUS=129\n"}, Case{SIGSEGV, nullptr}}) {
         write_demo_config();
         TmuxPane tmux(program_then_report(folder_, shell_quoted(EXAMPLES + "/2tower.ans")));
         ASSERT_TRUE(tmux.wait_for_text("A river of")) << tmux.text();
@@ -199,13 +220,15 @@ TEST_F(TerminalEndToEnd, EndingSignalsGiveTheTerminalBack) {
             EXPECT_EQ(status(), c.status) << "signal " << c.signal;
         }
         expect_terminal_given_back(tmux);
-        EXPECT_EQ(tmux.text().find("A river of"), std::string::npos) << "the picture left the normal screen alone";
+        EXPECT_EQ(tmux.text().find("A river of"), std::string::npos)
+            << "the picture left the normal screen alone";
     }
 }
 
 // With job control, as in an interactive shell: the stopped program's shell
 // finds its terminal sane, and "fg" brings the picture back.
-TEST_F(TerminalEndToEnd, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+TEST_F(TerminalEndToEnd, StopGivesTheTerminalBackAndContinueTakesItAgain)
+{
     write_demo_config();
     TmuxPane tmux("set -m; cd " + shell_quoted(folder_.path()) + " && stty -g > modes-before; " +
                   launch(shell_quoted(EXAMPLES + "/2tower.ans")) +
@@ -217,8 +240,10 @@ TEST_F(TerminalEndToEnd, StopGivesTheTerminalBackAndContinueTakesItAgain) {
     EXPECT_NE(stopped.find(" icanon "), std::string::npos) << stopped;
     EXPECT_NE(stopped.find(" echo "), std::string::npos) << stopped;
     ASSERT_TRUE(tmux.wait_for([&] {
-        return tmux.format("alternate_on") == "1" && tmux.text().find("A river of") != std::string::npos;
-    })) << "taken again and drawn in full\n" << tmux.text();
+        return tmux.format("alternate_on") == "1" &&
+               tmux.text().find("A river of") != std::string::npos;
+    })) << "taken again and drawn in full\n"
+        << tmux.text();
     tmux.keys({"Escape"});
     ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
     EXPECT_EQ(status(), "STATUS=0\n");

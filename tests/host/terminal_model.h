@@ -11,7 +11,10 @@
 struct ModelCell {
     char32_t glyph = U' ';
     std::string pen = "0";  // the SGR parameters in force when it was drawn
-    bool operator==(const ModelCell& other) const { return glyph == other.glyph && pen == other.pen; }
+    bool operator==(const ModelCell& other) const
+    {
+        return glyph == other.glyph && pen == other.pen;
+    }
 };
 
 class TerminalModel {
@@ -44,11 +47,13 @@ private:
 
 namespace model_detail {
 
-inline int number_or(const std::string& text, int fallback) {
+inline int number_or(const std::string& text, int fallback)
+{
     return text.empty() ? fallback : std::atoi(text.c_str());
 }
 
-inline std::vector<std::string> split(const std::string& parameters) {
+inline std::vector<std::string> split(const std::string& parameters)
+{
     std::vector<std::string> parts(1);
     for (char c : parameters) {
         if (c == ';') {
@@ -61,7 +66,8 @@ inline std::vector<std::string> split(const std::string& parameters) {
 }
 
 // Length of the UTF-8 character a lead byte starts, 0 for a bad lead.
-inline int utf8_length(unsigned char lead) {
+inline int utf8_length(unsigned char lead)
+{
     if (lead < 0x80) return 1;
     if ((lead & 0xE0) == 0xC0) return 2;
     if ((lead & 0xF0) == 0xE0) return 3;
@@ -72,9 +78,15 @@ inline int utf8_length(unsigned char lead) {
 }  // namespace model_detail
 
 inline TerminalModel::TerminalModel(int rows, int columns)
-    : rows_(rows), columns_(columns), cells_(static_cast<size_t>(rows) * columns), region_bottom_(rows - 1) {}
+    : rows_(rows),
+      columns_(columns),
+      cells_(static_cast<size_t>(rows) * columns),
+      region_bottom_(rows - 1)
+{
+}
 
-inline void TerminalModel::apply(const std::string& bytes) {
+inline void TerminalModel::apply(const std::string& bytes)
+{
     size_t i = 0;
     while (i < bytes.size()) {
         unsigned char byte = static_cast<unsigned char>(bytes[i]);
@@ -92,7 +104,8 @@ inline void TerminalModel::apply(const std::string& bytes) {
             control_sequence(bytes.substr(i + 2, end - i - 2), bytes[end]);
             i = end + 1;
         } else if (byte < 0x20 || byte == 0x7f) {
-            errors_.push_back("raw control byte " + std::to_string(byte) + " at " + std::to_string(i));
+            errors_.push_back("raw control byte " + std::to_string(byte) + " at " +
+                              std::to_string(i));
             ++i;
         } else {
             int length = model_detail::utf8_length(byte);
@@ -112,7 +125,8 @@ inline void TerminalModel::apply(const std::string& bytes) {
     }
 }
 
-inline void TerminalModel::control_sequence(const std::string& parameters, char final_byte) {
+inline void TerminalModel::control_sequence(const std::string& parameters, char final_byte)
+{
     std::vector<std::string> parts = model_detail::split(parameters);
     if (final_byte == 'H') {
         row_ = model_detail::number_or(parts[0], 1) - 1;
@@ -125,10 +139,12 @@ inline void TerminalModel::control_sequence(const std::string& parameters, char 
         std::fill(cells_.begin(), cells_.end(), ModelCell{U' ', pen_});
     } else if (final_byte == 'r') {
         region_top_ = parts.size() > 1 ? model_detail::number_or(parts[0], 1) - 1 : 0;
-        region_bottom_ = parts.size() > 1 ? model_detail::number_or(parts[1], rows_) - 1 : rows_ - 1;
+        region_bottom_ =
+            parts.size() > 1 ? model_detail::number_or(parts[1], rows_) - 1 : rows_ - 1;
         row_ = column_ = 0;
     } else if (final_byte == 'M' || final_byte == 'L') {
-        if (row_ < region_top_ || row_ > region_bottom_) errors_.push_back("lines changed outside the region");
+        if (row_ < region_top_ || row_ > region_bottom_)
+            errors_.push_back("lines changed outside the region");
         int lines = model_detail::number_or(parameters, 1);
         scroll_from(row_, final_byte == 'M' ? lines : -lines);
     } else if ((final_byte == 'h' || final_byte == 'l') && parameters == "?25") {
@@ -141,19 +157,23 @@ inline void TerminalModel::control_sequence(const std::string& parameters, char 
 // Deleting lines (positive) moves the lines from `top` to the region's
 // bottom up; inserting (negative) moves them down. The lines that come in
 // are blank in the current pen, as terminals fill them.
-inline void TerminalModel::scroll_from(int top, int lines) {
+inline void TerminalModel::scroll_from(int top, int lines)
+{
     int height = region_bottom_ - top + 1;
-    std::vector<ModelCell> region(cells_.begin() + top * columns_, cells_.begin() + (region_bottom_ + 1) * columns_);
+    std::vector<ModelCell> region(cells_.begin() + top * columns_,
+                                  cells_.begin() + (region_bottom_ + 1) * columns_);
     for (int row = 0; row < height; ++row) {
         int source = row + lines;
         for (int column = 0; column < columns_; ++column)
-            cells_[(top + row) * columns_ + column] =
-                source >= 0 && source < height ? region[source * columns_ + column] : ModelCell{U' ', pen_};
+            cells_[(top + row) * columns_ + column] = source >= 0 && source < height
+                                                          ? region[source * columns_ + column]
+                                                          : ModelCell{U' ', pen_};
     }
 }
 
 // Auto-wrap is off: at the last column the cursor stays put.
-inline void TerminalModel::put(char32_t glyph) {
+inline void TerminalModel::put(char32_t glyph)
+{
     if (row_ < 0 || row_ >= rows_) {
         errors_.push_back("glyph drawn off the screen");
         return;

@@ -20,14 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "program/config/config.h"
 #include "console/console.h"
 #include "console/vga.h"
 #include "host/headless/headless_host.h"
+#include "program/config/config.h"
 #include "program/shell/shell.h"
-#include "support/scratch_folder.h"
 #include "program/viewer/viewer.h"
 #include "program/viewer/viewer_fixture.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -82,7 +82,8 @@ public:
     explicit SweepHost(sweep_run& run) : run_(run) {}
     int read_key_byte() override
     {
-        run_.waits.push_back({crtc_display_start(), crtc_preset_row_scan(), current_display().rows});
+        run_.waits.push_back(
+            {crtc_display_start(), crtc_preset_row_scan(), current_display().rows});
         int key = HeadlessHost::read_key_byte();
         if (key == KEY_ESC) run_.screens_at_esc.push_back(visible_screen());
         return key;
@@ -105,9 +106,12 @@ std::vector<std::string> corpus_files()
 
 std::vector<int> panel_to_its_limits(const std::vector<int>& open_key)
 {
-    return joined({open_key, repeated(extended(SCAN_RIGHT), PANEL_COLUMN_PRESSES),
-                   repeated(extended(SCAN_DOWN), PANEL_ROW_PRESSES), repeated({'K'}, PANEL_COLUMN_PRESSES),
-                   repeated({'H'}, PANEL_ROW_PRESSES), {KEY_ESC}});
+    return joined({open_key,
+                   repeated(extended(SCAN_RIGHT), PANEL_COLUMN_PRESSES),
+                   repeated(extended(SCAN_DOWN), PANEL_ROW_PRESSES),
+                   repeated({'K'}, PANEL_COLUMN_PRESSES),
+                   repeated({'H'}, PANEL_ROW_PRESSES),
+                   {KEY_ESC}});
 }
 
 const std::vector<int>& sweep_keys()
@@ -159,7 +163,8 @@ protected:
 TEST_F(CorpusSweep, EveryPictureShowsTheSameWhateverTheMethodAndRun)
 {
     const std::vector<std::string> paths = corpus_files();
-    if (paths.empty()) GTEST_SKIP() << "no pictures in " << BRINDLECAP_CORPUS << " (the corpus is not there)";
+    if (paths.empty())
+        GTEST_SKIP() << "no pictures in " << BRINDLECAP_CORPUS << " (the corpus is not there)";
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         sweep_run first = run(path, VGA_NONE);
@@ -178,20 +183,24 @@ TEST_F(CorpusSweep, EveryPictureShowsTheSameWhateverTheMethodAndRun)
         constexpr size_t NAME_ROOM = 34;
         constexpr int NAME_COLUMN = 13;
         constexpr int NAME_ROW = 4;
-        const uint8_t* name_cells = status_panel + ((NAME_ROW - 1) * STATUS_PANEL_COLUMNS + NAME_COLUMN - 1) * CELL_BYTES;
+        const uint8_t* name_cells =
+            status_panel + ((NAME_ROW - 1) * STATUS_PANEL_COLUMNS + NAME_COLUMN - 1) * CELL_BYTES;
         for (size_t i = 0; i < std::min(name.size(), NAME_ROOM); ++i) {
             EXPECT_EQ(name_cells[i * CELL_BYTES], static_cast<uint8_t>(name[i])) << "name at " << i;
         }
         constexpr uint8_t FRAME_DOT = 0xFA;
-        EXPECT_EQ(status_panel[((NAME_ROW - 1) * STATUS_PANEL_COLUMNS + STATUS_PANEL_COLUMNS - 1) * CELL_BYTES],
+        EXPECT_EQ(status_panel[((NAME_ROW - 1) * STATUS_PANEL_COLUMNS + STATUS_PANEL_COLUMNS - 1) *
+                               CELL_BYTES],
                   FRAME_DOT);
 
         for (uint8_t method : {VGA_CHEAP, VGA_GOOD, VGA_NONE}) {
             sweep_run again = run(path, method);
             EXPECT_EQ(again.status, first.status) << "method " << int(method);
-            EXPECT_TRUE(again.waits == first.waits) << "method " << int(method) << ": waited elsewhere";
+            EXPECT_TRUE(again.waits == first.waits)
+                << "method " << int(method) << ": waited elsewhere";
             EXPECT_TRUE(again.screens_at_esc == first.screens_at_esc) << "method " << int(method);
-            EXPECT_TRUE(again.text_memory_after == first.text_memory_after) << "method " << int(method);
+            EXPECT_TRUE(again.text_memory_after == first.text_memory_after)
+                << "method " << int(method);
         }
     }
 }

@@ -19,15 +19,15 @@
 #include <string>
 #include <vector>
 
-#include "formats/author_code.h"
 #include "console/console.h"
 #include "console/dos.h"
 #include "console/vga.h"
+#include "formats/author_code.h"
 #include "host/headless/headless_host.h"
 #include "program/shell/shell.h"
+#include "program/viewer/viewer.h"
 #include "support/scratch_folder.h"
 #include "support/screen.h"
-#include "program/viewer/viewer.h"
 
 namespace {
 
@@ -67,7 +67,8 @@ public:
     int read_key_byte() override
     {
         std::string screen;
-        for (int row = 1; row <= SCREEN_ROWS_SHOWN; ++row) screen += screen_text(1, row, SCREEN_COLUMNS) + "\n";
+        for (int row = 1; row <= SCREEN_ROWS_SHOWN; ++row)
+            screen += screen_text(1, row, SCREEN_COLUMNS) + "\n";
         seen_.screens.push_back(screen);
         seen_.display_starts.push_back(crtc_display_start());
         seen_.screen_rows.push_back(current_display().rows);
@@ -85,7 +86,8 @@ std::string panel_cells(int column, int row)
 {
     std::string text;
     for (int at = column; at < STATUS_PANEL_COLUMNS; ++at) {
-        text += static_cast<char>(status_panel[((row - 1) * STATUS_PANEL_COLUMNS + at - 1) * CELL_BYTES]);
+        text += static_cast<char>(
+            status_panel[((row - 1) * STATUS_PANEL_COLUMNS + at - 1) * CELL_BYTES]);
     }
     return text;
 }
@@ -96,15 +98,20 @@ constexpr uint8_t FIELD_FILLER = 0xFE;
 ::testing::AssertionResult field_shows(const std::string& cells, const std::string& value)
 {
     bool ends = cells.size() == value.size() ||
-                (cells.size() > value.size() && (static_cast<uint8_t>(cells[value.size()]) == FIELD_FILLER ||
-                                                 cells[value.size()] == ']' || cells[value.size()] == ' '));
+                (cells.size() > value.size() &&
+                 (static_cast<uint8_t>(cells[value.size()]) == FIELD_FILLER ||
+                  cells[value.size()] == ']' || cells[value.size()] == ' '));
     if (cells.compare(0, value.size(), value) == 0 && ends) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the field shows \"" << cells << "\", not \"" << value << "\"";
+    return ::testing::AssertionFailure()
+           << "the field shows \"" << cells << "\", not \"" << value << "\"";
 }
 
 // ---- One run in a child process, its outcome sent back through a pipe.
 
-void put(std::string& out, const std::string& text) { out += std::to_string(text.size()) + ":" + text; }
+void put(std::string& out, const std::string& text)
+{
+    out += std::to_string(text.size()) + ":" + text;
+}
 
 std::string take(const std::string& in, size_t& at)
 {
@@ -165,7 +172,8 @@ outcome run_program(std::vector<std::string> arguments, const std::vector<int>& 
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    headless_outcome ended = host.run([&] { seen.status = brindlecap_main(static_cast<int>(arguments.size()), argv.data()); });
+    headless_outcome ended = host.run(
+        [&] { seen.status = brindlecap_main(static_cast<int>(arguments.size()), argv.data()); });
     if (ended.exited) seen.status = ended.status;
     seen.closing = closing_message();
     seen.keys_left = static_cast<int>(host.keys_left());
@@ -181,8 +189,8 @@ outcome run_program(std::vector<std::string> arguments, const std::vector<int>& 
 // Runs the program in a child, as the unprivileged user when asked and the
 // tests run as the superuser. False when the child could not become that
 // user.
-bool run_in_child(bool unprivileged, const std::vector<std::string>& arguments, const std::vector<int>& keys,
-                  outcome* seen)
+bool run_in_child(bool unprivileged, const std::vector<std::string>& arguments,
+                  const std::vector<int>& keys, outcome* seen)
 {
     int channel[2];
     if (pipe(channel) != 0) return false;
@@ -190,7 +198,8 @@ bool run_in_child(bool unprivileged, const std::vector<std::string>& arguments, 
     if (child == 0) {
         close(channel[0]);
         alarm(CASE_TIME_LIMIT_SECONDS);
-        if (unprivileged && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) {
+        if (unprivileged && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) {
             _exit(SETUP_FAILED);
         }
         std::string encoded = encode(run_program(arguments, keys));
@@ -204,12 +213,14 @@ bool run_in_child(bool unprivileged, const std::vector<std::string>& arguments, 
     close(channel[1]);
     std::string encoded;
     char chunk[4096];
-    for (ssize_t got; (got = read(channel[0], chunk, sizeof chunk)) > 0;) encoded.append(chunk, static_cast<size_t>(got));
+    for (ssize_t got; (got = read(channel[0], chunk, sizeof chunk)) > 0;)
+        encoded.append(chunk, static_cast<size_t>(got));
     close(channel[0]);
     int how = 0;
     waitpid(child, &how, 0);
     if (WIFEXITED(how) && WEXITSTATUS(how) == SETUP_FAILED) return false;
-    EXPECT_TRUE(WIFEXITED(how) && WEXITSTATUS(how) == 0) << "the run did not end by itself (wait status " << how << ")";
+    EXPECT_TRUE(WIFEXITED(how) && WEXITSTATUS(how) == 0)
+        << "the run did not end by itself (wait status " << how << ")";
     if (encoded.empty()) return true;
     *seen = decode(encoded);
     return true;
@@ -218,7 +229,8 @@ bool run_in_child(bool unprivileged, const std::vector<std::string>& arguments, 
 std::vector<std::string> listing(const std::string& path)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(path))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -226,7 +238,8 @@ std::vector<std::string> listing(const std::string& path)
 std::string labelled_rows(size_t bytes)
 {
     std::string picture;
-    for (int row = 0; picture.size() < bytes; ++row) picture += "row " + std::to_string(row) + "\r\n";
+    for (int row = 0; picture.size() < bytes; ++row)
+        picture += "row " + std::to_string(row) + "\r\n";
     picture.resize(bytes);
     return picture;
 }
@@ -242,13 +255,17 @@ std::string author_record(const std::string& author)
 }
 
 // A picture of exactly `bytes` bytes that ends in Ann's author code.
-std::string picture_with_record_of(size_t bytes) { return labelled_rows(bytes - AUTHOR_RECORD_BYTES) + author_record("Ann"); }
+std::string picture_with_record_of(size_t bytes)
+{
+    return labelled_rows(bytes - AUTHOR_RECORD_BYTES) + author_record("Ann");
+}
 
-constexpr std::filesystem::perms READ_ONLY =
-    std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+constexpr std::filesystem::perms READ_ONLY = std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read;
 constexpr std::filesystem::perms READ_AND_ENTER = READ_ONLY | std::filesystem::perms::owner_exec |
-                                                 std::filesystem::perms::group_exec |
-                                                 std::filesystem::perms::others_exec;
+                                                  std::filesystem::perms::group_exec |
+                                                  std::filesystem::perms::others_exec;
 
 // ---- Pictures.
 
@@ -272,40 +289,116 @@ TEST(FileFaults, EachOddPictureIsShownOrSkippedAndLeftAsItWas)
 {
     const std::string picture_name = "p.ans";
     auto file_of = [&](const std::string& bytes) {
-        return [bytes, picture_name](const ScratchFolder& folder) { folder.write(picture_name, bytes); };
+        return [bytes, picture_name](const ScratchFolder& folder) {
+            folder.write(picture_name, bytes);
+        };
     };
     const std::string hostile_name = "\x1b]2;owned\x07\x01\x7f\xff\xfe.ans";
     const std::vector<picture_case> cases = {
         {"empty", file_of(""), {"*.ans"}, false, 1, "0", "0", NOT_IN_ANSI, 0, ""},
         {"a single 1Ah", file_of("\x1a"), {"*.ans"}, false, 1, "1", "0", NOT_IN_ANSI, 0, ""},
-        {"63 bytes: an author code alone", file_of(author_record("Ann")), {"*.ans"}, false, 1, "0", "0", "Ann", 0, ""},
-        {"64000 bytes ending in an author code", file_of(picture_with_record_of(LOADED_BYTES)), {"*.ans"}, false, 1,
-         "63937", "6504", "Ann", 0, ""},
-        {"64001 bytes: the author code is past what is loaded", file_of(picture_with_record_of(LOADED_BYTES + 1)),
-         {"*.ans"}, false, 1, "64000", "6504", NOT_IN_ANSI, 0, ""},
-        {"1 MB", file_of(picture_with_record_of(ONE_MEGABYTE)), {"*.ans"}, false, 1, "64000", "6511", NOT_IN_ANSI, 0,
+        {"63 bytes: an author code alone",
+         file_of(author_record("Ann")),
+         {"*.ans"},
+         false,
+         1,
+         "0",
+         "0",
+         "Ann",
+         0,
          ""},
-        {"a folder that matches", [](const ScratchFolder& folder) { mkdir((folder.path() + "/dir.ans").c_str(), 0755); },
-         {"*.ans"}, false, 0, "", "", "", 1, "No file matches \"*.ans\".\n"},
-        {"a FIFO that matches", [](const ScratchFolder& folder) { mkfifo((folder.path() + "/fifo.ans").c_str(), 0644); },
-         {"fifo.ans"}, false, 0, "", "", "", 1, "No file matches \"fifo.ans\".\n"},
+        {"64000 bytes ending in an author code",
+         file_of(picture_with_record_of(LOADED_BYTES)),
+         {"*.ans"},
+         false,
+         1,
+         "63937",
+         "6504",
+         "Ann",
+         0,
+         ""},
+        {"64001 bytes: the author code is past what is loaded",
+         file_of(picture_with_record_of(LOADED_BYTES + 1)),
+         {"*.ans"},
+         false,
+         1,
+         "64000",
+         "6504",
+         NOT_IN_ANSI,
+         0,
+         ""},
+        {"1 MB",
+         file_of(picture_with_record_of(ONE_MEGABYTE)),
+         {"*.ans"},
+         false,
+         1,
+         "64000",
+         "6511",
+         NOT_IN_ANSI,
+         0,
+         ""},
+        {"a folder that matches",
+         [](const ScratchFolder& folder) { mkdir((folder.path() + "/dir.ans").c_str(), 0755); },
+         {"*.ans"},
+         false,
+         0,
+         "",
+         "",
+         "",
+         1,
+         "No file matches \"*.ans\".\n"},
+        {"a FIFO that matches",
+         [](const ScratchFolder& folder) { mkfifo((folder.path() + "/fifo.ans").c_str(), 0644); },
+         {"fifo.ans"},
+         false,
+         0,
+         "",
+         "",
+         "",
+         1,
+         "No file matches \"fifo.ans\".\n"},
         {"a file without read permission",
          [&](const ScratchFolder& folder) {
              folder.write(picture_name, "secret\r\n");
-             std::filesystem::permissions(folder.path() + "/" + picture_name, std::filesystem::perms::owner_write);
+             std::filesystem::permissions(folder.path() + "/" + picture_name,
+                                          std::filesystem::perms::owner_write);
          },
-         {"*.ans"}, true, 0, "", "", "", 1, "Could not open \"p.ans\".\n"},
+         {"*.ans"},
+         true,
+         0,
+         "",
+         "",
+         "",
+         1,
+         "Could not open \"p.ans\".\n"},
         {"an unreadable file among readable ones",
          [&](const ScratchFolder& folder) {
              folder.write("a.ans", "first\r\n");
              folder.write(picture_name, "secret\r\n");
-             std::filesystem::permissions(folder.path() + "/" + picture_name, std::filesystem::perms::owner_write);
+             std::filesystem::permissions(folder.path() + "/" + picture_name,
+                                          std::filesystem::perms::owner_write);
              folder.write("z.ans", "last\r\n");
          },
-         {"*.ans"}, true, 2, "6", "1", NOT_IN_ANSI, 0, "Could not open \"p.ans\".\n", "z.ans"},
+         {"*.ans"},
+         true,
+         2,
+         "6",
+         "1",
+         NOT_IN_ANSI,
+         0,
+         "Could not open \"p.ans\".\n",
+         "z.ans"},
         {"a name with an escape, control bytes and bytes not UTF-8",
-         [&](const ScratchFolder& folder) { folder.write(hostile_name, "picture\r\n"); }, {hostile_name}, false, 1,
-         "9", "1", NOT_IN_ANSI, 0, "", hostile_name},
+         [&](const ScratchFolder& folder) { folder.write(hostile_name, "picture\r\n"); },
+         {hostile_name},
+         false,
+         1,
+         "9",
+         "1",
+         NOT_IN_ANSI,
+         0,
+         "",
+         hostile_name},
     };
     for (const picture_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,7 +411,8 @@ TEST(FileFaults, EachOddPictureIsShownOrSkippedAndLeftAsItWas)
 
         outcome seen;
         std::vector<int> keys(static_cast<size_t>(c.pictures_shown), KEY_ENTER);
-        if (!run_in_child(c.unprivileged, c.arguments, keys, &seen)) GTEST_SKIP() << "cannot become user " << NOBODY;
+        if (!run_in_child(c.unprivileged, c.arguments, keys, &seen))
+            GTEST_SKIP() << "cannot become user " << NOBODY;
         EXPECT_EQ(static_cast<int>(seen.screens.size()), c.pictures_shown);
         EXPECT_EQ(seen.keys_left, 0);
         EXPECT_EQ(seen.status, c.status);
@@ -338,7 +432,8 @@ TEST(FileFaults, EachOddPictureIsShownOrSkippedAndLeftAsItWas)
 
 struct settings_case {
     const char* name;
-    std::function<void(const ScratchFolder&)> make;  // bc3.cfg, or none, and the folder's permissions
+    std::function<void(const ScratchFolder&)>
+        make;  // bc3.cfg, or none, and the folder's permissions
     std::vector<std::string> arguments;
     std::vector<int> keys;
     bool unprivileged;
@@ -352,7 +447,10 @@ struct settings_case {
     size_t settings_after_bytes;
 };
 
-void write_settings(const ScratchFolder& folder, const std::string& bytes) { folder.write("bc3.cfg", bytes); }
+void write_settings(const ScratchFolder& folder, const std::string& bytes)
+{
+    folder.write("bc3.cfg", bytes);
+}
 
 // The settings file's bytes; reading anything but a plain file could wait
 // for ever, so for that only what it is.
@@ -378,36 +476,112 @@ TEST(FileFaults, EachOddSettingsFileGivesSettingsAndIsLeftOrWrittenWhole)
     const std::string picture = labelled_rows(PICTURE_BYTES);
     const std::vector<int> down_then_esc = {'P', KEY_ESC};  // P scrolls down like the Down arrow
     const std::vector<settings_case> cases = {
-        {"absent: the menu first, its defaults saved", [](const ScratchFolder&) {}, {"p.ans"}, {'q', KEY_ESC}, false,
-         {"VGA Type", "Filename"}, {}, 25, 0, "", "\x01\x00\x01", 3},
+        {"absent: the menu first, its defaults saved",
+         [](const ScratchFolder&) {},
+         {"p.ans"},
+         {'q', KEY_ESC},
+         false,
+         {"VGA Type", "Filename"},
+         {},
+         25,
+         0,
+         "",
+         "\x01\x00\x01",
+         3},
         {"empty: every setting 255, so no frontend, 25 rows and no scrolling method",
-         [](const ScratchFolder& folder) { write_settings(folder, ""); }, {"p.ans"}, down_then_esc, false,
-         {"row 0", "row 0"}, {0, 0}, 25, 0, "", nullptr, 0},
+         [](const ScratchFolder& folder) { write_settings(folder, ""); },
+         {"p.ans"},
+         down_then_esc,
+         false,
+         {"row 0", "row 0"},
+         {0, 0},
+         25,
+         0,
+         "",
+         nullptr,
+         0},
         {"short: Good scrolling, the missing bytes 255",
-         [](const ScratchFolder& folder) { write_settings(folder, "\x02"); }, {"p.ans"},
-         down_then_esc, false, {"row 0", "row 0"}, {0, 80}, 25, 0, "", nullptr, 0},
+         [](const ScratchFolder& folder) { write_settings(folder, "\x02"); },
+         {"p.ans"},
+         down_then_esc,
+         false,
+         {"row 0", "row 0"},
+         {0, 80},
+         25,
+         0,
+         "",
+         nullptr,
+         0},
         {"long: the first three bytes count",
-         [](const ScratchFolder& folder) { write_settings(folder, std::string("\x00\x01\x00", 3) + std::string(1000, '\x02')); },
-         {"p.ans"}, down_then_esc, false, {"row 0", "row 0"}, {0, 80}, 50, 0, "", nullptr, 0},
+         [](const ScratchFolder& folder) {
+             write_settings(folder, std::string("\x00\x01\x00", 3) + std::string(1000, '\x02'));
+         },
+         {"p.ans"},
+         down_then_esc,
+         false,
+         {"row 0", "row 0"},
+         {0, 80},
+         50,
+         0,
+         "",
+         nullptr,
+         0},
         {"unwritable: the menu's choice holds for the run only, the file stays",
          [](const ScratchFolder& folder) {
              write_settings(folder, std::string("\x01\x00\x00", 3));
              std::filesystem::permissions(folder.path() + "/bc3.cfg", READ_ONLY);
          },
-         {"-C"}, {'2', 'q'}, true, {"Cheap", "50"}, {}, 25, 0, NOT_SAVED, nullptr, 0},
+         {"-C"},
+         {'2', 'q'},
+         true,
+         {"Cheap", "50"},
+         {},
+         25,
+         0,
+         NOT_SAVED,
+         nullptr,
+         0},
         {"absent in a read-only folder: the menu's settings carry the run",
-         [](const ScratchFolder& folder) { read_only_folder(folder); }, {"p.ans"}, {'3', 'q', KEY_ESC}, true,
-         {"Yes", "No ", "row 0"}, {}, 25, 0, NOT_SAVED, nullptr, 0},
+         [](const ScratchFolder& folder) { read_only_folder(folder); },
+         {"p.ans"},
+         {'3', 'q', KEY_ESC},
+         true,
+         {"Yes", "No ", "row 0"},
+         {},
+         25,
+         0,
+         NOT_SAVED,
+         nullptr,
+         0},
         {"a FIFO: neither read nor written, and nothing waits for it",
-         [](const ScratchFolder& folder) { mkfifo((folder.path() + "/bc3.cfg").c_str(), 0666); }, {"p.ans"},
-         {'3', 'q', KEY_ESC}, false, {"Yes", "No ", "row 0"}, {}, 25, 0, NOT_SAVED, nullptr, 0},
+         [](const ScratchFolder& folder) { mkfifo((folder.path() + "/bc3.cfg").c_str(), 0666); },
+         {"p.ans"},
+         {'3', 'q', KEY_ESC},
+         false,
+         {"Yes", "No ", "row 0"},
+         {},
+         25,
+         0,
+         NOT_SAVED,
+         nullptr,
+         0},
         {"writable in a read-only folder: written in place",
          [](const ScratchFolder& folder) {
              write_settings(folder, std::string("\x01\x00\x00", 3));
-             if (geteuid() == 0 && chown((folder.path() + "/bc3.cfg").c_str(), NOBODY, NOBODY) != 0) return;
+             if (geteuid() == 0 && chown((folder.path() + "/bc3.cfg").c_str(), NOBODY, NOBODY) != 0)
+                 return;
              read_only_folder(folder);
          },
-         {"-C"}, {'2', 'q'}, true, {"25", "50"}, {}, 25, 0, "", "\x01\x01\x00", 3},
+         {"-C"},
+         {'2', 'q'},
+         true,
+         {"25", "50"},
+         {},
+         25,
+         0,
+         "",
+         "\x01\x01\x00",
+         3},
     };
     for (const settings_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -421,11 +595,13 @@ TEST(FileFaults, EachOddSettingsFileGivesSettingsAndIsLeftOrWrittenWhole)
         std::sort(after.begin(), after.end());
 
         outcome seen;
-        if (!run_in_child(c.unprivileged, c.arguments, c.keys, &seen)) GTEST_SKIP() << "cannot become user " << NOBODY;
+        if (!run_in_child(c.unprivileged, c.arguments, c.keys, &seen))
+            GTEST_SKIP() << "cannot become user " << NOBODY;
         ASSERT_EQ(seen.screens.size(), c.screens_show.size());
         for (size_t i = 0; i < c.screens_show.size(); ++i) {
-            EXPECT_NE(seen.screens[i].find(c.screens_show[i]), std::string::npos) << "screen " << i << "\n"
-                                                                                   << seen.screens[i];
+            EXPECT_NE(seen.screens[i].find(c.screens_show[i]), std::string::npos)
+                << "screen " << i << "\n"
+                << seen.screens[i];
         }
         if (!c.display_starts.empty()) {
             EXPECT_EQ(seen.display_starts, c.display_starts);
@@ -449,7 +625,8 @@ TEST(FileFaults, EachOddSettingsFileGivesSettingsAndIsLeftOrWrittenWhole)
 // with the new settings in the file it names.
 TEST(FileFaults, SavingSettingsReplacesOnlyTheFileItself)
 {
-    constexpr auto PRIVATE = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    constexpr auto PRIVATE =
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
     const std::string before("\x01\x00\x00", 3);
     const std::string after("\x01\x01\x00", 3);
     struct saving_case {
@@ -475,13 +652,15 @@ TEST(FileFaults, SavingSettingsReplacesOnlyTheFileItself)
         SCOPED_TRACE(c.name);
         ScratchFolder folder;
         c.make(folder);
-        const std::filesystem::file_status link_before = std::filesystem::symlink_status(folder.path() + "/bc3.cfg");
+        const std::filesystem::file_status link_before =
+            std::filesystem::symlink_status(folder.path() + "/bc3.cfg");
         outcome seen;
         ASSERT_TRUE(run_in_child(false, {"-C"}, {'2', 'q'}, &seen));
         EXPECT_EQ(seen.closing, "");
         EXPECT_EQ(folder.read(c.file), after);
         EXPECT_EQ(std::filesystem::status(folder.path() + "/" + c.file).permissions(), PRIVATE);
-        EXPECT_EQ(std::filesystem::symlink_status(folder.path() + "/bc3.cfg").type(), link_before.type());
+        EXPECT_EQ(std::filesystem::symlink_status(folder.path() + "/bc3.cfg").type(),
+                  link_before.type());
     }
 }
 

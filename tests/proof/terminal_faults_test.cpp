@@ -30,7 +30,8 @@ std::string labelled_rows(int rows)
 {
     std::string bytes;
     for (int row = 0; row < rows; ++row) {
-        bytes += "\x1b[1;3" + std::to_string(row % 8) + "mrow " + std::to_string(row) + " of the picture\x1b[0m\r\n";
+        bytes += "\x1b[1;3" + std::to_string(row % 8) + "mrow " + std::to_string(row) +
+                 " of the picture\x1b[0m\r\n";
     }
     return bytes;
 }
@@ -52,18 +53,19 @@ constexpr char REPORT[] = ".report";
 std::string program_then_report(const ScratchFolder& folder, const std::string& arguments,
                                 const std::string& runner = "")
 {
-    return "cd " + shell_quoted(folder.path()) + " && mkdir -p " + REPORT + " && stty -g > " + REPORT +
-           "/modes-before; sh -c 'echo $$ > " + REPORT + "/pid; exec \"$@\"' sh " + runner + " " +
-           shell_quoted(BRINDLECAP_BINARY) + " " + arguments + " 2> " + REPORT + "/stderr; echo STATUS=$? > " +
-           REPORT + "/status; stty -g > " + REPORT + "/modes-after; stty -a > " + REPORT +
-           "/modes-all; echo DONE; sleep 60";
+    return "cd " + shell_quoted(folder.path()) + " && mkdir -p " + REPORT + " && stty -g > " +
+           REPORT + "/modes-before; sh -c 'echo $$ > " + REPORT + "/pid; exec \"$@\"' sh " +
+           runner + " " + shell_quoted(BRINDLECAP_BINARY) + " " + arguments + " 2> " + REPORT +
+           "/stderr; echo STATUS=$? > " + REPORT + "/status; stty -g > " + REPORT +
+           "/modes-after; stty -a > " + REPORT + "/modes-all; echo DONE; sleep 60";
 }
 
 // The program as an unprivileged user, for whom permission bits count.
 std::string as_unprivileged_user()
 {
     if (geteuid() != 0) return "";
-    return "setpriv --reuid=" + std::to_string(NOBODY) + " --regid=" + std::to_string(NOBODY) + " --clear-groups";
+    return "setpriv --reuid=" + std::to_string(NOBODY) + " --regid=" + std::to_string(NOBODY) +
+           " --clear-groups";
 }
 
 std::vector<std::string> listing(const std::string& path)
@@ -98,7 +100,10 @@ protected:
     {
         if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
     }
-    std::string report(const std::string& name) const { return file_content(folder_.path() + "/" + REPORT + "/" + name); }
+    std::string report(const std::string& name) const
+    {
+        return file_content(folder_.path() + "/" + REPORT + "/" + name);
+    }
     std::string status() const { return report("status"); }
     pid_t program_id() const { return static_cast<pid_t>(std::stol(report("pid"))); }
 
@@ -135,14 +140,33 @@ protected:
 std::vector<waiting_place> waiting_places()
 {
     return {
-        {"viewer", "picture.ans", GOOD_WALK_SETTINGS, "row 3 of the picture", "row 3 of the picture", {}, {"Escape"},
-         nullptr, true},
+        {"viewer",
+         "picture.ans",
+         GOOD_WALK_SETTINGS,
+         "row 3 of the picture",
+         "row 3 of the picture",
+         {},
+         {"Escape"},
+         nullptr,
+         true},
         {"menu", "-C", GOOD_WALK_SETTINGS, "VGA Type", "VGA Type", {}, {"q"}},
-        {"dialogue", "-A picture.ans", GOOD_WALK_SETTINGS, "Enter author of ansi:", "Enter a description:",
-         {"A", "n", "n", "Enter", "2"}, {"Enter", "n"}, "picture.ans"},
+        {"dialogue",
+         "-A picture.ans",
+         GOOD_WALK_SETTINGS,
+         "Enter author of ansi:",
+         "Enter a description:",
+         {"A", "n", "n", "Enter", "2"},
+         {"Enter", "n"},
+         "picture.ans"},
         {"first-run menu", "picture.ans", "", "VGA Type", "[50]", {"2"}, {"3", "q", "Escape"}},
-        {"dialogue for a new picture", "-A new.ans", GOOD_WALK_SETTINGS, "Enter author of ansi:",
-         "Enter a description:", {"A", "n", "n", "Enter", "2"}, {"Enter", "n"}, "new.ans"},
+        {"dialogue for a new picture",
+         "-A new.ans",
+         GOOD_WALK_SETTINGS,
+         "Enter author of ansi:",
+         "Enter a description:",
+         {"A", "n", "n", "Enter", "2"},
+         {"Enter", "n"},
+         "new.ans"},
     };
 }
 
@@ -152,8 +176,8 @@ TEST_F(TerminalFaults, EndingSignalsInEveryPlaceGiveTheTerminalBackAndLeaveThePi
     for (const waiting_place& place : waiting_places()) {
         std::vector<int> signals = {SIGINT, SIGTERM, SIGHUP};
         if (place.every_ending_signal) {
-            signals.insert(signals.end(), {SIGQUIT, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ, SIGUSR1, SIGUSR2,
-                                           SIGALRM, SIGVTALRM, SIGPROF});
+            signals.insert(signals.end(), {SIGQUIT, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ,
+                                           SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF});
         }
         for (int signal_number : signals) {
             SCOPED_TRACE(std::string(place.name) + ", signal " + std::to_string(signal_number));
@@ -165,11 +189,15 @@ TEST_F(TerminalFaults, EndingSignalsInEveryPlaceGiveTheTerminalBackAndLeaveThePi
             ASSERT_TRUE(pane.wait_for_text(place.shown)) << pane.text();
             ASSERT_EQ(kill(program_id(), signal_number), 0);
             ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
-            EXPECT_EQ(status(), "STATUS=" + std::to_string(SHELL_SIGNAL_STATUS_BASE + signal_number) + "\n");
+            EXPECT_EQ(status(),
+                      "STATUS=" + std::to_string(SHELL_SIGNAL_STATUS_BASE + signal_number) + "\n");
             expect_terminal_given_back(pane);
             expect_silence();
-            EXPECT_EQ(pane.text().find(place.shown), std::string::npos) << "left on the main screen\n" << pane.text();
-            EXPECT_EQ(folder_.read("picture.ans"), picture) << "the picture is byte for byte as before";
+            EXPECT_EQ(pane.text().find(place.shown), std::string::npos)
+                << "left on the main screen\n"
+                << pane.text();
+            EXPECT_EQ(folder_.read("picture.ans"), picture)
+                << "the picture is byte for byte as before";
             EXPECT_EQ(folder_.read("bc3.cfg"), place.settings);
             std::vector<std::string> expected = {"bc3.cfg", "picture.ans"};
             if (place.settings.empty()) expected.erase(expected.begin());
@@ -194,8 +222,7 @@ TEST_F(TerminalFaults, StopAndContinueInEveryPlace)
         run.replace(run.find(stopped_mark), stopped_mark.size(),
                     "stty -a > " + std::string(REPORT) + "/modes-stopped; fg; " + stopped_mark);
         TmuxPane pane("set -m; " + run);
-        ASSERT_TRUE(pane.wait_for_text(place.ready))
-            << pane.text();
+        ASSERT_TRUE(pane.wait_for_text(place.ready)) << pane.text();
         pane.keys(place.keys_to_get_there);
         ASSERT_TRUE(pane.wait_for_text(place.shown)) << pane.text();
         ASSERT_EQ(kill(program_id(), SIGTSTP), 0);
@@ -203,9 +230,11 @@ TEST_F(TerminalFaults, StopAndContinueInEveryPlace)
         std::string stopped = report("modes-stopped");
         EXPECT_NE(stopped.find(" icanon "), std::string::npos) << stopped;
         EXPECT_NE(stopped.find(" echo "), std::string::npos) << stopped;
-        ASSERT_TRUE(pane.wait_for(
-            [&] { return pane.format("alternate_on") == "1" && pane.text().find(place.shown) != std::string::npos; }))
-            << "taken again and drawn in full\n" << pane.text();
+        ASSERT_TRUE(pane.wait_for([&] {
+            return pane.format("alternate_on") == "1" &&
+                   pane.text().find(place.shown) != std::string::npos;
+        })) << "taken again and drawn in full\n"
+            << pane.text();
         pane.keys(place.keys_to_finish);
         ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
         EXPECT_EQ(status(), "STATUS=0\n");
@@ -218,7 +247,10 @@ TEST_F(TerminalFaults, StopAndContinueInEveryPlace)
             std::string after = folder_.read(place.appended_to);
             ASSERT_EQ(after.size(), before.size() + RECORD_BYTES);
             EXPECT_EQ(after.substr(0, before.size()), before);
-            EXPECT_EQ(after.substr(before.size(), 5), std::string("\x1a" "Ann", 4) + '\0');
+            EXPECT_EQ(after.substr(before.size(), 5), std::string("\x1a"
+                                                                  "Ann",
+                                                                  4) +
+                                                          '\0');
         }
     }
 }
@@ -281,8 +313,10 @@ TEST_F(TerminalFaults, ResizedDuringASmoothScroll)
 // settings file made and the picture untouched.
 TEST(NoTerminalFaults, EveryCommandSaysOneLineAndTouchesNothing)
 {
-    if (std::system("command -v setsid >/dev/null 2>&1") != 0) GTEST_SKIP() << "setsid is not installed";
-    for (const char* arguments : {"", "picture.ans", "missing.ans", "'*.ans'", "-C", "-A picture.ans"}) {
+    if (std::system("command -v setsid >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "setsid is not installed";
+    for (const char* arguments :
+         {"", "picture.ans", "missing.ans", "'*.ans'", "-C", "-A picture.ans"}) {
         SCOPED_TRACE(arguments);
         ScratchFolder folder;
         const std::string picture = labelled_rows(3);
@@ -312,26 +346,30 @@ TEST_F(TerminalFaults, AdderRefusesWhatItCannotAppendTo)
     folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
     const std::string picture = labelled_rows(3);
     folder_.write("read-only.ans", picture);
-    std::filesystem::permissions(folder_.path() + "/read-only.ans", std::filesystem::perms::owner_read |
-                                                                        std::filesystem::perms::group_read |
-                                                                        std::filesystem::perms::others_read);
+    std::filesystem::permissions(folder_.path() + "/read-only.ans",
+                                 std::filesystem::perms::owner_read |
+                                     std::filesystem::perms::group_read |
+                                     std::filesystem::perms::others_read);
     std::filesystem::permissions(folder_.path(), std::filesystem::perms::all);
     mkfifo((folder_.path() + "/fifo.ans").c_str(), 0666);
     std::filesystem::create_directory(folder_.path() + "/folder.ans");
     std::filesystem::create_directory(folder_.path() + "/locked");
-    std::filesystem::permissions(folder_.path() + "/locked",
-                                 std::filesystem::perms::all & ~std::filesystem::perms::owner_write &
-                                     ~std::filesystem::perms::group_write & ~std::filesystem::perms::others_write);
-    for (const char* name :
-         {"missing-folder/picture.ans", "read-only.ans", "fifo.ans", "folder.ans", "locked/new.ans"}) {
+    std::filesystem::permissions(
+        folder_.path() + "/locked",
+        std::filesystem::perms::all & ~std::filesystem::perms::owner_write &
+            ~std::filesystem::perms::group_write & ~std::filesystem::perms::others_write);
+    for (const char* name : {"missing-folder/picture.ans", "read-only.ans", "fifo.ans",
+                             "folder.ans", "locked/new.ans"}) {
         SCOPED_TRACE(name);
-        TmuxPane pane(program_then_report(folder_, std::string("-A ") + name, as_unprivileged_user()));
+        TmuxPane pane(
+            program_then_report(folder_, std::string("-A ") + name, as_unprivileged_user()));
         ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
         EXPECT_NE(pane.text().find("Error: file does not exit."), std::string::npos) << pane.text();
         EXPECT_EQ(status(), "STATUS=1\n");
         EXPECT_EQ(folder_.read("read-only.ans"), picture);
         EXPECT_EQ(listing(folder_.path()),
-                  (std::vector<std::string>{"bc3.cfg", "fifo.ans", "folder.ans", "locked", "read-only.ans"}));
+                  (std::vector<std::string>{"bc3.cfg", "fifo.ans", "folder.ans", "locked",
+                                            "read-only.ans"}));
         EXPECT_FALSE(folder_.exists("locked/new.ans"));
     }
 }
@@ -341,7 +379,8 @@ TEST_F(TerminalFaults, AdderRefusesWhatItCannotAppendTo)
 TEST_F(TerminalFaults, AdderOnAFullDeviceSaysSoAfterTheEnd)
 {
     struct stat info;
-    if (stat("/dev/full", &info) != 0 || !S_ISCHR(info.st_mode)) GTEST_SKIP() << "no /dev/full device here";
+    if (stat("/dev/full", &info) != 0 || !S_ISCHR(info.st_mode))
+        GTEST_SKIP() << "no /dev/full device here";
     folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
     TmuxPane pane(program_then_report(folder_, "-A /dev/full"));
     ASSERT_TRUE(pane.wait_for_text("Enter author of ansi:")) << pane.text();
@@ -367,20 +406,35 @@ TEST_F(TerminalFaults, AdderOnAFullDeviceSaysSoAfterTheEnd)
 TEST_F(TerminalFaults, EscapeSequencesOfAPictureAndANameStayInert)
 {
     const std::string hostile =
-        "A\x1b]52;c;b3duZWQ=\x07" "B\x1b]0;owned\x07" "C\x1b]2;owned\x1b\\" "D\x1bP+q544e\x1b\\"
-        "E\x1b[?1049h" "F\x1b[?1000h\x1b[?1006h" "G\x1b" "c" "H\x9b" "31m\x9d" "0;owned\x9c" "I\x90q\x9c\r\n";
+        "A\x1b]52;c;b3duZWQ=\x07"
+        "B\x1b]0;owned\x07"
+        "C\x1b]2;owned\x1b\\"
+        "D\x1bP+q544e\x1b\\"
+        "E\x1b[?1049h"
+        "F\x1b[?1000h\x1b[?1006h"
+        "G\x1b"
+        "c"
+        "H\x9b"
+        "31m\x9d"
+        "0;owned\x9c"
+        "I\x90q\x9c\r\n";
     const std::string name = "\x1b]2;owned\x07\x01\x7f\xff\xfe.ans";
     // An author code whose texts are commands too, for the status panel.
     constexpr size_t TEXT_FIELD_BYTES = 30;
-    auto field = [](const std::string& text) { return text + std::string(TEXT_FIELD_BYTES - text.size(), '\0'); };
-    const std::string record = "\x1a" + field("\x1b]2;owned\x07\x1b[?1049h\x1b" "c\x90q\x9c") + '\0' +
-                               field("\x1bP1$r\x1b\\\x1b]52;c;b3duZWQ=\x07") + '\0';
+    auto field = [](const std::string& text) {
+        return text + std::string(TEXT_FIELD_BYTES - text.size(), '\0');
+    };
+    const std::string record = "\x1a" +
+                               field(
+                                   "\x1b]2;owned\x07\x1b[?1049h\x1b"
+                                   "c\x90q\x9c") +
+                               '\0' + field("\x1bP1$r\x1b\\\x1b]52;c;b3duZWQ=\x07") + '\0';
     folder_.write(name, hostile + labelled_rows(3) + record);
     folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
     const std::string recording = folder_.path() + "/" + REPORT + "-output";
     {
-        TmuxPane pane(program_then_report(folder_, "'*.ans'"), TmuxPane::DEFAULT_COLUMNS, TmuxPane::DEFAULT_ROWS,
-                      recording);
+        TmuxPane pane(program_then_report(folder_, "'*.ans'"), TmuxPane::DEFAULT_COLUMNS,
+                      TmuxPane::DEFAULT_ROWS, recording);
         ASSERT_TRUE(pane.wait_for_text("row 2 of the picture")) << pane.text();
         pane.keys({"S"});
         ASSERT_TRUE(pane.wait_for_text("Filename [")) << pane.text();
@@ -392,15 +446,20 @@ TEST_F(TerminalFaults, EscapeSequencesOfAPictureAndANameStayInert)
         expect_silence();
     }
     const std::string output = file_content(recording);
-    ASSERT_NE(output.find("row 2 of the picture"), std::string::npos) << "the recording holds the program's output";
+    ASSERT_NE(output.find("row 2 of the picture"), std::string::npos)
+        << "the recording holds the program's output";
     auto count = [&](const std::string& part) {
         size_t found = 0;
-        for (size_t at = output.find(part); at != std::string::npos; at = output.find(part, at + 1)) ++found;
+        for (size_t at = output.find(part); at != std::string::npos; at = output.find(part, at + 1))
+            ++found;
         return found;
     };
     EXPECT_EQ(count("\x1b]"), 0u) << "an operating system command";
     EXPECT_EQ(count("\x1bP"), 0u) << "a device control string";
-    EXPECT_EQ(count("\x1b" "c"), 0u) << "a full reset";
+    EXPECT_EQ(count("\x1b"
+                    "c"),
+              0u)
+        << "a full reset";
     EXPECT_EQ(count("\x1b[?1000"), 0u) << "mouse reporting";
     EXPECT_EQ(count("\x1b[?1006"), 0u) << "mouse reporting";
     // The program's own: one switch to the alternate screen and one back.
@@ -411,7 +470,8 @@ TEST_F(TerminalFaults, EscapeSequencesOfAPictureAndANameStayInert)
         auto byte = static_cast<unsigned char>(output[i]);
         if (byte >= 0x80 && byte < 0xA0) {
             ASSERT_GT(i, 0u);
-            EXPECT_GE(static_cast<unsigned char>(output[i - 1]), 0x80) << "a raw C1 control at byte " << i;
+            EXPECT_GE(static_cast<unsigned char>(output[i - 1]), 0x80)
+                << "a raw C1 control at byte " << i;
         }
     }
 }

@@ -43,4 +43,7 @@ std::string ScratchFolder::read(const std::string& name) const
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool ScratchFolder::exists(const std::string& name) const { return std::filesystem::exists(path_ + "/" + name); }
+bool ScratchFolder::exists(const std::string& name) const
+{
+    return std::filesystem::exists(path_ + "/" + name);
+}

@@ -12,7 +12,10 @@ const uint8_t* cell(int column, int row, size_t base)
            static_cast<size_t>(column - 1) * CELL_BYTES;
 }
 
-char printable(uint8_t glyph) { return glyph >= 0x20 && glyph < 0x7F ? static_cast<char>(glyph) : '.'; }
+char printable(uint8_t glyph)
+{
+    return glyph >= 0x20 && glyph < 0x7F ? static_cast<char>(glyph) : '.';
+}
 
 }  // namespace
 

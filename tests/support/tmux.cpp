@@ -60,7 +60,8 @@ TmuxPane::TmuxPane(const std::string& command, int columns, int rows, const std:
                    std::to_string(rows) + " " + shell_quoted(start + command));
     socket_path_ = format("socket_path");
     if (!record_to.empty()) {
-        command_output(tmux() + " pipe-pane -o " + shell_quoted("cat > " + shell_quoted(record_to)));
+        command_output(tmux() + " pipe-pane -o " +
+                       shell_quoted("cat > " + shell_quoted(record_to)));
         command_output(tmux() + " wait-for -S recording");
     }
 }
@@ -88,7 +89,8 @@ std::string TmuxPane::coloured() const { return command_output(tmux() + " captur
 
 std::string TmuxPane::format(const std::string& name) const
 {
-    std::string value = command_output(tmux() + " display-message -p " + shell_quoted("#{" + name + "}"));
+    std::string value =
+        command_output(tmux() + " display-message -p " + shell_quoted("#{" + name + "}"));
     while (!value.empty() && value.back() == '\n') value.pop_back();
     return value;
 }
@@ -101,11 +103,15 @@ void TmuxPane::keys(const std::vector<std::string>& names) const
     }
 }
 
-void TmuxPane::type(const std::string& text) const { command_output(tmux() + " send-keys -l " + shell_quoted(text)); }
+void TmuxPane::type(const std::string& text) const
+{
+    command_output(tmux() + " send-keys -l " + shell_quoted(text));
+}
 
 void TmuxPane::resize(int columns, int rows) const
 {
-    command_output(tmux() + " resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+    command_output(tmux() + " resize-window -x " + std::to_string(columns) + " -y " +
+                   std::to_string(rows));
 }
 
 bool TmuxPane::wait_for(const std::function<bool()>& condition) const

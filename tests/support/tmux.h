@@ -25,8 +25,8 @@ public:
     // Starts `command` in sh in a new pane of the given size. With
     // `record_to`, every byte the pane's programs write is copied to that
     // file, from the first one on.
-    explicit TmuxPane(const std::string& command, int columns = DEFAULT_COLUMNS, int rows = DEFAULT_ROWS,
-                      const std::string& record_to = "");
+    explicit TmuxPane(const std::string& command, int columns = DEFAULT_COLUMNS,
+                      int rows = DEFAULT_ROWS, const std::string& record_to = "");
     ~TmuxPane();
     TmuxPane(const TmuxPane&) = delete;
     TmuxPane& operator=(const TmuxPane&) = delete;

@@ -14,7 +14,10 @@ struct script_end {};
 
 HeadlessHost::HeadlessHost(std::vector<int> keys) : keys_(keys.begin(), keys.end()) {}
 
-void HeadlessHost::add_keys(const std::vector<int>& keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
+void HeadlessHost::add_keys(const std::vector<int>& keys)
+{
+    keys_.insert(keys_.end(), keys.begin(), keys.end());
+}
 
 void HeadlessHost::add_text(const std::string& text)
 {

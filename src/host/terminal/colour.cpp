@@ -10,10 +10,22 @@ constexpr uint8_t BRIGHT_BIT = 0x08;
 constexpr uint8_t BASE_COLOUR_MASK = 0x07;
 
 constexpr std::array<Rgb, PC_COLOURS> VGA_PALETTE = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
 }};
 
 // PC colours count blue, green, red in bits 0-2; ANSI counts red, green, blue.
@@ -31,9 +43,11 @@ constexpr int GREY_FIRST_LEVEL = 8;
 constexpr int GREY_LEVEL_STEP = 10;
 constexpr int PALETTE_SIZE = 256;
 
-Rgb palette_colour(int index) {
+Rgb palette_colour(int index)
+{
     if (index >= GREY_START) {
-        auto level = static_cast<uint8_t>(GREY_FIRST_LEVEL + GREY_LEVEL_STEP * (index - GREY_START));
+        auto level =
+            static_cast<uint8_t>(GREY_FIRST_LEVEL + GREY_LEVEL_STEP * (index - GREY_START));
         return {level, level, level};
     }
     int cube = index - CUBE_START;
@@ -42,17 +56,20 @@ Rgb palette_colour(int index) {
             static_cast<uint8_t>(CUBE_LEVELS[cube % CUBE_SIDE])};
 }
 
-int distance(Rgb a, Rgb b) {
+int distance(Rgb a, Rgb b)
+{
     int red = a.red - b.red, green = a.green - b.green, blue = a.blue - b.blue;
     return red * red + green * green + blue * blue;
 }
 
-int sgr_16(uint8_t colour, int base) {
+int sgr_16(uint8_t colour, int base)
+{
     int code = base + ANSI_ORDER[colour & BASE_COLOUR_MASK];
     return (colour & BRIGHT_BIT) ? code + SGR_BRIGHT_OFFSET : code;
 }
 
-int search_palette(Rgb wanted) {
+int search_palette(Rgb wanted)
+{
     int best = CUBE_START;
     for (int index = CUBE_START; index < PALETTE_SIZE; ++index)
         if (distance(palette_colour(index), wanted) < distance(palette_colour(best), wanted))
@@ -62,7 +79,8 @@ int search_palette(Rgb wanted) {
 
 void append_number(std::string& out, int number) { out += std::to_string(number); }
 
-void append_rgb(std::string& out, Rgb rgb) {
+void append_rgb(std::string& out, Rgb rgb)
+{
     append_number(out, rgb.red);
     out += ';';
     append_number(out, rgb.green);
@@ -70,17 +88,20 @@ void append_rgb(std::string& out, Rgb rgb) {
     append_number(out, rgb.blue);
 }
 
-bool contains(const char* text, const char* word) {
+bool contains(const char* text, const char* word)
+{
     return text != nullptr && std::strstr(text, word) != nullptr;
 }
 
-bool equals(const char* text, const char* word) {
+bool equals(const char* text, const char* word)
+{
     return text != nullptr && std::strcmp(text, word) == 0;
 }
 
 }  // namespace
 
-ColourDepth colour_depth_from(const char* colorterm, const char* term) {
+ColourDepth colour_depth_from(const char* colorterm, const char* term)
+{
     if (equals(colorterm, "truecolor") || equals(colorterm, "24bit")) return ColourDepth::truecolor;
     if (contains(term, "256color")) return ColourDepth::palette256;
     return ColourDepth::ansi16;
@@ -88,7 +109,8 @@ ColourDepth colour_depth_from(const char* colorterm, const char* term) {
 
 Rgb vga_colour(uint8_t colour) { return VGA_PALETTE[colour % PC_COLOURS]; }
 
-int nearest_palette_index(uint8_t colour) {
+int nearest_palette_index(uint8_t colour)
+{
     static const std::array<int, PC_COLOURS> nearest = [] {
         std::array<int, PC_COLOURS> table{};
         for (int pc = 0; pc < PC_COLOURS; ++pc)
@@ -98,7 +120,8 @@ int nearest_palette_index(uint8_t colour) {
     return nearest[colour % PC_COLOURS];
 }
 
-void append_colours(std::string& out, uint8_t foreground, uint8_t background, ColourDepth depth) {
+void append_colours(std::string& out, uint8_t foreground, uint8_t background, ColourDepth depth)
+{
     out += "\x1b[";
     switch (depth) {
     case ColourDepth::ansi16:

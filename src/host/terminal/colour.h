@@ -5,9 +5,9 @@
 #include <string>
 
 enum class ColourDepth {
-    ansi16,     // the terminal's own 16 colours, SGR 30-37/90-97 and 40-47/100-107
-    palette256, // the nearest of the 256-colour palette's cube and grey ramp
-    truecolor,  // the VGA's exact colours as 24-bit RGB
+    ansi16,      // the terminal's own 16 colours, SGR 30-37/90-97 and 40-47/100-107
+    palette256,  // the nearest of the 256-colour palette's cube and grey ramp
+    truecolor,   // the VGA's exact colours as 24-bit RGB
 };
 
 // Reads what the terminal says it can do: COLORTERM "truecolor" or "24bit"

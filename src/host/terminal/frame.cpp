@@ -10,19 +10,22 @@ constexpr int BACKGROUND_SHIFT = 4;
 constexpr uint8_t BLINK_BIT = 0x80;
 constexpr uint8_t BLACK = 0;
 
-bool empty_glyph(uint8_t character) {
+bool empty_glyph(uint8_t character)
+{
     return character == ' ' || character == 0x00 || character == 0xFF;
 }
 
 // Rows the picture has moved up by the preset row scan, to the nearest row.
-int rounded_scan_rows(const Display& display) {
+int rounded_scan_rows(const Display& display)
+{
     int height = std::max(display.cell_height, 1);
     return (display.preset_row_scan + height / 2) / height;
 }
 
 }  // namespace
 
-Screen capture_screen(const Display& display) {
+Screen capture_screen(const Display& display)
+{
     Screen screen;
     int shift = rounded_scan_rows(display);
     screen.rows = display.rows;
@@ -30,9 +33,11 @@ Screen capture_screen(const Display& display) {
     screen.cells.resize(static_cast<size_t>(screen.rows) * FRAME_COLUMNS);
     for (int row = 0; row < screen.rows; ++row)
         for (int column = 0; column < FRAME_COLUMNS; ++column)
-            screen.cells[row * FRAME_COLUMNS + column] = {display.character_at(row + shift, column),
-                                                          display.attribute_at(row + shift, column)};
-    int cursor_offset = (display.cursor_row - 1) * FRAME_COLUMNS + (display.cursor_column - 1) - screen.top;
+            screen.cells[row * FRAME_COLUMNS + column] = {
+                display.character_at(row + shift, column),
+                display.attribute_at(row + shift, column)};
+    int cursor_offset =
+        (display.cursor_row - 1) * FRAME_COLUMNS + (display.cursor_column - 1) - screen.top;
     screen.cursor_visible = display.cursor_shape != 0;
     screen.cursor_row = cursor_offset >= 0 ? cursor_offset / FRAME_COLUMNS : -1;
     screen.cursor_column = cursor_offset >= 0 ? cursor_offset % FRAME_COLUMNS : -1;
@@ -40,7 +45,8 @@ Screen capture_screen(const Display& display) {
     return screen;
 }
 
-TerminalCell terminal_cell(VgaCell cell, bool blink_on) {
+TerminalCell terminal_cell(VgaCell cell, bool blink_on)
+{
     TerminalCell shown;
     shown.character = cell.character;
     shown.foreground = cell.attribute & FOREGROUND_MASK;
@@ -50,7 +56,8 @@ TerminalCell terminal_cell(VgaCell cell, bool blink_on) {
     return shown;
 }
 
-Frame compose_frame(const Screen& screen, bool blink_on, int terminal_rows, int terminal_columns) {
+Frame compose_frame(const Screen& screen, bool blink_on, int terminal_rows, int terminal_columns)
+{
     Frame frame;
     frame.rows = std::max(0, std::min(screen.rows, terminal_rows));
     frame.columns = std::max(0, std::min(FRAME_COLUMNS, terminal_columns));
@@ -66,18 +73,21 @@ Frame compose_frame(const Screen& screen, bool blink_on, int terminal_rows, int 
     return frame;
 }
 
-bool shows_blinking(const Screen& screen, int terminal_rows, int terminal_columns) {
+bool shows_blinking(const Screen& screen, int terminal_rows, int terminal_columns)
+{
     int rows = std::min(screen.rows, terminal_rows);
     int columns = std::min(FRAME_COLUMNS, terminal_columns);
     for (int row = 0; row < rows; ++row)
         for (int column = 0; column < columns; ++column) {
             VgaCell cell = screen.at(row, column);
-            if (!empty_glyph(cell.character) && terminal_cell(cell, true) != terminal_cell(cell, false))
+            if (!empty_glyph(cell.character) &&
+                terminal_cell(cell, true) != terminal_cell(cell, false))
                 return true;
         }
     return false;
 }
 
-bool is_blank(VgaCell cell) {
+bool is_blank(VgaCell cell)
+{
     return empty_glyph(cell.character) && terminal_cell(cell, true).background == BLACK;
 }

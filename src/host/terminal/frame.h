@@ -12,7 +12,8 @@ constexpr int FRAME_COLUMNS = 80;
 struct VgaCell {
     uint8_t character = ' ';
     uint8_t attribute = 0;
-    bool operator==(const VgaCell& other) const {
+    bool operator==(const VgaCell& other) const
+    {
         return character == other.character && attribute == other.attribute;
     }
 };
@@ -22,10 +23,10 @@ struct VgaCell {
 // picture has moved half a cell or more, the next row is at the top.
 struct Screen {
     int rows = 0;
-    int top = 0;  // cell offset in text memory of the top-left cell
+    int top = 0;                 // cell offset in text memory of the top-left cell
     std::vector<VgaCell> cells;  // rows x FRAME_COLUMNS
     bool cursor_visible = false;
-    int cursor_row = 0;     // on the screen, from 0; may lie off it
+    int cursor_row = 0;  // on the screen, from 0; may lie off it
     int cursor_column = 0;
     int console_cursor_row = 1;  // the console's cursor row, from 1
 
@@ -40,7 +41,8 @@ struct TerminalCell {
     uint8_t character = ' ';
     uint8_t foreground = 0;
     uint8_t background = 0;
-    bool operator==(const TerminalCell& other) const {
+    bool operator==(const TerminalCell& other) const
+    {
         return character == other.character && foreground == other.foreground &&
                background == other.background;
     }
@@ -50,7 +52,7 @@ struct TerminalCell {
 struct Frame {
     int rows = 0;
     int columns = 0;
-    int top = 0;  // as Screen::top: tells a scroll by whole rows
+    int top = 0;                      // as Screen::top: tells a scroll by whole rows
     std::vector<TerminalCell> cells;  // rows x columns
     bool cursor_visible = false;
     int cursor_row = 0;

@@ -20,7 +20,7 @@ constexpr uint8_t STRING_TERMINATOR_FINAL = '\\';
 constexpr int DOS_EXTENDED = 0;
 constexpr int DOS_BACKSPACE = 8;
 constexpr int DOS_ESC = 27;
-constexpr int SCAN_CTRL_2 = 3;         // Ctrl+@ / Ctrl+2 / Ctrl+Space
+constexpr int SCAN_CTRL_2 = 3;  // Ctrl+@ / Ctrl+2 / Ctrl+Space
 constexpr int SCAN_SHIFT_TAB = 15;
 constexpr size_t MAX_PARAMETER_BYTES = 16;
 
@@ -40,16 +40,26 @@ constexpr ExtendedKey PAGE_DOWN{81, 81, 118, 161};
 constexpr ExtendedKey INSERT{82, 82, 146, 162};
 constexpr ExtendedKey DELETE{83, 83, 147, 163};
 constexpr std::array<ExtendedKey, 12> FUNCTION_KEYS = {{
-    {59, 84, 94, 104}, {60, 85, 95, 105}, {61, 86, 96, 106}, {62, 87, 97, 107},
-    {63, 88, 98, 108}, {64, 89, 99, 109}, {65, 90, 100, 110}, {66, 91, 101, 111},
-    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
+    {59, 84, 94, 104},
+    {60, 85, 95, 105},
+    {61, 86, 96, 106},
+    {62, 87, 97, 107},
+    {63, 88, 98, 108},
+    {64, 89, 99, 109},
+    {65, 90, 100, 110},
+    {66, 91, 101, 111},
+    {67, 92, 102, 112},
+    {68, 93, 103, 113},
+    {133, 135, 137, 139},
+    {134, 136, 138, 140},
 }};
 
 enum class Modifier { none, shift, ctrl, alt };
 
 // xterm's modifier parameter is 1 + a bit set: 1 Shift, 2 Alt, 4 Ctrl, 8 Meta.
 // DOS has one code per key and modifier, so the strongest one wins.
-Modifier xterm_modifier(int parameter) {
+Modifier xterm_modifier(int parameter)
+{
     constexpr int SHIFT_BIT = 1, ALT_BIT = 2, CTRL_BIT = 4, META_BIT = 8;
     int bits = parameter - 1;
     if (bits <= 0) return Modifier::none;
@@ -59,7 +69,8 @@ Modifier xterm_modifier(int parameter) {
 }
 
 // rxvt marks modified keys by the final byte instead.
-Modifier rxvt_modifier(uint8_t final_byte) {
+Modifier rxvt_modifier(uint8_t final_byte)
+{
     switch (final_byte) {
     case '$': return Modifier::shift;
     case '^':
@@ -68,7 +79,8 @@ Modifier rxvt_modifier(uint8_t final_byte) {
     }
 }
 
-void emit(const ExtendedKey& key, Modifier modifier, std::vector<int>& keys) {
+void emit(const ExtendedKey& key, Modifier modifier, std::vector<int>& keys)
+{
     keys.push_back(DOS_EXTENDED);
     switch (modifier) {
     case Modifier::none: keys.push_back(key.plain); break;
@@ -79,7 +91,8 @@ void emit(const ExtendedKey& key, Modifier modifier, std::vector<int>& keys) {
 }
 
 // Keys named by a letter: the cursor keys, Home, End, and F1-F4 (SS3 P-S).
-const ExtendedKey* lettered_key(uint8_t final_byte) {
+const ExtendedKey* lettered_key(uint8_t final_byte)
+{
     switch (final_byte) {
     case 'A': return &UP;
     case 'B': return &DOWN;
@@ -96,7 +109,8 @@ const ExtendedKey* lettered_key(uint8_t final_byte) {
 }
 
 // rxvt's lower-case cursor letters: with CSI they are Shift, with SS3 Ctrl.
-const ExtendedKey* lower_arrow(uint8_t final_byte) {
+const ExtendedKey* lower_arrow(uint8_t final_byte)
+{
     if (final_byte < 'a' || final_byte > 'd') return nullptr;
     return lettered_key(static_cast<uint8_t>(final_byte - 'a' + 'A'));
 }
@@ -109,21 +123,38 @@ struct NumberedKey {
     bool shifted;
 };
 constexpr std::array<NumberedKey, 28> NUMBERED_KEYS = {{
-    {1, &HOME, false}, {2, &INSERT, false}, {3, &DELETE, false}, {4, &END, false},
-    {5, &PAGE_UP, false}, {6, &PAGE_DOWN, false}, {7, &HOME, false}, {8, &END, false},
-    {11, &FUNCTION_KEYS[0], false}, {12, &FUNCTION_KEYS[1], false},
-    {13, &FUNCTION_KEYS[2], false}, {14, &FUNCTION_KEYS[3], false},
-    {15, &FUNCTION_KEYS[4], false}, {17, &FUNCTION_KEYS[5], false},
-    {18, &FUNCTION_KEYS[6], false}, {19, &FUNCTION_KEYS[7], false},
-    {20, &FUNCTION_KEYS[8], false}, {21, &FUNCTION_KEYS[9], false},
-    {23, &FUNCTION_KEYS[10], false}, {24, &FUNCTION_KEYS[11], false},
-    {25, &FUNCTION_KEYS[2], true}, {26, &FUNCTION_KEYS[3], true},
-    {28, &FUNCTION_KEYS[4], true}, {29, &FUNCTION_KEYS[5], true},
-    {31, &FUNCTION_KEYS[6], true}, {32, &FUNCTION_KEYS[7], true},
-    {33, &FUNCTION_KEYS[8], true}, {34, &FUNCTION_KEYS[9], true},
+    {1, &HOME, false},
+    {2, &INSERT, false},
+    {3, &DELETE, false},
+    {4, &END, false},
+    {5, &PAGE_UP, false},
+    {6, &PAGE_DOWN, false},
+    {7, &HOME, false},
+    {8, &END, false},
+    {11, &FUNCTION_KEYS[0], false},
+    {12, &FUNCTION_KEYS[1], false},
+    {13, &FUNCTION_KEYS[2], false},
+    {14, &FUNCTION_KEYS[3], false},
+    {15, &FUNCTION_KEYS[4], false},
+    {17, &FUNCTION_KEYS[5], false},
+    {18, &FUNCTION_KEYS[6], false},
+    {19, &FUNCTION_KEYS[7], false},
+    {20, &FUNCTION_KEYS[8], false},
+    {21, &FUNCTION_KEYS[9], false},
+    {23, &FUNCTION_KEYS[10], false},
+    {24, &FUNCTION_KEYS[11], false},
+    {25, &FUNCTION_KEYS[2], true},
+    {26, &FUNCTION_KEYS[3], true},
+    {28, &FUNCTION_KEYS[4], true},
+    {29, &FUNCTION_KEYS[5], true},
+    {31, &FUNCTION_KEYS[6], true},
+    {32, &FUNCTION_KEYS[7], true},
+    {33, &FUNCTION_KEYS[8], true},
+    {34, &FUNCTION_KEYS[9], true},
 }};
 
-const NumberedKey* numbered_key(int number) {
+const NumberedKey* numbered_key(int number)
+{
     for (const NumberedKey& entry : NUMBERED_KEYS)
         if (entry.number == number) return &entry;
     return nullptr;
@@ -136,20 +167,26 @@ struct AltRow {
     int first_scan;
 };
 constexpr std::array<AltRow, 4> ALT_ROWS = {{
-    {"qwertyuiop[]", 16}, {"asdfghjkl;'`", 30}, {"\\zxcvbnm,./", 43}, {"1234567890-=", 120},
+    {"qwertyuiop[]", 16},
+    {"asdfghjkl;'`", 30},
+    {"\\zxcvbnm,./", 43},
+    {"1234567890-=", 120},
 }};
 
-int alt_scan_code(uint8_t byte) {
+int alt_scan_code(uint8_t byte)
+{
     if (byte >= 'A' && byte <= 'Z') byte = static_cast<uint8_t>(byte - 'A' + 'a');
     for (const AltRow& row : ALT_ROWS) {
         const char* found = std::strchr(row.keys, byte);
-        if (byte != NUL && found != nullptr) return row.first_scan + static_cast<int>(found - row.keys);
+        if (byte != NUL && found != nullptr)
+            return row.first_scan + static_cast<int>(found - row.keys);
     }
     return -1;
 }
 
 // Alt with Backspace, Tab or Enter.
-int alt_control_scan_code(uint8_t byte) {
+int alt_control_scan_code(uint8_t byte)
+{
     constexpr int ALT_BACKSPACE = 14, ALT_TAB = 165, ALT_ENTER = 28;
     switch (byte) {
     case DEL:
@@ -161,7 +198,8 @@ int alt_control_scan_code(uint8_t byte) {
 }
 
 // The keypad in application mode sends SS3 and a letter for each key.
-int keypad_character(uint8_t final_byte) {
+int keypad_character(uint8_t final_byte)
+{
     constexpr const char* KEYPAD_FINALS = "jklmnopqrstuvwxyX";
     constexpr const char* KEYPAD_CHARACTERS = "*+,-./0123456789=";
     if (final_byte == 'M') return '\r';
@@ -171,7 +209,8 @@ int keypad_character(uint8_t final_byte) {
 }
 
 // The numbers of a parameter string such as "1;5"; an empty one is 1.
-std::vector<int> numbers(const std::string& parameters) {
+std::vector<int> numbers(const std::string& parameters)
+{
     constexpr int LARGEST = 9999;
     std::vector<int> result(1, 0);
     for (char c : parameters) {
@@ -184,11 +223,13 @@ std::vector<int> numbers(const std::string& parameters) {
     return result;
 }
 
-bool is_private(const std::string& parameters) {
+bool is_private(const std::string& parameters)
+{
     return !parameters.empty() && std::strchr("<=>?", parameters[0]) != nullptr;
 }
 
-bool is_final(uint8_t byte, const std::string& parameters) {
+bool is_final(uint8_t byte, const std::string& parameters)
+{
     constexpr uint8_t FIRST_FINAL = 0x40, LAST_FINAL = 0x7E;
     // rxvt ends a shifted key with "$", which is otherwise an intermediate
     // (as in the terminal's private mode reports).
@@ -203,7 +244,9 @@ struct Utf8Lead {
     char32_t smallest;
 };
 constexpr std::array<Utf8Lead, 3> UTF8_LEADS = {{
-    {0xE0, 0xC0, 0x1F, 1, 0x80}, {0xF0, 0xE0, 0x0F, 2, 0x800}, {0xF8, 0xF0, 0x07, 3, 0x10000},
+    {0xE0, 0xC0, 0x1F, 1, 0x80},
+    {0xF0, 0xE0, 0x0F, 2, 0x800},
+    {0xF8, 0xF0, 0x07, 3, 0x10000},
 }};
 constexpr uint8_t CONTINUATION_MASK = 0xC0;
 constexpr uint8_t CONTINUATION_PATTERN = 0x80;
@@ -215,7 +258,8 @@ constexpr char32_t UNICODE_LIMIT = 0x110000;
 
 }  // namespace
 
-void KeyDecoder::feed(uint8_t byte, uint64_t now_ms, std::vector<int>& keys) {
+void KeyDecoder::feed(uint8_t byte, uint64_t now_ms, std::vector<int>& keys)
+{
     expire(now_ms, keys);
     switch (state_) {
     case State::ground: ground(byte, now_ms, keys); break;
@@ -228,24 +272,28 @@ void KeyDecoder::feed(uint8_t byte, uint64_t now_ms, std::vector<int>& keys) {
     }
 }
 
-void KeyDecoder::expire(uint64_t now_ms, std::vector<int>& keys) {
+void KeyDecoder::expire(uint64_t now_ms, std::vector<int>& keys)
+{
     if (state_ == State::ground || now_ms - since_ms_ < timeout()) return;
     if (state_ == State::escape) keys.insert(keys.end(), meta_ ? 2 : 1, DOS_ESC);
     state_ = State::ground;
     meta_ = false;
 }
 
-int64_t KeyDecoder::ms_until_expiry(uint64_t now_ms) const {
+int64_t KeyDecoder::ms_until_expiry(uint64_t now_ms) const
+{
     if (state_ == State::ground) return -1;
     uint64_t deadline = since_ms_ + timeout();
     return deadline > now_ms ? static_cast<int64_t>(deadline - now_ms) : 0;
 }
 
-uint64_t KeyDecoder::timeout() const {
+uint64_t KeyDecoder::timeout() const
+{
     return state_ == State::escape ? ESCAPE_TIMEOUT_MS : SEQUENCE_TIMEOUT_MS;
 }
 
-void KeyDecoder::start(State state, uint64_t now_ms) {
+void KeyDecoder::start(State state, uint64_t now_ms)
+{
     if (state == State::escape) meta_ = false;
     state_ = state;
     since_ms_ = now_ms;
@@ -253,7 +301,8 @@ void KeyDecoder::start(State state, uint64_t now_ms) {
     overlong_ = false;
 }
 
-void KeyDecoder::ground(uint8_t byte, uint64_t now_ms, std::vector<int>& keys) {
+void KeyDecoder::ground(uint8_t byte, uint64_t now_ms, std::vector<int>& keys)
+{
     if (byte == ESC) {
         start(State::escape, now_ms);
         return;
@@ -277,7 +326,8 @@ void KeyDecoder::ground(uint8_t byte, uint64_t now_ms, std::vector<int>& keys) {
     }
 }
 
-void KeyDecoder::after_escape(uint8_t byte, uint64_t now_ms, std::vector<int>& keys) {
+void KeyDecoder::after_escape(uint8_t byte, uint64_t now_ms, std::vector<int>& keys)
+{
     switch (byte) {
     case '[': start(State::csi, now_ms); return;
     case 'O': start(State::ss3, now_ms); return;
@@ -300,7 +350,8 @@ void KeyDecoder::after_escape(uint8_t byte, uint64_t now_ms, std::vector<int>& k
         }
     }
     state_ = State::ground;
-    int scan = byte < FIRST_PRINTABLE || byte == DEL ? alt_control_scan_code(byte) : alt_scan_code(byte);
+    int scan =
+        byte < FIRST_PRINTABLE || byte == DEL ? alt_control_scan_code(byte) : alt_scan_code(byte);
     if (scan >= 0) {
         keys.push_back(DOS_EXTENDED);
         keys.push_back(scan);
@@ -311,7 +362,8 @@ void KeyDecoder::after_escape(uint8_t byte, uint64_t now_ms, std::vector<int>& k
     // Alt with a key DOS has no code for: swallowed.
 }
 
-void KeyDecoder::in_sequence(uint8_t byte, uint64_t now_ms, std::vector<int>& keys) {
+void KeyDecoder::in_sequence(uint8_t byte, uint64_t now_ms, std::vector<int>& keys)
+{
     if (byte < FIRST_PRINTABLE) {
         // A control byte (or a new Esc) cuts the unfinished sequence off.
         state_ = State::ground;
@@ -333,7 +385,8 @@ void KeyDecoder::in_sequence(uint8_t byte, uint64_t now_ms, std::vector<int>& ke
     }
 }
 
-void KeyDecoder::finish_sequence(State kind, uint8_t final_byte, std::vector<int>& keys) {
+void KeyDecoder::finish_sequence(State kind, uint8_t final_byte, std::vector<int>& keys)
+{
     std::vector<int> values = numbers(parameters_);
     if (kind == State::csi && parameters_ == "[") {
         constexpr uint8_t LAST_LINUX_FUNCTION = 'E';
@@ -363,7 +416,8 @@ void KeyDecoder::finish_sequence(State kind, uint8_t final_byte, std::vector<int
 }
 
 void KeyDecoder::finish_numbered(const std::vector<int>& values, uint8_t final_byte,
-                                 std::vector<int>& keys) {
+                                 std::vector<int>& keys)
+{
     const NumberedKey* entry = numbered_key(values[0]);
     if (entry == nullptr) return;
     Modifier modifier = final_byte == '~' ? xterm_modifier(values.size() > 1 ? values[1] : 0)
@@ -373,7 +427,8 @@ void KeyDecoder::finish_numbered(const std::vector<int>& values, uint8_t final_b
     emit(*entry->key, modifier, keys);
 }
 
-void KeyDecoder::in_text_string(uint8_t byte) {
+void KeyDecoder::in_text_string(uint8_t byte)
+{
     if (byte == BEL || (state_ == State::text_string_escape && byte == STRING_TERMINATOR_FINAL)) {
         state_ = State::ground;
         return;
@@ -381,7 +436,8 @@ void KeyDecoder::in_text_string(uint8_t byte) {
     state_ = byte == ESC ? State::text_string_escape : State::text_string;
 }
 
-void KeyDecoder::in_utf8(uint8_t byte, uint64_t now_ms, std::vector<int>& keys) {
+void KeyDecoder::in_utf8(uint8_t byte, uint64_t now_ms, std::vector<int>& keys)
+{
     if ((byte & CONTINUATION_MASK) != CONTINUATION_PATTERN) {
         // A character cut short: dropped, and the byte read afresh.
         state_ = State::ground;

@@ -43,7 +43,8 @@ private:
     void in_utf8(uint8_t byte, uint64_t now_ms, std::vector<int>& keys);
     void start(State state, uint64_t now_ms);
     void finish_sequence(State kind, uint8_t final_byte, std::vector<int>& keys);
-    void finish_numbered(const std::vector<int>& values, uint8_t final_byte, std::vector<int>& keys);
+    void finish_numbered(const std::vector<int>& values, uint8_t final_byte,
+                         std::vector<int>& keys);
     uint64_t timeout() const;
 
     State state_ = State::ground;

@@ -21,7 +21,8 @@ class Painter {
 public:
     Painter(std::string& out, ColourDepth depth) : out_(out), depth_(depth) {}
 
-    void move_to(int row, int column) {
+    void move_to(int row, int column)
+    {
         if (row == row_ && column == column_) return;
         out_ += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
         row_ = row;
@@ -30,7 +31,8 @@ public:
 
     // Draws the cell at the cursor. At the end of a line the cursor's place
     // is no longer known: auto-wrap is off, so it stays on the last column.
-    void put(const TerminalCell& cell, int line_end) {
+    void put(const TerminalCell& cell, int line_end)
+    {
         if (!colours_known_ || cell.foreground != foreground_ || cell.background != background_) {
             append_colours(out_, cell.foreground, cell.background, depth_);
             foreground_ = cell.foreground;
@@ -54,7 +56,8 @@ private:
     uint8_t background_ = 0;
 };
 
-bool same_row(const Frame& a, int row_a, const Frame& b, int row_b) {
+bool same_row(const Frame& a, int row_a, const Frame& b, int row_b)
+{
     auto start_a = a.cells.begin() + row_a * a.columns;
     auto start_b = b.cells.begin() + row_b * b.columns;
     return std::equal(start_a, start_a + a.columns, start_b);
@@ -62,7 +65,8 @@ bool same_row(const Frame& a, int row_a, const Frame& b, int row_b) {
 
 // Rows of `next` that already stand on the terminal once it has scrolled
 // `shift` rows up (negative: down).
-int rows_in_place(const Frame& previous, const Frame& next, int shift) {
+int rows_in_place(const Frame& previous, const Frame& next, int shift)
+{
     int count = 0;
     for (int row = 0; row < next.rows; ++row) {
         int source = row + shift;
@@ -74,7 +78,8 @@ int rows_in_place(const Frame& previous, const Frame& next, int shift) {
 // Rows to scroll the terminal by: the move of the picture, when it is by
 // whole rows, less than a screen, and leaves more rows in place than not
 // scrolling would.
-int scroll_rows(const Frame& previous, const Frame& next) {
+int scroll_rows(const Frame& previous, const Frame& next)
+{
     int moved = next.top - previous.top;
     if (moved == 0 || moved % FRAME_COLUMNS != 0) return 0;
     int rows = moved / FRAME_COLUMNS;
@@ -86,7 +91,8 @@ int scroll_rows(const Frame& previous, const Frame& next) {
 // by deleting or inserting lines at its top inside a scroll region: these
 // are VT102 basics that every terminal has, the Linux console included,
 // which lacks the scroll-up and scroll-down sequences.
-void append_scroll(std::string& out, int rows, int screen_rows) {
+void append_scroll(std::string& out, int rows, int screen_rows)
+{
     out += "\x1b[1;" + std::to_string(screen_rows) + 'r';
     out += "\x1b[H\x1b[" + std::to_string(std::abs(rows)) + (rows > 0 ? 'M' : 'L');
     out += RESET_SCROLL_REGION;
@@ -98,7 +104,8 @@ struct Shown {
     std::vector<const TerminalCell*> rows;  // null: not known
 };
 
-Shown shown_after_scroll(const Frame& previous, int shift) {
+Shown shown_after_scroll(const Frame& previous, int shift)
+{
     Shown shown;
     shown.rows.assign(previous.rows, nullptr);
     for (int row = 0; row < previous.rows; ++row) {
@@ -109,7 +116,8 @@ Shown shown_after_scroll(const Frame& previous, int shift) {
     return shown;
 }
 
-void draw_changes(Painter& painter, const Shown& shown, const Frame& next) {
+void draw_changes(Painter& painter, const Shown& shown, const Frame& next)
+{
     for (int row = 0; row < next.rows; ++row) {
         const TerminalCell* before = shown.rows[row];
         for (int column = 0; column < next.columns; ++column) {
@@ -123,12 +131,14 @@ void draw_changes(Painter& painter, const Shown& shown, const Frame& next) {
 
 enum class CursorState { unknown, shown, hidden };
 
-CursorState cursor_state(const Frame* frame) {
+CursorState cursor_state(const Frame* frame)
+{
     if (frame == nullptr) return CursorState::unknown;
     return frame->cursor_visible ? CursorState::shown : CursorState::hidden;
 }
 
-void place_cursor(std::string& out, Painter& painter, CursorState state, const Frame& next) {
+void place_cursor(std::string& out, Painter& painter, CursorState state, const Frame& next)
+{
     if (next.cursor_visible) {
         painter.move_to(next.cursor_row, next.cursor_column);
         if (state != CursorState::shown) out += SHOW_CURSOR;
@@ -137,16 +147,21 @@ void place_cursor(std::string& out, Painter& painter, CursorState state, const F
     }
 }
 
-bool cursor_unchanged(const Frame& previous, const Frame& next) {
+bool cursor_unchanged(const Frame& previous, const Frame& next)
+{
     if (previous.cursor_visible != next.cursor_visible) return false;
     return !next.cursor_visible ||
            (previous.cursor_row == next.cursor_row && previous.cursor_column == next.cursor_column);
 }
 
-bool same_size(const Frame& a, const Frame& b) { return a.rows == b.rows && a.columns == b.columns; }
+bool same_size(const Frame& a, const Frame& b)
+{
+    return a.rows == b.rows && a.columns == b.columns;
+}
 
 // The last row, counted from 1, that is to stay on the normal screen.
-int lasting_row_count(const Screen& screen) {
+int lasting_row_count(const Screen& screen)
+{
     int last_filled = 0;
     for (int row = 0; row < screen.rows; ++row)
         for (int column = 0; column < FRAME_COLUMNS; ++column)
@@ -155,7 +170,8 @@ int lasting_row_count(const Screen& screen) {
     return std::min(screen.rows, std::max(last_filled, screen.console_cursor_row));
 }
 
-int filled_width(const Screen& screen, int row, int columns) {
+int filled_width(const Screen& screen, int row, int columns)
+{
     int width = 0;
     for (int column = 0; column < columns; ++column)
         if (!is_blank(screen.at(row, column))) width = column + 1;
@@ -164,7 +180,8 @@ int filled_width(const Screen& screen, int row, int columns) {
 
 }  // namespace
 
-std::string render_frame(const Frame* previous, const Frame& next, ColourDepth depth) {
+std::string render_frame(const Frame* previous, const Frame& next, ColourDepth depth)
+{
     std::string out;
     Painter painter(out, depth);
     if (previous != nullptr && !same_size(*previous, next)) previous = nullptr;
@@ -191,7 +208,8 @@ std::string render_frame(const Frame* previous, const Frame& next, ColourDepth d
     return out;
 }
 
-std::string render_lasting_rows(const Screen& screen, ColourDepth depth, int terminal_columns) {
+std::string render_lasting_rows(const Screen& screen, ColourDepth depth, int terminal_columns)
+{
     std::string out;
     Painter painter(out, depth);
     int columns = std::max(0, std::min(FRAME_COLUMNS, terminal_columns));

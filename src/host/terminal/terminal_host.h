@@ -48,12 +48,12 @@ private:
     bool output_is_terminal_;
     int terminal_rows_ = 0;
     int terminal_columns_ = 0;
-    Screen screen_;           // what the CRT showed at the last present()
+    Screen screen_;  // what the CRT showed at the last present()
     bool have_screen_ = false;
-    Frame shown_;             // what the terminal shows now
+    Frame shown_;  // what the terminal shows now
     bool shown_known_ = false;
     KeyDecoder decoder_;
-    std::vector<int> keys_;   // decoded, not yet read
+    std::vector<int> keys_;  // decoded, not yet read
     size_t next_key_ = 0;
     std::string farewell_;
 };

@@ -1,13 +1,13 @@
 #include "host/terminal/tty.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 #include <array>
 
@@ -27,7 +27,8 @@ constexpr char GIVE_BACK_SEQUENCE[] = "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[?1049l
 // its steps; those that dump core give the terminal back from the handler.
 constexpr int TERMINATING_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,    SIGPIPE, SIGUSR1,
                                        SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
-constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGQUIT, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
+constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS,  SIGFPE, SIGABRT, SIGQUIT,
+                                 SIGILL,  SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
 constexpr int FATAL_SIGNAL_COUNT = sizeof(FATAL_SIGNALS) / sizeof(FATAL_SIGNALS[0]);
 
 constexpr int DEFAULT_ROWS = 25;
@@ -47,7 +48,8 @@ struct sigaction fatal_previous[FATAL_SIGNAL_COUNT];
 bool handlers_installed = false;
 
 // Async-signal-safe: write() and tcsetattr() only.
-void restore_from_handler() {
+void restore_from_handler()
+{
     if (!taken) return;
     taken = 0;
     ssize_t ignored = write(tty_fd, GIVE_BACK_SEQUENCE, sizeof GIVE_BACK_SEQUENCE - 1);
@@ -55,7 +57,8 @@ void restore_from_handler() {
     tcsetattr(tty_fd, TCSADRAIN, &saved_modes);
 }
 
-void wake_up() {
+void wake_up()
+{
     int saved_errno = errno;
     char byte = 0;
     ssize_t ignored = write(wake_pipe[1], &byte, 1);
@@ -63,7 +66,8 @@ void wake_up() {
     errno = saved_errno;
 }
 
-void on_request(int signal_number) {
+void on_request(int signal_number)
+{
     switch (signal_number) {
     case SIGTSTP: pending_stop = 1; break;
     case SIGCONT: pending_resume = 1; break;
@@ -76,14 +80,17 @@ void on_request(int signal_number) {
 
 // A fault: the program cannot go on, so the terminal is given back here and
 // the signal goes on to whatever handled it before (the default: a core).
-void on_fatal(int signal_number) {
+void on_fatal(int signal_number)
+{
     restore_from_handler();
     for (int index = 0; index < FATAL_SIGNAL_COUNT; ++index)
-        if (FATAL_SIGNALS[index] == signal_number) sigaction(signal_number, &fatal_previous[index], nullptr);
+        if (FATAL_SIGNALS[index] == signal_number)
+            sigaction(signal_number, &fatal_previous[index], nullptr);
     raise(signal_number);
 }
 
-void install(int signal_number, void (*handler)(int), struct sigaction* previous) {
+void install(int signal_number, void (*handler)(int), struct sigaction* previous)
+{
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = handler;
@@ -92,17 +99,20 @@ void install(int signal_number, void (*handler)(int), struct sigaction* previous
     sigaction(signal_number, &action, previous);
 }
 
-void install_handlers() {
+void install_handlers()
+{
     if (handlers_installed) return;
     handlers_installed = true;
     for (int signal_number : TERMINATING_SIGNALS) install(signal_number, on_request, nullptr);
-    for (int signal_number : {SIGTSTP, SIGCONT, SIGWINCH}) install(signal_number, on_request, nullptr);
+    for (int signal_number : {SIGTSTP, SIGCONT, SIGWINCH})
+        install(signal_number, on_request, nullptr);
     for (int index = 0; index < FATAL_SIGNAL_COUNT; ++index)
         install(FATAL_SIGNALS[index], on_fatal, &fatal_previous[index]);
     std::atexit(tty_give_back);
 }
 
-termios raw_modes() {
+termios raw_modes()
+{
     termios raw = saved_modes;
     raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     raw.c_oflag &= ~OPOST;
@@ -116,10 +126,12 @@ termios raw_modes() {
 
 }  // namespace
 
-bool tty_open(std::string& problem) {
+bool tty_open(std::string& problem)
+{
     int fd = open(TERMINAL_DEVICE, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        problem = std::string("no terminal to run in (") + TERMINAL_DEVICE + ": " + std::strerror(errno) + ")";
+        problem = std::string("no terminal to run in (") + TERMINAL_DEVICE + ": " +
+                  std::strerror(errno) + ")";
         return false;
     }
     if (tcgetattr(fd, &saved_modes) != 0) {
@@ -136,7 +148,8 @@ bool tty_open(std::string& problem) {
     return true;
 }
 
-void tty_take() {
+void tty_take()
+{
     install_handlers();
     termios raw = raw_modes();
     tcsetattr(tty_fd, TCSADRAIN, &raw);
@@ -144,12 +157,14 @@ void tty_take() {
     taken = 1;
 }
 
-void tty_give_back() {
+void tty_give_back()
+{
     if (tty_fd < 0) return;
     restore_from_handler();
 }
 
-void tty_suspend() {
+void tty_suspend()
+{
     tty_give_back();
     struct sigaction own;
     struct sigaction stop_default;
@@ -169,7 +184,8 @@ bool tty_signals_pending() { return pending_any != 0; }
 // and cleared together: a signal that comes meanwhile leaves its flag and
 // its pipe byte for the next look, so none is lost and the pipe never stays
 // readable with nothing to do.
-SignalRequests tty_take_signals() {
+SignalRequests tty_take_signals()
+{
     pending_any = 0;
     std::array<char, 64> drain;
     while (read(wake_pipe[0], drain.data(), drain.size()) > 0) {
@@ -188,7 +204,8 @@ SignalRequests tty_take_signals() {
 int tty_descriptor() { return tty_fd; }
 int tty_signal_descriptor() { return wake_pipe[0]; }
 
-TerminalSize tty_size() {
+TerminalSize tty_size()
+{
     winsize size;
     if (ioctl(tty_fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
         return {DEFAULT_ROWS, DEFAULT_COLUMNS};
@@ -197,7 +214,8 @@ TerminalSize tty_size() {
 
 void tty_write(std::string_view bytes) { write_fully(tty_fd, bytes); }
 
-void write_fully(int descriptor, std::string_view bytes) {
+void write_fully(int descriptor, std::string_view bytes)
+{
     while (!bytes.empty()) {
         ssize_t written = write(descriptor, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;

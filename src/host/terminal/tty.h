@@ -15,7 +15,8 @@ struct TerminalSize {
 
 // What the signals asked for since the last look.
 struct SignalRequests {
-    int terminate = 0;  // the signal that ends the program (SIGINT, SIGTERM, SIGHUP, SIGPIPE, ...), or 0
+    int terminate =
+        0;  // the signal that ends the program (SIGINT, SIGTERM, SIGHUP, SIGPIPE, ...), or 0
     bool stop = false;     // SIGTSTP: give the terminal back and stop
     bool resumed = false;  // SIGCONT: the terminal may have been changed meanwhile
     bool resized = false;  // SIGWINCH

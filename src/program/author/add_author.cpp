@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "formats/author_code.h"
-#include "program/author/author.h"
 #include "console/console.h"
 #include "console/dos.h"
+#include "formats/author_code.h"
+#include "program/author/author.h"
 
 namespace {
 
@@ -25,10 +25,10 @@ constexpr int16_t VERSION_MINOR = 0;
 constexpr int STATUS_ADDED = 0;
 constexpr int STATUS_NOT_ADDED = 1;
 
-constexpr uint8_t PROMPT_ATTRIBUTE = 7;         // light grey on black
-constexpr uint8_t FIELD_TEXT_ATTRIBUTE = 7;     // light grey on black
-constexpr uint8_t FIELD_CURSOR_ATTRIBUTE = 2;   // green on black
-constexpr uint8_t CLOSING_ATTRIBUTE = 6;        // brown on black
+constexpr uint8_t PROMPT_ATTRIBUTE = 7;        // light grey on black
+constexpr uint8_t FIELD_TEXT_ATTRIBUTE = 7;    // light grey on black
+constexpr uint8_t FIELD_CURSOR_ATTRIBUTE = 2;  // green on black
+constexpr uint8_t CLOSING_ATTRIBUTE = 6;       // brown on black
 
 constexpr int16_t FIELD_LENGTH = 30;
 static_assert(FIELD_LENGTH == AUTHOR_RECORD_AUTHOR_BYTES);

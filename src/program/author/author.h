@@ -3,12 +3,14 @@
 
 #include <cstdint>
 
-int16_t edit_line(int16_t max_length, uint8_t* buffer, uint8_t text_attribute, uint8_t cursor_attribute);
+int16_t edit_line(int16_t max_length, uint8_t* buffer, uint8_t text_attribute,
+                  uint8_t cursor_attribute);
 
 // Said in place of the success message when the record could not be
 // written; the shell repeats it once the terminal is the user's again, since
 // shut-down puts the user's screen back over the dialogue.
-constexpr const char* AUTHOR_CODE_FAILED_MESSAGE = "Error: author code could not be added to the ansi.";
+constexpr const char* AUTHOR_CODE_FAILED_MESSAGE =
+    "Error: author code could not be added to the ansi.";
 
 // Runs the dialogue and appends the record. Returns the exit status: 0 when
 // the record was added, non-zero when it could not be written. A file that

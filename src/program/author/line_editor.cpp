@@ -46,7 +46,8 @@ void draw_emptied_field(int16_t length, uint8_t text_attribute, uint8_t cursor_a
     if (length > 0) {
         set_text_attribute(text_attribute);
         for (int16_t pass = 0; pass < length; ++pass) {
-            console_print("%c%c  %c%c*", KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE);
+            console_print("%c%c  %c%c*", KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE,
+                          KEY_BACKSPACE);
         }
     }
     set_text_attribute(cursor_attribute);
@@ -64,7 +65,8 @@ void mark_emptied(int16_t max_length, uint8_t* buffer)
 
 }  // namespace
 
-int16_t edit_line(int16_t max_length, uint8_t* buffer, uint8_t text_attribute, uint8_t cursor_attribute)
+int16_t edit_line(int16_t max_length, uint8_t* buffer, uint8_t text_attribute,
+                  uint8_t cursor_attribute)
 {
     draw_block_cursor(cursor_attribute);
     int16_t position = 0;

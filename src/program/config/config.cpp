@@ -46,7 +46,8 @@ void draw_menu()
 {
     constexpr size_t MENU_ROW_BYTES = MENU_COLUMNS * CELL_BYTES;
     for (int row = 0; row < MENU_ROWS; ++row) {
-        uint8_t* target = text_memory() + (MENU_DISPLAY_TOP - 1 + row) * ROW_BYTES + (MENU_DISPLAY_LEFT - 1) * CELL_BYTES;
+        uint8_t* target = text_memory() + (MENU_DISPLAY_TOP - 1 + row) * ROW_BYTES +
+                          (MENU_DISPLAY_LEFT - 1) * CELL_BYTES;
         far_copy(target, config_screen + row * ROW_BYTES, MENU_ROW_BYTES);
     }
 }
@@ -80,20 +81,15 @@ bool save_config()
 bool menu_key(int key)
 {
     switch (upper_case(key)) {
-    case KEY_VGA_TYPE:
-        viewer_config.vga_type = next_vga_type(viewer_config.vga_type);
-        return false;
+    case KEY_VGA_TYPE: viewer_config.vga_type = next_vga_type(viewer_config.vga_type); return false;
     case KEY_SCREEN_MODE:
         viewer_config.start_50_lines = toggled(viewer_config.start_50_lines);
         return false;
     case KEY_FRONTEND:
         viewer_config.use_frontend = toggled(viewer_config.use_frontend);
         return false;
-    case KEY_QUIT:
-        save_failed = !save_config();
-        return true;
-    default:
-        return false;
+    case KEY_QUIT: save_failed = !save_config(); return true;
+    default: return false;
     }
 }
 
@@ -133,7 +129,8 @@ void show_config_values()
     set_text_attribute(VALUE_ATTRIBUTE);
     position_cursor(VALUE_COLUMN, VGA_TYPE_ROW);
     // A type beyond Good has no name: the field keeps what it showed.
-    if (viewer_config.vga_type < VGA_TYPE_COUNT) console_print("%s", VGA_TYPE_NAMES[viewer_config.vga_type]);
+    if (viewer_config.vga_type < VGA_TYPE_COUNT)
+        console_print("%s", VGA_TYPE_NAMES[viewer_config.vga_type]);
     position_cursor(VALUE_COLUMN, SCREEN_MODE_ROW);
     console_print("%s", viewer_config.start_50_lines == 0 ? "25" : "50");
     position_cursor(VALUE_COLUMN, FRONTEND_ROW);

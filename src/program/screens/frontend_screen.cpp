@@ -62,8 +62,7 @@ constexpr screen_image_t FRONTEND_IMAGE = build_screen_image(
          "PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP"},
         {"▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄",
          "ppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp"},
-        {"",
-         ""},
+        {"", ""},
     },
     FRONTEND_OWN_LETTERS);
 static_assert(FRONTEND_IMAGE.faulty_row == 0, "a row of the frontend screen does not fit its grid");

@@ -26,7 +26,8 @@
 constexpr int SCREEN_IMAGE_ROWS = 25;
 constexpr int SCREEN_IMAGE_COLUMNS = 80;
 constexpr int SCREEN_IMAGE_CELL_BYTES = 2;
-static_assert(SCREEN_IMAGE_ROWS * SCREEN_IMAGE_COLUMNS * SCREEN_IMAGE_CELL_BYTES == SCREEN_IMAGE_BYTES);
+static_assert(SCREEN_IMAGE_ROWS * SCREEN_IMAGE_COLUMNS * SCREEN_IMAGE_CELL_BYTES ==
+              SCREEN_IMAGE_BYTES);
 
 // One row of an image: its characters and, beside them, its attribute letters.
 struct screen_row {
@@ -95,7 +96,8 @@ constexpr char32_t decode_utf8(const char* text, int& length)
     length = lead < TWO_BYTE_LEAD ? 1 : lead < THREE_BYTE_LEAD ? 2 : lead < FOUR_BYTE_LEAD ? 3 : 4;
     char32_t code_point = length == 1 ? lead : lead & (CONTINUATION_MASK >> (length - 1));
     for (int i = 1; i < length; ++i) {
-        code_point = (code_point << CONTINUATION_BITS) | (static_cast<unsigned char>(text[i]) & CONTINUATION_MASK);
+        code_point = (code_point << CONTINUATION_BITS) |
+                     (static_cast<unsigned char>(text[i]) & CONTINUATION_MASK);
     }
     return code_point;
 }
@@ -178,25 +180,25 @@ constexpr screen_image_t build_screen_image(const screen_row (&rows)[SCREEN_IMAG
 
 // A C array can be given its bytes only by a brace list, so this spells out
 // the image's 4000 bytes as one, ten at a time.
-#define SCREEN_IMAGE_BYTES_10(image, at)                                                                   \
-    image.bytes[(at)], image.bytes[(at) + 1], image.bytes[(at) + 2], image.bytes[(at) + 3],                \
-        image.bytes[(at) + 4], image.bytes[(at) + 5], image.bytes[(at) + 6], image.bytes[(at) + 7],        \
-        image.bytes[(at) + 8], image.bytes[(at) + 9]
-#define SCREEN_IMAGE_BYTES_100(image, at)                                                                  \
-    SCREEN_IMAGE_BYTES_10(image, (at)), SCREEN_IMAGE_BYTES_10(image, (at) + 10),                           \
-        SCREEN_IMAGE_BYTES_10(image, (at) + 20), SCREEN_IMAGE_BYTES_10(image, (at) + 30),                  \
-        SCREEN_IMAGE_BYTES_10(image, (at) + 40), SCREEN_IMAGE_BYTES_10(image, (at) + 50),                  \
-        SCREEN_IMAGE_BYTES_10(image, (at) + 60), SCREEN_IMAGE_BYTES_10(image, (at) + 70),                  \
+#define SCREEN_IMAGE_BYTES_10(image, at)                                                    \
+    image.bytes[(at)], image.bytes[(at) + 1], image.bytes[(at) + 2], image.bytes[(at) + 3], \
+        image.bytes[(at) + 4], image.bytes[(at) + 5], image.bytes[(at) + 6],                \
+        image.bytes[(at) + 7], image.bytes[(at) + 8], image.bytes[(at) + 9]
+#define SCREEN_IMAGE_BYTES_100(image, at)                                                 \
+    SCREEN_IMAGE_BYTES_10(image, (at)), SCREEN_IMAGE_BYTES_10(image, (at) + 10),          \
+        SCREEN_IMAGE_BYTES_10(image, (at) + 20), SCREEN_IMAGE_BYTES_10(image, (at) + 30), \
+        SCREEN_IMAGE_BYTES_10(image, (at) + 40), SCREEN_IMAGE_BYTES_10(image, (at) + 50), \
+        SCREEN_IMAGE_BYTES_10(image, (at) + 60), SCREEN_IMAGE_BYTES_10(image, (at) + 70), \
         SCREEN_IMAGE_BYTES_10(image, (at) + 80), SCREEN_IMAGE_BYTES_10(image, (at) + 90)
-#define SCREEN_IMAGE_BYTES_1000(image, at)                                                                 \
-    SCREEN_IMAGE_BYTES_100(image, (at)), SCREEN_IMAGE_BYTES_100(image, (at) + 100),                        \
-        SCREEN_IMAGE_BYTES_100(image, (at) + 200), SCREEN_IMAGE_BYTES_100(image, (at) + 300),              \
-        SCREEN_IMAGE_BYTES_100(image, (at) + 400), SCREEN_IMAGE_BYTES_100(image, (at) + 500),              \
-        SCREEN_IMAGE_BYTES_100(image, (at) + 600), SCREEN_IMAGE_BYTES_100(image, (at) + 700),              \
+#define SCREEN_IMAGE_BYTES_1000(image, at)                                                    \
+    SCREEN_IMAGE_BYTES_100(image, (at)), SCREEN_IMAGE_BYTES_100(image, (at) + 100),           \
+        SCREEN_IMAGE_BYTES_100(image, (at) + 200), SCREEN_IMAGE_BYTES_100(image, (at) + 300), \
+        SCREEN_IMAGE_BYTES_100(image, (at) + 400), SCREEN_IMAGE_BYTES_100(image, (at) + 500), \
+        SCREEN_IMAGE_BYTES_100(image, (at) + 600), SCREEN_IMAGE_BYTES_100(image, (at) + 700), \
         SCREEN_IMAGE_BYTES_100(image, (at) + 800), SCREEN_IMAGE_BYTES_100(image, (at) + 900)
-#define SCREEN_IMAGE_INITIALIZER(image)                                                                    \
-    {                                                                                                      \
-        SCREEN_IMAGE_BYTES_1000(image, 0), SCREEN_IMAGE_BYTES_1000(image, 1000),                           \
-            SCREEN_IMAGE_BYTES_1000(image, 2000), SCREEN_IMAGE_BYTES_1000(image, 3000)                     \
+#define SCREEN_IMAGE_INITIALIZER(image)                                                \
+    {                                                                                  \
+        SCREEN_IMAGE_BYTES_1000(image, 0), SCREEN_IMAGE_BYTES_1000(image, 1000),       \
+            SCREEN_IMAGE_BYTES_1000(image, 2000), SCREEN_IMAGE_BYTES_1000(image, 3000) \
     }
 static_assert(SCREEN_IMAGE_BYTES == 4000, "SCREEN_IMAGE_INITIALIZER spells out exactly 4000 bytes");

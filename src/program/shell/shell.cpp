@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "formats/author_code.h"
-#include "program/author/author.h"
-#include "program/config/config.h"
 #include "console/console.h"
 #include "console/dos.h"
 #include "console/vga.h"
+#include "formats/author_code.h"
+#include "program/author/author.h"
+#include "program/config/config.h"
 #include "program/screens/screens.h"
 #include "program/viewer/viewer.h"
 
@@ -67,7 +67,8 @@ std::string printable(const char* text)
 
 bool is_switch(const char* argument, const char* dash_form, const char* slash_form)
 {
-    return compare_ignoring_case(argument, dash_form) == 0 || compare_ignoring_case(argument, slash_form) == 0;
+    return compare_ignoring_case(argument, dash_form) == 0 ||
+           compare_ignoring_case(argument, slash_form) == 0;
 }
 
 void copy_to_screen(const uint8_t* image) { far_copy(text_memory(), image, SCREEN_IMAGE_BYTES); }
@@ -110,7 +111,8 @@ bool walk_specification(const char* specification, walk_progress* progress)
 std::string quoted_list(int count, char** specifications)
 {
     std::string list;
-    for (int i = 0; i < count; ++i) list += (i > 0 ? " \"" : "\"") + printable(specifications[i]) + "\"";
+    for (int i = 0; i < count; ++i)
+        list += (i > 0 ? " \"" : "\"") + printable(specifications[i]) + "\"";
     return list;
 }
 
@@ -224,7 +226,8 @@ int brindlecap_main(int argc, char** argv)
         status = run_command(argc, argv);
         shut_down();
     }
-    if (config_save_failed()) add_closing_line("Could not write bc3.cfg: the settings were not saved.");
+    if (config_save_failed())
+        add_closing_line("Could not write bc3.cfg: the settings were not saved.");
     return status;
 }
 

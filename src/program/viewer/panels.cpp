@@ -48,36 +48,40 @@ struct panel_shape {
     int row_limit;
 };
 
-const panel_shape help_panel = {help_screen,         ROW_BYTES,        HELP_PANEL_COLUMNS,
-                                HELP_PANEL_ROWS,     HELP_COLUMN_LIMIT, HELP_ROW_LIMIT};
-const panel_shape status_panel_shape = {status_panel,        STATUS_PANEL_COLUMNS * CELL_BYTES,
+const panel_shape help_panel = {help_screen,     ROW_BYTES,         HELP_PANEL_COLUMNS,
+                                HELP_PANEL_ROWS, HELP_COLUMN_LIMIT, HELP_ROW_LIMIT};
+const panel_shape status_panel_shape = {status_panel,         STATUS_PANEL_COLUMNS* CELL_BYTES,
                                         STATUS_PANEL_COLUMNS, STATUS_PANEL_ROWS,
                                         STATUS_COLUMN_LIMIT,  STATUS_ROW_LIMIT};
 
 static_assert(HELP_PANEL_COLUMNS <= PANEL_BACKING_COLUMNS && HELP_PANEL_ROWS <= PANEL_BACKING_ROWS);
-static_assert(STATUS_PANEL_COLUMNS <= PANEL_BACKING_COLUMNS && STATUS_PANEL_ROWS <= PANEL_BACKING_ROWS);
+static_assert(STATUS_PANEL_COLUMNS <= PANEL_BACKING_COLUMNS &&
+              STATUS_PANEL_ROWS <= PANEL_BACKING_ROWS);
 
 // With the display start held at or below HIGHEST_TOP_OFFSET, a panel at
 // its limits still ends inside the page.
 constexpr bool fits_in_page(int columns, int rows, int column_limit, int row_limit)
 {
-    return HIGHEST_TOP_OFFSET * CELL_BYTES + (row_limit + rows - 1) * ROW_BYTES + (column_limit + columns) * CELL_BYTES <=
+    return HIGHEST_TOP_OFFSET * CELL_BYTES + (row_limit + rows - 1) * ROW_BYTES +
+               (column_limit + columns) * CELL_BYTES <=
            PAGE_BYTES;
 }
 static_assert(fits_in_page(HELP_PANEL_COLUMNS, HELP_PANEL_ROWS, HELP_COLUMN_LIMIT, HELP_ROW_LIMIT));
-static_assert(fits_in_page(STATUS_PANEL_COLUMNS, STATUS_PANEL_ROWS, STATUS_COLUMN_LIMIT, STATUS_ROW_LIMIT));
+static_assert(fits_in_page(STATUS_PANEL_COLUMNS, STATUS_PANEL_ROWS, STATUS_COLUMN_LIMIT,
+                           STATUS_ROW_LIMIT));
 
 // The screen cell at (column, row) while the display starts at top_offset.
 uint8_t* screen_cell(int column, int row, int16_t top_offset)
 {
-    return text_memory() + static_cast<size_t>(top_offset) * CELL_BYTES + static_cast<size_t>(row) * ROW_BYTES +
-           static_cast<size_t>(column) * CELL_BYTES;
+    return text_memory() + static_cast<size_t>(top_offset) * CELL_BYTES +
+           static_cast<size_t>(row) * ROW_BYTES + static_cast<size_t>(column) * CELL_BYTES;
 }
 
 void draw_panel(const panel_shape& panel, int column, int row, int16_t top_offset)
 {
     for (int i = 0; i < panel.rows; ++i) {
-        far_copy(screen_cell(column, row + i, top_offset), panel.source + i * panel.source_row_bytes,
+        far_copy(screen_cell(column, row + i, top_offset),
+                 panel.source + i * panel.source_row_bytes,
                  static_cast<size_t>(panel.columns) * CELL_BYTES);
     }
 }
@@ -126,7 +130,10 @@ void run_panel(const panel_shape& panel, int16_t top_offset)
 
 }  // namespace
 
-void draw_help_panel(int column, int row, int16_t top_offset) { draw_panel(help_panel, column, row, top_offset); }
+void draw_help_panel(int column, int row, int16_t top_offset)
+{
+    draw_panel(help_panel, column, row, top_offset);
+}
 
 void draw_status_panel(int column, int row, int16_t top_offset)
 {

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "program/config/config.h"
 #include "console/console.h"
 #include "console/vga.h"
+#include "program/config/config.h"
 #include "program/shell/shell.h"
 
 namespace {
@@ -34,7 +34,10 @@ int16_t top_row(int16_t top_offset) { return static_cast<int16_t>(top_offset / R
 int cheap_step() { return std::clamp<int>(scroll_speed, CHEAP_SMALLEST_STEP, CHEAP_LARGEST_STEP); }
 
 void select_preset_row_scan() { port_out(CRTC_INDEX_PORT, CRTC_PRESET_ROW_SCAN); }
-void write_preset_row_scan(int scan_line) { port_out(CRTC_DATA_PORT, static_cast<uint8_t>(scan_line)); }
+void write_preset_row_scan(int scan_line)
+{
+    port_out(CRTC_DATA_PORT, static_cast<uint8_t>(scan_line));
+}
 
 // The new display start is left for the key loop's next pass, which writes
 // it right after the preset row scan is back on whole rows.
@@ -99,9 +102,11 @@ void good_sink(int16_t top_offset)
 void change_speed(int change)
 {
     if (viewer_config.vga_type == VGA_GOOD) {
-        scroll_speed = static_cast<uint16_t>(std::clamp<int>(scroll_speed + change, GOOD_SHORTEST_DELAY, GOOD_LONGEST_DELAY));
+        scroll_speed = static_cast<uint16_t>(
+            std::clamp<int>(scroll_speed + change, GOOD_SHORTEST_DELAY, GOOD_LONGEST_DELAY));
     } else if (viewer_config.vga_type == VGA_CHEAP) {
-        scroll_speed = static_cast<uint16_t>(std::clamp<int>(scroll_speed + change, CHEAP_SMALLEST_STEP, CHEAP_LARGEST_STEP));
+        scroll_speed = static_cast<uint16_t>(
+            std::clamp<int>(scroll_speed + change, CHEAP_SMALLEST_STEP, CHEAP_LARGEST_STEP));
     }
 }
 

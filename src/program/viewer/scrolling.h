@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "formats/ansi.h"
 #include "console/vga.h"
+#include "formats/ansi.h"
 
 // Cells of one page row, and the most rows the page holds.
 constexpr int16_t ROW_CELLS = SCREEN_COLUMNS;

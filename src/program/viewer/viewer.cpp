@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "formats/ansi.h"
-#include "formats/author_code.h"
 #include "console/console.h"
 #include "console/dos.h"
 #include "console/vga.h"
+#include "formats/ansi.h"
+#include "formats/author_code.h"
 #include "program/screens/screens.h"
 #include "program/shell/shell.h"
 #include "program/viewer/scrolling.h"
@@ -48,7 +48,10 @@ constexpr uint16_t NO_SCROLL = 0;
 
 // Bytes the console acts on instead of drawing: a name or an author code
 // holding one would move the cursor across the panel or ring the bell.
-bool console_acts_on(uint8_t byte) { return byte == '\a' || byte == '\b' || byte == '\n' || byte == '\r'; }
+bool console_acts_on(uint8_t byte)
+{
+    return byte == '\a' || byte == '\b' || byte == '\n' || byte == '\r';
+}
 
 // Stores a byte at the cursor as the console stores any other glyph, and
 // moves the cursor on.

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "program/author/author.h"
 #include "console/console.h"
 #include "host/headless/headless_host.h"
+#include "program/author/author.h"
 #include "support/scratch_folder.h"
 #include "support/screen.h"
 
@@ -39,7 +39,10 @@ adder_run run_adder(const std::string& file_name, const std::vector<int>& keys)
     return run;
 }
 
-std::vector<int> typed(const std::string& text) { return std::vector<int>(text.begin(), text.end()); }
+std::vector<int> typed(const std::string& text)
+{
+    return std::vector<int>(text.begin(), text.end());
+}
 
 std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b)
 {
@@ -52,14 +55,18 @@ std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b)
 std::vector<int> answers(const std::string& author, const std::vector<int>& start_keys,
                          const std::string& description, const std::vector<int>& ansimation_keys)
 {
-    return typed(author) + std::vector<int>{ENTER} + start_keys + typed(description) + std::vector<int>{ENTER} +
-           ansimation_keys;
+    return typed(author) + std::vector<int>{ENTER} + start_keys + typed(description) +
+           std::vector<int>{ENTER} + ansimation_keys;
 }
 
 // A text field as it lands in the file: the text, then zeros.
-std::string field(const std::string& text) { return text + std::string(TEXT_FIELD_BYTES - text.size(), '\0'); }
+std::string field(const std::string& text)
+{
+    return text + std::string(TEXT_FIELD_BYTES - text.size(), '\0');
+}
 
-std::string record(const std::string& author, char start_mode, const std::string& description, char ansimation)
+std::string record(const std::string& author, char start_mode, const std::string& description,
+                   char ansimation)
 {
     return "\x1a" + field(author) + start_mode + field(description) + ansimation;
 }
@@ -83,17 +90,19 @@ const answers_case ANSWERS_CASES[] = {
     {"extended key at the last question", answers("Ann", {'5'}, "Dawn", {KEY_EXTENDED, SCAN_UP}),
      record("Ann", 1, "Dawn", 0), 1},
     {"Enter at once in both fields", answers("", {'5'}, "", {'y'}), record("", 1, "", 1), 0},
-    {"30 characters fill the field", answers(THIRTY, {'5'}, "x", {'y'}), record(THIRTY, 1, "x", 1), 0},
-    {"a 31st character is ignored", answers(THIRTY + "9", {'5'}, THIRTY + "9", {'y'}), record(THIRTY, 1, THIRTY, 1),
+    {"30 characters fill the field", answers(THIRTY, {'5'}, "x", {'y'}), record(THIRTY, 1, "x", 1),
      0},
+    {"a 31st character is ignored", answers(THIRTY + "9", {'5'}, THIRTY + "9", {'y'}),
+     record(THIRTY, 1, THIRTY, 1), 0},
     // F1's scan code stays for the description field, which shows it as ';'.
     {"F1 at the start-mode question", answers("Ann", {KEY_EXTENDED, SCAN_F1}, "x", {'y'}),
      record("Ann", 0, ";x", 1), 0},
     // Neither the rest of a longer author nor text taken back reaches the file.
     {"short description after a long author", answers("A much longer name", {'5'}, "ab", {'y'}),
      record("A much longer name", 1, "ab", 1), 0},
-    {"text taken back", typed("abcdef") + std::vector<int>{KEY_BACKSPACE, KEY_BACKSPACE, ENTER, '5'} +
-                            typed("xyz") + std::vector<int>{KEY_CTRL_X} + typed("q") + std::vector<int>{ENTER, 'y'},
+    {"text taken back",
+     typed("abcdef") + std::vector<int>{KEY_BACKSPACE, KEY_BACKSPACE, ENTER, '5'} + typed("xyz") +
+         std::vector<int>{KEY_CTRL_X} + typed("q") + std::vector<int>{ENTER, 'y'},
      record("abcd", 1, "q", 1), 0},
 };
 
@@ -118,7 +127,8 @@ TEST(AddAuthor, AppendsAfterWhatTheFileHolds)
     folder.write("pic.ans", PICTURE);
     ASSERT_EQ(0, run_adder("pic.ans", answers("Ann", {'5'}, "Dawn", {'y'})).status);
     ASSERT_EQ(0, run_adder("pic.ans", answers("Bo", {'2'}, "Dusk", {'n'})).status);
-    EXPECT_EQ(PICTURE + record("Ann", 1, "Dawn", 1) + record("Bo", 0, "Dusk", 0), folder.read("pic.ans"));
+    EXPECT_EQ(PICTURE + record("Ann", 1, "Dawn", 1) + record("Bo", 0, "Dusk", 0),
+              folder.read("pic.ans"));
 }
 
 TEST(AddAuthor, DialogueOnTheScreen)
@@ -134,16 +144,19 @@ TEST(AddAuthor, DialogueOnTheScreen)
     EXPECT_EQ("Start up in 5>0 or 2>5 lines? .", screen_text(1, 3, 31)) << screen;
     EXPECT_EQ(" .", screen_text(1, 4, 2)) << screen;
     EXPECT_EQ("Enter a description: Dawn .", screen_text(1, 5, 27)) << screen;
-    EXPECT_EQ("Is this an ansimation ?Author code has been added to the ansi..", screen_text(1, 6, 63)) << screen;
+    EXPECT_EQ("Is this an ansimation ?Author code has been added to the ansi..",
+              screen_text(1, 6, 63))
+        << screen;
     // The prompts and the text typed in light grey; the last question and the
     // message in brown, where the blank that wiped the block is brown too.
     const struct {
         int column, row;
         uint8_t attribute;
-    } attributes[] = {{1, 1, 7}, {1, 2, 7}, {22, 2, 7}, {25, 2, 7}, {1, 3, 7}, {22, 5, 7},
-                      {26, 5, 6}, {1, 6, 6}, {24, 6, 6}, {62, 6, 6}};
+    } attributes[] = {{1, 1, 7},  {1, 2, 7},  {22, 2, 7}, {25, 2, 7}, {1, 3, 7},
+                      {22, 5, 7}, {26, 5, 6}, {1, 6, 6},  {24, 6, 6}, {62, 6, 6}};
     for (const auto& a : attributes) {
-        EXPECT_EQ(a.attribute, screen_attribute(a.column, a.row)) << "column " << a.column << " row " << a.row << screen;
+        EXPECT_EQ(a.attribute, screen_attribute(a.column, a.row))
+            << "column " << a.column << " row " << a.row << screen;
     }
     EXPECT_EQ(63, cursor_column());
     EXPECT_EQ(6, cursor_row());
@@ -221,7 +234,8 @@ TEST(AddAuthor, ReadOnlyFile)
     if (as_root) {
         // The ordinary user must reach the file through the folder.
         ASSERT_EQ(0, chmod(folder.path().c_str(), 0755));
-        if (seteuid(UNPRIVILEGED_USER) != 0) GTEST_SKIP() << "running as root and cannot drop to an ordinary user";
+        if (seteuid(UNPRIVILEGED_USER) != 0)
+            GTEST_SKIP() << "running as root and cannot drop to an ordinary user";
     }
     adder_run run = run_adder("pic.ans", answers("Ann", {'5'}, "Dawn", {'y'}));
     if (as_root) {
@@ -238,14 +252,16 @@ void expect_write_refused(const adder_run& run)
     std::string screen = dump_screen(1, 7);
     // In place of the success message, after the last question.
     EXPECT_EQ("Is this an ansimation ?Error: author code could not be added to the ansi..",
-              screen_text(1, 6, 74)) << screen;
+              screen_text(1, 6, 74))
+        << screen;
     EXPECT_EQ(6, cursor_row());
 }
 
 TEST(AddAuthor, FullDevice)
 {
     struct stat device;
-    if (stat("/dev/full", &device) != 0 || !S_ISCHR(device.st_mode)) GTEST_SKIP() << "no /dev/full here";
+    if (stat("/dev/full", &device) != 0 || !S_ISCHR(device.st_mode))
+        GTEST_SKIP() << "no /dev/full here";
     expect_write_refused(run_adder("/dev/full", answers("Ann", {'5'}, "Dawn", {'y'})));
 }
 

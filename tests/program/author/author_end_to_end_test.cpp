@@ -18,8 +18,8 @@ constexpr char CONFIGURATION[] = {2, 0, 0};
 // keeps the pane open to be read.
 std::string program_in(const ScratchFolder& folder, const std::string& arguments)
 {
-    return "cd " + shell_quoted(folder.path()) + " && " + shell_quoted(BRINDLECAP_BINARY) + " " + arguments +
-           "; echo status=$?; sleep 60";
+    return "cd " + shell_quoted(folder.path()) + " && " + shell_quoted(BRINDLECAP_BINARY) + " " +
+           arguments + "; echo status=$?; sleep 60";
 }
 
 class AuthorEndToEnd : public ::testing::Test {

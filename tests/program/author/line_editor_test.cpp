@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "program/author/author.h"
 #include "console/console.h"
 #include "console/vga.h"
 #include "host/headless/headless_host.h"
+#include "program/author/author.h"
 #include "support/screen.h"
 
 namespace {
@@ -62,7 +62,8 @@ std::string shown_attributes(int row, size_t count)
     static const char digits[] = "0123456789abcdef";
     std::string attributes;
     for (size_t i = 0; i < count; ++i) {
-        attributes += digits[screen_attribute(FIRST_SHOWN_COLUMN + static_cast<int>(i), row) & 0x0F];
+        attributes +=
+            digits[screen_attribute(FIRST_SHOWN_COLUMN + static_cast<int>(i), row) & 0x0F];
     }
     return attributes;
 }
@@ -85,36 +86,56 @@ struct edit_case {
     std::string cells;       // the field's row from the column before it
     std::string attributes;  // one hex digit a cell
     int cursor_column;
-    int16_t length;          // what edit_line returns
-    std::string buffer;      // its first bytes afterwards
+    int16_t length;      // what edit_line returns
+    std::string buffer;  // its first bytes afterwards
 };
 
 const edit_case EDIT_CASES[] = {
     {"enter at once", 30, {ENTER}, "~#~", "e2e", 23, 0, std::string("\0Q", 2)},
-    {"letters", 30, keys_of("ab") + std::vector<int>{ENTER}, "~ab#~", "e772e", 25, 2, std::string("ab\0Q", 4)},
+    {"letters", 30, keys_of("ab") + std::vector<int>{ENTER}, "~ab#~", "e772e", 25, 2,
+     std::string("ab\0Q", 4)},
     {"max length reached", 3, keys_of("abcd") + std::vector<int>{ENTER}, "~abc#~", "e7772e", 26, 3,
      std::string("abc\0Q", 5)},
-    {"max length 0", 0, keys_of("ab") + std::vector<int>{ENTER}, "~#~", "e2e", 23, 0, std::string("\0Q", 2)},
+    {"max length 0", 0, keys_of("ab") + std::vector<int>{ENTER}, "~#~", "e2e", 23, 0,
+     std::string("\0Q", 2)},
     {"max length below 0", -1, keys_of("ab") + std::vector<int>{ENTER}, "~#~", "e2e", 23, 0,
      std::string("\0Q", 2)},
     {"backspace at 0", 30, {BS, ENTER}, "~#~", "e2e", 23, 0, std::string("\0Q", 2)},
-    {"backspace after text", 30, keys_of("ab") + std::vector<int>{BS, ENTER}, "~a# ~", "e727e", 24, 1,
-     std::string("a\0Q", 3)},
-    {"backspace to empty then typing", 30, keys_of("ab") + std::vector<int>{BS, BS} + keys_of("c") + std::vector<int>{ENTER},
-     "~c# ~", "e727e", 24, 1, std::string("c\0Q", 3)},
+    {"backspace after text", 30, keys_of("ab") + std::vector<int>{BS, ENTER}, "~a# ~", "e727e", 24,
+     1, std::string("a\0Q", 3)},
+    {"backspace to empty then typing", 30,
+     keys_of("ab") + std::vector<int>{BS, BS} + keys_of("c") + std::vector<int>{ENTER}, "~c# ~",
+     "e727e", 24, 1, std::string("c\0Q", 3)},
     {"ctrl-x on empty field", 30, {CTRL_X, ENTER}, "~#~", "e2e", 23, 0, std::string("\0\0Q", 3)},
-    {"ctrl-x then typing", 30, keys_of("abc") + std::vector<int>{CTRL_X} + keys_of("de") + std::vector<int>{ENTER},
-     "~de# ~", "e7727e", 25, 2, std::string("de\0QQ", 5)},
-    {"ctrl-x on a full field", 3, keys_of("abc") + std::vector<int>{CTRL_X, ENTER}, "~#   ~", "e2777e", 23, 0,
-     std::string("\0\0cQ", 4)},
-    {"arrow key", 30, keys_of("a") + std::vector<int>{KEY_EXTENDED, SCAN_UP, ENTER}, "~a#~", "e72e", 24, 1,
-     std::string("a\0Q", 3)},
-    {"function key first", 30, {KEY_EXTENDED, SCAN_F1, ENTER}, "~#~", "e2e", 23, 0, std::string("\0Q", 2)},
-    {"control codes and high bytes", 30, {KEY_ESC, KEY_CTRL_C, 9, 0xFF, ENTER}, "~\x1b\x03\x09\xff#~", "e77772e", 27,
-     4, std::string("\x1b\x03\x09\xff\0Q", 6)},
+    {"ctrl-x then typing", 30,
+     keys_of("abc") + std::vector<int>{CTRL_X} + keys_of("de") + std::vector<int>{ENTER}, "~de# ~",
+     "e7727e", 25, 2, std::string("de\0QQ", 5)},
+    {"ctrl-x on a full field", 3, keys_of("abc") + std::vector<int>{CTRL_X, ENTER}, "~#   ~",
+     "e2777e", 23, 0, std::string("\0\0cQ", 4)},
+    {"arrow key", 30, keys_of("a") + std::vector<int>{KEY_EXTENDED, SCAN_UP, ENTER}, "~a#~", "e72e",
+     24, 1, std::string("a\0Q", 3)},
+    {"function key first",
+     30,
+     {KEY_EXTENDED, SCAN_F1, ENTER},
+     "~#~",
+     "e2e",
+     23,
+     0,
+     std::string("\0Q", 2)},
+    {"control codes and high bytes",
+     30,
+     {KEY_ESC, KEY_CTRL_C, 9, 0xFF, ENTER},
+     "~\x1b\x03\x09\xff#~",
+     "e77772e",
+     27,
+     4,
+     std::string("\x1b\x03\x09\xff\0Q", 6)},
     // The bell moves nothing, so the drawing stands one column left from then on.
-    {"bell", 30, keys_of("a") + std::vector<int>{7} + keys_of("b") + std::vector<int>{ENTER}, "~ab#~", "e772e", 25, 3,
-     std::string("a\x07" "b\0Q", 5)},
+    {"bell", 30, keys_of("a") + std::vector<int>{7} + keys_of("b") + std::vector<int>{ENTER},
+     "~ab#~", "e772e", 25, 3,
+     std::string("a\x07"
+                 "b\0Q",
+                 5)},
 };
 
 class EditLine : public testing::TestWithParam<edit_case> {};
@@ -127,13 +148,16 @@ TEST_P(EditLine, DrawsStoresAndReturns)
     int16_t length = -100;
 
     HeadlessHost host(c.keys);
-    headless_outcome outcome = host.run([&] { length = edit_line(c.max_length, buffer.data(), TEXT, CURSOR); });
+    headless_outcome outcome =
+        host.run([&] { length = edit_line(c.max_length, buffer.data(), TEXT, CURSOR); });
 
     ASSERT_FALSE(outcome.script_ended);
     EXPECT_EQ(c.length, length);
-    EXPECT_EQ(c.buffer, std::string(buffer.begin(), buffer.begin() + static_cast<long>(c.buffer.size())));
+    EXPECT_EQ(c.buffer,
+              std::string(buffer.begin(), buffer.begin() + static_cast<long>(c.buffer.size())));
     EXPECT_EQ(c.cells, shown_cells(FIELD_ROW, c.cells.size())) << dump_screen(FIELD_ROW, FIELD_ROW);
-    EXPECT_EQ(c.attributes, shown_attributes(FIELD_ROW, c.attributes.size())) << dump_screen(FIELD_ROW, FIELD_ROW);
+    EXPECT_EQ(c.attributes, shown_attributes(FIELD_ROW, c.attributes.size()))
+        << dump_screen(FIELD_ROW, FIELD_ROW);
     EXPECT_EQ(c.cursor_column, cursor_column());
     EXPECT_EQ(FIELD_ROW, cursor_row());
     EXPECT_EQ(CURSOR, text_attribute());

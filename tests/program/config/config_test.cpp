@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "program/config/config.h"
 #include "console/console.h"
 #include "console/dos.h"
 #include "console/vga.h"
 #include "host/headless/headless_host.h"
+#include "program/config/config.h"
 #include "program/screens/screens.h"
 #include "program/shell/shell.h"
 #include "support/scratch_folder.h"
@@ -45,7 +45,8 @@ protected:
 
     std::string fields() const
     {
-        return screen_text(FIELD_COLUMN, VGA_TYPE_ROW, 5) + "|" + screen_text(FIELD_COLUMN, SCREEN_MODE_ROW, 2) + "|" +
+        return screen_text(FIELD_COLUMN, VGA_TYPE_ROW, 5) + "|" +
+               screen_text(FIELD_COLUMN, SCREEN_MODE_ROW, 2) + "|" +
                screen_text(FIELD_COLUMN, FRONTEND_ROW, 3);
     }
 
@@ -62,12 +63,14 @@ std::string bytes(std::initializer_list<int> values)
 
 ::testing::AssertionResult config_is(viewer_config_t expected)
 {
-    if (viewer_config.vga_type == expected.vga_type && viewer_config.start_50_lines == expected.start_50_lines &&
+    if (viewer_config.vga_type == expected.vga_type &&
+        viewer_config.start_50_lines == expected.start_50_lines &&
         viewer_config.use_frontend == expected.use_frontend) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "config is " << int(viewer_config.vga_type) << ","
-                                         << int(viewer_config.start_50_lines) << "," << int(viewer_config.use_frontend);
+    return ::testing::AssertionFailure()
+           << "config is " << int(viewer_config.vga_type) << ","
+           << int(viewer_config.start_50_lines) << "," << int(viewer_config.use_frontend);
 }
 
 TEST_F(ConfigTest, LoadTakesTheFirstThreeBytesAndMissingOnesAs255)
@@ -125,15 +128,31 @@ TEST_F(ConfigTest, KeysChangeTheSettingsAndQSavesExactlyThreeBytes)
     } cases[] = {
         {"1 steps the type", cheap_25_frontend, {'1', 'Q'}, {2, 0, 1}, "Good |25|Yes"},
         {"Good wraps to None", bytes({2, 0, 1}), {'1', 'Q'}, {0, 0, 1}, "None |25|Yes"},
-        {"1 three times returns", cheap_25_frontend, {'1', '1', '1', 'Q'}, {1, 0, 1}, "Cheap|25|Yes"},
+        {"1 three times returns",
+         cheap_25_frontend,
+         {'1', '1', '1', 'Q'},
+         {1, 0, 1},
+         "Cheap|25|Yes"},
         {"2 toggles", cheap_25_frontend, {'2', 'Q'}, {1, 1, 1}, "Cheap|50|Yes"},
         {"2 twice returns", cheap_25_frontend, {'2', '2', 'Q'}, {1, 0, 1}, "Cheap|25|Yes"},
         {"3 toggles", cheap_25_frontend, {'3', 'Q'}, {1, 0, 0}, "Cheap|25|No "},
         {"lower-case q leaves", bytes({0, 1, 0}), {'q'}, {0, 1, 0}, "None |50|No "},
         {"Page Down leaves like Q", bytes({2, 1, 1}), page_down, {2, 1, 1}, "Good |50|Yes"},
-        {"other keys change nothing", cheap_25_frontend, {'4', 'x', KEY_ENTER, KEY_ESC, 'Q'}, {1, 0, 1}, "Cheap|25|Yes"},
-        {"an extended key's codes count apart", cheap_25_frontend, arrow_up_then_q, {1, 0, 1}, "Cheap|25|Yes"},
-        {"bytes after the third are dropped", bytes({2, 0, 0, 1}), {'3', 'Q'}, {2, 0, 1}, "Good |25|Yes"},
+        {"other keys change nothing",
+         cheap_25_frontend,
+         {'4', 'x', KEY_ENTER, KEY_ESC, 'Q'},
+         {1, 0, 1},
+         "Cheap|25|Yes"},
+        {"an extended key's codes count apart",
+         cheap_25_frontend,
+         arrow_up_then_q,
+         {1, 0, 1},
+         "Cheap|25|Yes"},
+        {"bytes after the third are dropped",
+         bytes({2, 0, 0, 1}),
+         {'3', 'Q'},
+         {2, 0, 1},
+         "Good |25|Yes"},
         // Short files: no name for 255, which counts as switched on.
         {"empty file shown", "", {'Q'}, {255, 255, 255}, "     |50|Yes"},
         {"255 wraps to None", "", {'1', 'Q'}, {0, 255, 255}, "None |50|Yes"},
@@ -207,13 +226,16 @@ TEST_F(ConfigTest, MenuCoversOnlyItsBoxAndLeavesTheRestOfTheDisplay)
                          (row == FRONTEND_ROW && column < FIELD_COLUMN + 3);
             field = field && column >= FIELD_COLUMN;
             // Inside the box: the image's cell, 5 rows up and 7 columns left.
-            size_t image_at = static_cast<size_t>((row - 1 - 5) * ROW_BYTES + (column - 1 - 7) * CELL_BYTES);
+            size_t image_at =
+                static_cast<size_t>((row - 1 - 5) * ROW_BYTES + (column - 1 - 7) * CELL_BYTES);
             if (!inside) {
                 ASSERT_EQ(memory[at], before[at]) << "row " << row << " column " << column;
                 ASSERT_EQ(memory[at + 1], before[at + 1]) << "row " << row << " column " << column;
             } else if (!field) {
-                ASSERT_EQ(memory[at], config_screen[image_at]) << "row " << row << " column " << column;
-                ASSERT_EQ(memory[at + 1], config_screen[image_at + 1]) << "row " << row << " column " << column;
+                ASSERT_EQ(memory[at], config_screen[image_at])
+                    << "row " << row << " column " << column;
+                ASSERT_EQ(memory[at + 1], config_screen[image_at + 1])
+                    << "row " << row << " column " << column;
             }
         }
     }

@@ -23,7 +23,10 @@ constexpr uint8_t VERTICAL_LINE = 0xB3;
 constexpr uint8_t MIDDLE_DOT = 0xFA;
 
 // Cells of an image, rows and columns counted from 1 as on the console.
-uint8_t glyph(const uint8_t* image, int column, int row) { return image[((row - 1) * COLUMNS + column - 1) * 2]; }
+uint8_t glyph(const uint8_t* image, int column, int row)
+{
+    return image[((row - 1) * COLUMNS + column - 1) * 2];
+}
 uint8_t attribute(const uint8_t* image, int column, int row)
 {
     return image[((row - 1) * COLUMNS + column - 1) * 2 + 1];
@@ -31,7 +34,8 @@ uint8_t attribute(const uint8_t* image, int column, int row)
 std::string text(const uint8_t* image, int column, int row, size_t length)
 {
     std::string found;
-    for (size_t i = 0; i < length; ++i) found += static_cast<char>(glyph(image, column + static_cast<int>(i), row));
+    for (size_t i = 0; i < length; ++i)
+        found += static_cast<char>(glyph(image, column + static_cast<int>(i), row));
     return found;
 }
 
@@ -61,7 +65,8 @@ void expect_blank(const uint8_t* image, int left, int top, int right, int bottom
     }
 }
 
-void expect_run(const uint8_t* image, int row, int left, int right, uint8_t character, uint8_t colour)
+void expect_run(const uint8_t* image, int row, int left, int right, uint8_t character,
+                uint8_t colour)
 {
     for (int column = left; column <= right; ++column) {
         ASSERT_EQ(glyph(image, column, row), character) << "row " << row << " column " << column;
@@ -71,12 +76,14 @@ void expect_run(const uint8_t* image, int row, int left, int right, uint8_t char
 
 // A rule of thin lines that fades from bright white at both ends and breaks
 // into gaps towards its middle.
-void expect_fading_rule(const uint8_t* image, int row, int left, int right, const std::set<uint8_t>& allowed)
+void expect_fading_rule(const uint8_t* image, int row, int left, int right,
+                        const std::set<uint8_t>& allowed)
 {
     SCOPED_TRACE(row);
     EXPECT_EQ(attribute(image, left, row), BRIGHT_WHITE);
     EXPECT_EQ(attribute(image, right, row), BRIGHT_WHITE);
-    EXPECT_EQ(glyph(image, (left + right) / 2 - 1, row) == BLANK || glyph(image, (left + right) / 2 + 1, row) == BLANK,
+    EXPECT_EQ(glyph(image, (left + right) / 2 - 1, row) == BLANK ||
+                  glyph(image, (left + right) / 2 + 1, row) == BLANK,
               true)
         << "gaps in the middle";
     std::set<uint8_t> colours;
@@ -126,10 +133,13 @@ TEST(FrontendScreenTest, PanelAroundAnEmptyList)
 {
     const uint8_t* image = frontend_screen;
     expect_run(image, 10, 1, 79, 0xDF, WHITE_ON_GREY);
-    const placed_text headings[] = {{11, 3, "Filename"}, {11, 16, "Md"},     {11, 19, "An"},
-                                    {11, 22, "K"},        {11, 26, "Author"}, {11, 47, "Description"}};
-    for (const placed_text& heading : headings) EXPECT_EQ(text(image, heading.column, 11, std::strlen(heading.text)), heading.text);
-    for (int column = 1; column <= 79; ++column) EXPECT_EQ(attribute(image, column, 11), WHITE_ON_GREY) << column;
+    const placed_text headings[] = {{11, 3, "Filename"}, {11, 16, "Md"},
+                                    {11, 19, "An"},      {11, 22, "K"},
+                                    {11, 26, "Author"},  {11, 47, "Description"}};
+    for (const placed_text& heading : headings)
+        EXPECT_EQ(text(image, heading.column, 11, std::strlen(heading.text)), heading.text);
+    for (int column = 1; column <= 79; ++column)
+        EXPECT_EQ(attribute(image, column, 11), WHITE_ON_GREY) << column;
     expect_run(image, 12, 3, 76, 0xDC, DARK_ON_GREY);
     expect_run(image, 12, 78, 78, 0x18, WHITE_ON_GREY);
     for (int row = 13; row <= 22; ++row) {
@@ -142,19 +152,24 @@ TEST(FrontendScreenTest, PanelAroundAnEmptyList)
     EXPECT_EQ(glyph(image, 78, 23), 0x19);
     expect_run(image, 24, 1, 79, 0xDC, DARK_ON_GREY);
     expect_run(image, 25, 1, COLUMNS, BLANK, LIGHT_GREY);
-    for (int row = 1; row <= ROWS; ++row) expect_run(image, row, COLUMNS, COLUMNS, BLANK, LIGHT_GREY);
+    for (int row = 1; row <= ROWS; ++row)
+        expect_run(image, row, COLUMNS, COLUMNS, BLANK, LIGHT_GREY);
 }
 
 TEST(FrontendScreenTest, LogoIsBlocksAndShadesInRedWhiteAndGreys)
 {
     const std::set<uint8_t> shapes = {BLANK, 0xB0, 0xB1, 0xB2, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF};
-    const std::set<uint8_t> colours = {RED, BRIGHT_WHITE, LIGHT_GREY, DARK_GREY, WHITE_ON_GREY, DARK_ON_GREY};
+    const std::set<uint8_t> colours = {RED,       BRIGHT_WHITE,  LIGHT_GREY,
+                                       DARK_GREY, WHITE_ON_GREY, DARK_ON_GREY};
     std::set<uint8_t> used;
     for (int row = 1; row <= 9; ++row) {
         for (int column = 1; column <= COLUMNS; ++column) {
-            ASSERT_TRUE(shapes.count(glyph(frontend_screen, column, row))) << "row " << row << " column " << column;
-            ASSERT_TRUE(colours.count(attribute(frontend_screen, column, row))) << "row " << row << " column " << column;
-            if (glyph(frontend_screen, column, row) != BLANK) used.insert(attribute(frontend_screen, column, row));
+            ASSERT_TRUE(shapes.count(glyph(frontend_screen, column, row)))
+                << "row " << row << " column " << column;
+            ASSERT_TRUE(colours.count(attribute(frontend_screen, column, row)))
+                << "row " << row << " column " << column;
+            if (glyph(frontend_screen, column, row) != BLANK)
+                used.insert(attribute(frontend_screen, column, row));
         }
     }
     EXPECT_TRUE(used.count(RED) && used.count(BRIGHT_WHITE)) << "red beside white";
@@ -163,19 +178,23 @@ TEST(FrontendScreenTest, LogoIsBlocksAndShadesInRedWhiteAndGreys)
 TEST(ConfigScreenTest, MenuTextsKeysAndBrackets)
 {
     const uint8_t* image = config_screen;
-    const placed_text names[] = {{3, 26, "Config"},         {5, 17, "VGA Type"}, {6, 17, "Default Screen Mode"},
-                                 {7, 17, "Use Frontend"},   {8, 17, "Quit"},     {2, 22, "Brindlecap"},
-                                 {2, 33, "v3.0"}};
+    const placed_text names[] = {
+        {3, 26, "Config"},       {5, 17, "VGA Type"}, {6, 17, "Default Screen Mode"},
+        {7, 17, "Use Frontend"}, {8, 17, "Quit"},     {2, 22, "Brindlecap"},
+        {2, 33, "v3.0"}};
     for (const placed_text& name : names) expect_shaded_phrase(image, name);
     EXPECT_EQ(text(image, 22, 2, 15), "Brindlecap v3.0");
     const char keys[] = {'1', '2', '3', 'Q'};
-    for (int i = 0; i < 4; ++i) expect_run(image, 5 + i, 13, 13, static_cast<uint8_t>(keys[i]), BLUE);
+    for (int i = 0; i < 4; ++i)
+        expect_run(image, 5 + i, 13, 13, static_cast<uint8_t>(keys[i]), BLUE);
     struct bracket {
         int row;
         int column;
         char character;
-    } brackets[] = {{5, 37, '['}, {5, 43, ']'}, {6, 37, '['}, {6, 40, ']'}, {7, 37, '['}, {7, 41, ']'}};
-    for (const bracket& b : brackets) expect_run(image, b.row, b.column, b.column, static_cast<uint8_t>(b.character), LIGHT_GREY);
+    } brackets[] = {{5, 37, '['}, {5, 43, ']'}, {6, 37, '['},
+                    {6, 40, ']'}, {7, 37, '['}, {7, 41, ']'}};
+    for (const bracket& b : brackets)
+        expect_run(image, b.row, b.column, b.column, static_cast<uint8_t>(b.character), LIGHT_GREY);
     // The value fields between them are left blank for the menu to fill.
     expect_blank(image, 38, 5, 42, 5);
     expect_blank(image, 38, 6, 39, 6);
@@ -189,11 +208,12 @@ TEST(ConfigScreenTest, BorderAndSides)
     struct side {
         int row;
         uint8_t character;  // at columns 1 and 57
-    } sides[] = {{2, VERTICAL_LINE}, {3, VERTICAL_LINE}, {4, MIDDLE_DOT}, {5, BLANK},
+    } sides[] = {{2, VERTICAL_LINE}, {3, VERTICAL_LINE}, {4, MIDDLE_DOT},    {5, BLANK},
                  {6, BLANK},         {7, MIDDLE_DOT},    {8, VERTICAL_LINE}, {9, VERTICAL_LINE}};
     for (const side& s : sides) {
         for (int column : {1, 57}) {
-            EXPECT_EQ(glyph(image, column, s.row), s.character) << "row " << s.row << " column " << column;
+            EXPECT_EQ(glyph(image, column, s.row), s.character)
+                << "row " << s.row << " column " << column;
             if (s.character != BLANK) {
                 EXPECT_TRUE(side_colours.count(attribute(image, column, s.row)));
             }

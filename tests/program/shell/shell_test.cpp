@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "program/author/author.h"
-#include "program/config/config.h"
 #include "console/console.h"
 #include "console/dos.h"
 #include "console/vga.h"
 #include "host/headless/headless_host.h"
+#include "program/author/author.h"
+#include "program/config/config.h"
 #include "program/screens/screens.h"
 #include "program/shell/shell.h"
 #include "support/scratch_folder.h"
@@ -85,7 +85,9 @@ protected:
         argv.push_back(nullptr);
         host->add_keys(keys);
         run_result result;
-        result.outcome = host->run([&] { result.status = brindlecap_main(static_cast<int>(arguments.size()), argv.data()); });
+        result.outcome = host->run([&] {
+            result.status = brindlecap_main(static_cast<int>(arguments.size()), argv.data());
+        });
         return result;
     }
 
@@ -103,7 +105,10 @@ protected:
     ScratchFolder folder;
 };
 
-bool screen_is_image(const uint8_t* image) { return std::memcmp(text_memory(), image, SCREEN_IMAGE_BYTES) == 0; }
+bool screen_is_image(const uint8_t* image)
+{
+    return std::memcmp(text_memory(), image, SCREEN_IMAGE_BYTES) == 0;
+}
 
 // Which command a run started with, told from what it showed.
 std::string command_seen(const WatchingHost& host)
@@ -190,8 +195,12 @@ TEST_F(ShellTest, EveryCommandPutsTheUsersScreenAndCursorBack)
         {"walk in 80x50", bytes({2, 1, 0}), {"pic.ans"}, {KEY_ENTER}, TEXT_MODE_80X25, 0},
         {"user in 80x50", CHEAP_25_WALK, {"pic.ans"}, {KEY_ENTER}, TEXT_MODE_80X50, 0},
         {"nothing matches", CHEAP_25_WALK, {"*.none"}, {}, TEXT_MODE_80X25, 1},
-        {"add author", CHEAP_25_WALK, {"-A", "pic.ans"}, {'M', 'e', KEY_ENTER, '2', 'D', KEY_ENTER, 'n'},
-         TEXT_MODE_80X25, 0},
+        {"add author",
+         CHEAP_25_WALK,
+         {"-A", "pic.ans"},
+         {'M', 'e', KEY_ENTER, '2', 'D', KEY_ENTER, 'n'},
+         TEXT_MODE_80X25,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,7 +213,8 @@ TEST_F(ShellTest, EveryCommandPutsTheUsersScreenAndCursorBack)
         ASSERT_FALSE(result.outcome.script_ended || result.outcome.exited);
         EXPECT_EQ(host->keys_left(), 0u);
         EXPECT_EQ(result.status, c.status);
-        EXPECT_TRUE(std::equal(user_screen.begin(), user_screen.end(), text_memory())) << dump_screen(1, 25);
+        EXPECT_TRUE(std::equal(user_screen.begin(), user_screen.end(), text_memory()))
+            << dump_screen(1, 25);
         EXPECT_EQ(cursor_column(), USER_CURSOR_COLUMN);
         EXPECT_EQ(cursor_row(), USER_CURSOR_ROW);
         EXPECT_EQ(screen_rows(), 25);
@@ -249,7 +259,9 @@ TEST_F(ShellTest, FirstRunShowsTheMenuBeforeTheCommand)
             const std::string& screen = host->waits[i].text;
             bool menu = shows(screen, 33, 8, "Config") && shows(screen, 45, 10, "Cheap") &&
                         shows(screen, 45, 11, "25") && shows(screen, 45, 12, "Yes");
-            EXPECT_EQ(menu ? "menu" : shows(screen, 3, 11, "Filename") ? "frontend" : "other",
+            EXPECT_EQ(menu                               ? "menu"
+                      : shows(screen, 3, 11, "Filename") ? "frontend"
+                                                         : "other",
                       std::string(c.screens[i]))
                 << "key wait " << i << "\n"
                 << screen;
@@ -275,7 +287,8 @@ TEST_F(ShellTest, StartingRowCountComesFromTheSettingBeforeTheFrontend)
         run({"*.ans"}, {'x'});
         ASSERT_EQ(host->waits.size(), 1u);
         EXPECT_EQ(host->waits[0].rows, c.rows);
-        EXPECT_TRUE(shows(host->waits[0].text, 3, 11, "Filename")) << "the frontend fills the top 25 rows";
+        EXPECT_TRUE(shows(host->waits[0].text, 3, 11, "Filename"))
+            << "the frontend fills the top 25 rows";
         EXPECT_EQ(fifty_line_mode, c.rows == 50 ? 1 : 0);
         EXPECT_EQ(screen_rows(), 25);
     }
@@ -313,9 +326,11 @@ TEST_F(ShellTest, WalkViewsEveryArgumentsMatchesInOrderFromTheirFolders)
     std::vector<std::string> viewed;
     for (const key_wait& wait : host->waits) {
         std::string first_row = wait.text.substr(0, SCREEN_COLUMNS);
-        viewed.push_back(first_row.substr(0, first_row.find_last_not_of('.') + 1));  // the page is blank zeros
+        viewed.push_back(
+            first_row.substr(0, first_row.find_last_not_of('.') + 1));  // the page is blank zeros
     }
-    EXPECT_EQ(viewed, (std::vector<std::string>{"picture sub/c", "picture sub/d", "picture b", "picture a"}));
+    EXPECT_EQ(viewed, (std::vector<std::string>{"picture sub/c", "picture sub/d", "picture b",
+                                                "picture a"}));
     EXPECT_EQ(result.status, 0);
     EXPECT_FALSE(result.outcome.script_ended);
 
@@ -343,8 +358,9 @@ TEST_F(ShellTest, OutOfMemoryIsReportedAndTheWalkSkipped)
     set_far_heap_capacity(SMALL_HEAP);
     run_result result = run({"pic.ans"}, {'k', KEY_ENTER});
     EXPECT_EQ(host->standard_output_text(), "Error:Not enough memory.. 1000 bytes free");
-    auto message = std::find_if(host->events().begin(), host->events().end(),
-                                [](const host_event& event) { return event.kind == event_kind::standard_output; });
+    auto message = std::find_if(
+        host->events().begin(), host->events().end(),
+        [](const host_event& event) { return event.kind == event_kind::standard_output; });
     ASSERT_NE(message, host->events().end());
     ASSERT_NE(message + 1, host->events().end());
     EXPECT_EQ((message + 1)->kind, event_kind::key_read) << "one key is read after the message";

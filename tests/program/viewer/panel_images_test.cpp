@@ -24,7 +24,8 @@ const uint8_t* image_cell(const uint8_t* image, int column, int row)
 std::string image_text(const uint8_t* image, int column, int row, int length)
 {
     std::string text;
-    for (int i = 0; i < length; ++i) text += static_cast<char>(image_cell(image, column + i, row)[0]);
+    for (int i = 0; i < length; ++i)
+        text += static_cast<char>(image_cell(image, column + i, row)[0]);
     return text;
 }
 
@@ -41,15 +42,17 @@ TEST(StatusScreen, EachFieldStartsWhereTheViewerPrintsIt)
         const char* label;
         int column, row, width;
     } fields[] = {
-        {"Filename", 13, 4, 12}, {"Author", 11, 5, 20},     {"Description", 16, 6, 30},
-        {"Size (bytes)", 17, 7, 5}, {"Lines", 10, 8, 3},    {"Start Mode", 15, 9, 7},
-        {"Speed", 10, 10, 5},    {"Free Memory", 16, 11, 6},
+        {"Filename", 13, 4, 12},    {"Author", 11, 5, 20},      {"Description", 16, 6, 30},
+        {"Size (bytes)", 17, 7, 5}, {"Lines", 10, 8, 3},        {"Start Mode", 15, 9, 7},
+        {"Speed", 10, 10, 5},       {"Free Memory", 16, 11, 6},
     };
     for (const Field& f : fields) {
         SCOPED_TRACE(f.label);
-        EXPECT_EQ(image_text(status_screen, 3, f.row, static_cast<int>(std::strlen(f.label))), f.label);
+        EXPECT_EQ(image_text(status_screen, 3, f.row, static_cast<int>(std::strlen(f.label))),
+                  f.label);
         EXPECT_EQ(image_text(status_screen, f.column - 2, f.row, 2), " [");
-        for (int i = 0; i < f.width; ++i) EXPECT_EQ(image_cell(status_screen, f.column + i, f.row)[0], FIELD_SQUARE);
+        for (int i = 0; i < f.width; ++i)
+            EXPECT_EQ(image_cell(status_screen, f.column + i, f.row)[0], FIELD_SQUARE);
         EXPECT_EQ(image_cell(status_screen, f.column + f.width, f.row)[0], ']');
         EXPECT_EQ(image_cell(status_screen, f.column + f.width, f.row)[1], DARK_GREY);
         EXPECT_EQ(image_attributes(status_screen, 3, f.row, 3),
@@ -66,13 +69,22 @@ TEST(HelpScreen, KeysAndMeaningsInTheirColours)
         std::string text;
         std::vector<uint8_t> attributes;
     } entries[] = {
-        {22, 2, "Brindlecap v3.0",
-         {DARK_GREY, LIGHT_GREY, BRIGHT_WHITE, BRIGHT_WHITE, BRIGHT_WHITE, BRIGHT_WHITE, BRIGHT_WHITE, BRIGHT_WHITE, BRIGHT_WHITE, BRIGHT_WHITE, LIGHT_GREY, DARK_GREY, LIGHT_GREY,
+        {22,
+         2,
+         "Brindlecap v3.0",
+         {DARK_GREY, LIGHT_GREY, BRIGHT_WHITE, BRIGHT_WHITE, BRIGHT_WHITE, BRIGHT_WHITE,
+          BRIGHT_WHITE, BRIGHT_WHITE, BRIGHT_WHITE, BRIGHT_WHITE, LIGHT_GREY, DARK_GREY, LIGHT_GREY,
           BRIGHT_WHITE, BRIGHT_WHITE}},
         {3, 4, "M", {BLUE}},
-        {7, 4, "Toggle", {DARK_GREY, LIGHT_GREY, BRIGHT_WHITE, BRIGHT_WHITE, BRIGHT_WHITE, BRIGHT_WHITE}},
+        {7,
+         4,
+         "Toggle",
+         {DARK_GREY, LIGHT_GREY, BRIGHT_WHITE, BRIGHT_WHITE, BRIGHT_WHITE, BRIGHT_WHITE}},
         {37, 5, "-", {BLUE}},
-        {43, 5, "Slower", {DARK_GREY, LIGHT_GREY, BRIGHT_WHITE, BRIGHT_WHITE, BRIGHT_WHITE, BRIGHT_WHITE}},
+        {43,
+         5,
+         "Slower",
+         {DARK_GREY, LIGHT_GREY, BRIGHT_WHITE, BRIGHT_WHITE, BRIGHT_WHITE, BRIGHT_WHITE}},
         {3, 6, up, {BLUE}},
         {3, 7, down, {BLUE}},
         {37, 7, "Enter", {BLUE, LIGHT_BLUE, LIGHT_BLUE, BRIGHT_WHITE, BRIGHT_WHITE}},
@@ -83,9 +95,11 @@ TEST(HelpScreen, KeysAndMeaningsInTheirColours)
     };
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.text);
-        EXPECT_EQ(image_text(help_screen, e.column, e.row, static_cast<int>(e.text.size())), e.text);
-        EXPECT_EQ(image_attributes(help_screen, e.column, e.row, static_cast<int>(e.attributes.size())),
-                  e.attributes);
+        EXPECT_EQ(image_text(help_screen, e.column, e.row, static_cast<int>(e.text.size())),
+                  e.text);
+        EXPECT_EQ(
+            image_attributes(help_screen, e.column, e.row, static_cast<int>(e.attributes.size())),
+            e.attributes);
     }
     EXPECT_EQ(image_text(help_screen, 7, 5, 28), "VGA Cycle (Good, crap, none)");
 }
@@ -108,7 +122,8 @@ TEST(PanelImages, CornersAndNothingOutsideThePanels)
             for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
                 if (row <= image.rows && column <= image.columns) continue;
                 ASSERT_EQ(image_cell(image.cells, column, row)[0], ' ') << column << ", " << row;
-                ASSERT_EQ(image_cell(image.cells, column, row)[1], LIGHT_GREY) << column << ", " << row;
+                ASSERT_EQ(image_cell(image.cells, column, row)[1], LIGHT_GREY)
+                    << column << ", " << row;
             }
         }
     }

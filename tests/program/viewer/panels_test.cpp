@@ -19,24 +19,34 @@ struct panel_source {
 };
 
 const panel_source help = {"help", ';', help_screen, ROW_BYTES, 57, 10, 22, 15};
-const panel_source status = {"status", 'S', status_panel, STATUS_PANEL_COLUMNS * CELL_BYTES,
-                             STATUS_PANEL_COLUMNS, STATUS_PANEL_ROWS, 33, 13};
+const panel_source status = {"status",
+                             'S',
+                             status_panel,
+                             STATUS_PANEL_COLUMNS* CELL_BYTES,
+                             STATUS_PANEL_COLUMNS,
+                             STATUS_PANEL_ROWS,
+                             33,
+                             13};
 
 struct place {
     int column;
     int row;
     bool operator==(const place& other) const { return column == other.column && row == other.row; }
 };
-std::ostream& operator<<(std::ostream& out, const place& p) { return out << "(" << p.column << ", " << p.row << ")"; }
+std::ostream& operator<<(std::ostream& out, const place& p)
+{
+    return out << "(" << p.column << ", " << p.row << ")";
+}
 constexpr place NOWHERE = {-1, -1};
 constexpr place OPENING_PLACE = {10, 3};
 
 bool drawn_at(const panel_source& panel, place at, uint16_t top_offset)
 {
     for (int i = 0; i < panel.rows; ++i) {
-        const uint8_t* screen =
-            text_memory() + top_offset * CELL_BYTES + (at.row + i) * ROW_BYTES + at.column * CELL_BYTES;
-        if (std::memcmp(screen, panel.cells + i * panel.row_bytes, panel.columns * CELL_BYTES) != 0) return false;
+        const uint8_t* screen = text_memory() + top_offset * CELL_BYTES + (at.row + i) * ROW_BYTES +
+                                at.column * CELL_BYTES;
+        if (std::memcmp(screen, panel.cells + i * panel.row_bytes, panel.columns * CELL_BYTES) != 0)
+            return false;
     }
     return true;
 }
@@ -93,15 +103,18 @@ TEST_F(Panels, StopAtTheirLimitsIn25And50Rows)
 {
     for (int mode : {TEXT_MODE_80X25, TEXT_MODE_80X50}) {
         for (const panel_source& panel : {help, status}) {
-            SCOPED_TRACE(std::string(panel.name) + (mode == TEXT_MODE_80X50 ? " in 80x50" : " in 80x25"));
+            SCOPED_TRACE(std::string(panel.name) +
+                         (mode == TEXT_MODE_80X50 ? " in 80x50" : " in 80x25"));
             set_text_mode(mode);
             fifty_line_mode = mode == TEXT_MODE_80X50;
-            view("PIC.ANS", joined({{panel.open_key}, repeated(extended(SCAN_RIGHT), 60),
+            view("PIC.ANS", joined({{panel.open_key},
+                                    repeated(extended(SCAN_RIGHT), 60),
                                     repeated(extended(SCAN_DOWN), 30)}));
             EXPECT_EQ(panel_place(panel), (place{panel.column_limit, panel.row_limit}));
             EXPECT_EQ(panel.row_limit + panel.rows, 25) << "the bottom row is the screen's 25th";
 
-            view("PIC.ANS", joined({{panel.open_key}, repeated(extended(SCAN_LEFT), 15),
+            view("PIC.ANS", joined({{panel.open_key},
+                                    repeated(extended(SCAN_LEFT), 15),
                                     repeated(extended(SCAN_UP), 5)}));
             EXPECT_EQ(panel_place(panel), (place{0, 0}));
         }
@@ -146,7 +159,8 @@ TEST_F(Panels, CoverTheRowsOnTheScreenWhenOpened)
     view("PIC.ANS", {'Q', 'S', KEY_ESC, 'I', 'S'});
     ASSERT_EQ(crtc_display_start(), 0);
     EXPECT_EQ(panel_place(status), OPENING_PLACE);
-    EXPECT_EQ(screen_text(11, 21, 47), std::string(47, 'A' + 20)) << "put back where it stood over page row 20";
+    EXPECT_EQ(screen_text(11, 21, 47), std::string(47, 'A' + 20))
+        << "put back where it stood over page row 20";
 }
 
 TEST_F(Panels, PositionIsNotRememberedBetweenOpenings)

@@ -57,8 +57,9 @@ TEST_F(Scrolling, BoundsAreTheSameInEveryMethod)
         for (const Case& c : cases) {
             int16_t top_offset = c.from;
             run_move(c.key, top_offset, c.line_count);
-            EXPECT_EQ(top_offset, c.to) << "method " << int(method) << ", line_count " << c.line_count
-                                        << ", from " << c.from << ", key " << int(c.key);
+            EXPECT_EQ(top_offset, c.to)
+                << "method " << int(method) << ", line_count " << c.line_count << ", from "
+                << c.from << ", key " << int(c.key);
             EXPECT_EQ(crtc_preset_row_scan(), 0) << "every move ends on whole rows";
         }
     }
@@ -94,23 +95,28 @@ TEST_F(Scrolling, SmoothMovesWriteTheRegistersInOrderWithTheirWaits)
         {VGA_NONE, 0, move::down, ""},
         {VGA_NONE, 0, move::up, ""},
         {VGA_CHEAP, 1, move::down,
-         "I08 W =1 W =2 W =3 W =4 W =5 W =6 W =7 W =8 W =9 W =10 W =11 W =12 W =13 W =14 W =15 W =0"},
+         "I08 W =1 W =2 W =3 W =4 W =5 W =6 W =7 W =8 W =9 W =10 W =11 W =12 W =13 W =14 W =15 W "
+         "=0"},
         {VGA_CHEAP, 2, move::down, "I08 W =1 W =3 W =5 W =7 W =9 W =11 W =13 W =15 W =0"},
         {VGA_CHEAP, 3, move::down, "I08 W =1 W =4 W =7 W =10 W =13 W =0"},
         {VGA_CHEAP, 15, move::down, "I08 W =1 W =0"},
         {VGA_CHEAP, 1, move::up,
-         "W S720 I08 =15 W =14 W =13 W =12 W =11 W =10 W =9 W =8 W =7 W =6 W =5 W =4 W =3 W =2 W =1 W =0"},
+         "W S720 I08 =15 W =14 W =13 W =12 W =11 W =10 W =9 W =8 W =7 W =6 W =5 W =4 W =3 W =2 W "
+         "=1 W =0"},
         {VGA_CHEAP, 2, move::up, "W S720 I08 =15 W =14 W =12 W =10 W =8 W =6 W =4 W =2 W =0"},
         {VGA_CHEAP, 3, move::up, "W S720 I08 =15 W =14 W =11 W =8 W =5 W =2 W =0"},
         {VGA_CHEAP, 15, move::up, "W S720 I08 =15 W =14 W =0"},
         {VGA_GOOD, 6, move::down,
-         "W I08 =1 D6 =2 D6 =3 D6 =4 D6 =5 D6 =6 D6 =7 D6 =8 D6 =9 D6 =10 D6 =11 D6 =12 D6 =13 D6 =14 D6 "
+         "W I08 =1 D6 =2 D6 =3 D6 =4 D6 =5 D6 =6 D6 =7 D6 =8 D6 =9 D6 =10 D6 =11 D6 =12 D6 =13 D6 "
+         "=14 D6 "
          "=15 D6 =0"},
         {VGA_GOOD, 6, move::up,
-         "W S720 I08 =15 D6 =15 D6 =14 D6 =13 D6 =12 D6 =11 D6 =10 D6 =9 D6 =8 D6 =7 D6 =6 D6 =5 D6 =4 D6 =3 "
+         "W S720 I08 =15 D6 =15 D6 =14 D6 =13 D6 =12 D6 =11 D6 =10 D6 =9 D6 =8 D6 =7 D6 =6 D6 =5 "
+         "D6 =4 D6 =3 "
          "D6 =2 D6 =1 D6 =0"},
         {VGA_GOOD, 50, move::down,
-         "W I08 =1 D50 =2 D50 =3 D50 =4 D50 =5 D50 =6 D50 =7 D50 =8 D50 =9 D50 =10 D50 =11 D50 =12 D50 =13 "
+         "W I08 =1 D50 =2 D50 =3 D50 =4 D50 =5 D50 =6 D50 =7 D50 =8 D50 =9 D50 =10 D50 =11 D50 =12 "
+         "D50 =13 "
          "D50 =14 D50 =15 D50 =0"},
         // A page moves without any smooth step.
         {VGA_CHEAP, 1, move::page_down, ""},
@@ -203,7 +209,8 @@ TEST_F(Scrolling, In80x50TheBoundsAreThoseOf25Rows)
     folder.write("PIC.ANS", picture_of_lines(100));
     view("PIC.ANS", repeated(extended(SCAN_PGDN), 10));
     EXPECT_EQ(crtc_display_start(), 6000);
-    EXPECT_EQ(screen_text(1, 25, 6, 6000 * CELL_BYTES), "row 99") << "the 25th row shows the last line";
+    EXPECT_EQ(screen_text(1, 25, 6, 6000 * CELL_BYTES), "row 99")
+        << "the 25th row shows the last line";
 }
 
 }  // namespace

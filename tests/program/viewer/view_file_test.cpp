@@ -26,11 +26,13 @@ TEST_F(ViewFile, StatusPanelOfAFileWithAnAuthorCode)
     EXPECT_EQ(panel_cell(20, 4)[0], FIELD_SQUARE);
     EXPECT_EQ(panel_text(11, 5, 11), "Some Author");
     EXPECT_EQ(panel_text(16, 6, 15), "A quiet harbour");
-    EXPECT_EQ(std::stoul(panel_text(17, 7, 5)), picture.size()) << "the record's 63 bytes are not counted";
+    EXPECT_EQ(std::stoul(panel_text(17, 7, 5)), picture.size())
+        << "the record's 63 bytes are not counted";
     EXPECT_EQ(panel_text(10, 8, 3), "40.");
     EXPECT_EQ(panel_text(15, 9, 2), "50");
     EXPECT_EQ(panel_text(10, 10, 3), "n/a");
-    EXPECT_EQ(panel_text(16, 11, 6), std::to_string(far_free_bytes())) << "read after the scratch page went back";
+    EXPECT_EQ(panel_text(16, 11, 6), std::to_string(far_free_bytes()))
+        << "read after the scratch page went back";
     EXPECT_EQ(screen_rows(), 50) << "the author code asked for 50 rows";
     EXPECT_EQ(fifty_line_mode, 1);
 }
@@ -47,7 +49,8 @@ TEST_F(ViewFile, StatusPanelOfAFileWithoutOne)
     view("PLAIN.ANS", {});
 
     EXPECT_EQ(panel_text(11, 5, 16), "* Not in Ansi *.");
-    EXPECT_EQ(panel_cell(16, 6)[0], FIELD_SQUARE) << "an empty description leaves the field's squares";
+    EXPECT_EQ(panel_cell(16, 6)[0], FIELD_SQUARE)
+        << "an empty description leaves the field's squares";
     EXPECT_EQ(std::stoul(panel_text(17, 7, 5)), plain.size());
     EXPECT_EQ(panel_text(10, 8, 1), "3");
     EXPECT_EQ(panel_text(15, 9, 2), "50");
@@ -156,7 +159,8 @@ TEST_F(ViewFile, EnterAndEscEndThePictureWithTheDisplayStartBackAtZero)
     EXPECT_EQ(crtc_display_start(), 0);
     EXPECT_EQ(view("PIC.ANS", {'Q', KEY_ESC}), 1);
     EXPECT_EQ(crtc_display_start(), 0);
-    EXPECT_EQ(view("PIC.ANS", {'S', KEY_ESC, KEY_ENTER}), 0) << "Esc in a panel closes only the panel";
+    EXPECT_EQ(view("PIC.ANS", {'S', KEY_ESC, KEY_ENTER}), 0)
+        << "Esc in a panel closes only the panel";
 }
 
 // What a key changed, seen while the viewer waits for the next one.
@@ -178,9 +182,9 @@ struct observed {
 
 std::ostream& operator<<(std::ostream& out, const observed& o)
 {
-    return out << "{start " << o.display_start << ", rows " << o.rows << ", status " << o.status_panel_up
-               << ", help " << o.help_panel_up << ", speed " << o.scroll_speed << ", output \"" << o.output
-               << "\"}";
+    return out << "{start " << o.display_start << ", rows " << o.rows << ", status "
+               << o.status_panel_up << ", help " << o.help_panel_up << ", speed " << o.scroll_speed
+               << ", output \"" << o.output << "\"}";
 }
 
 TEST_F(ViewFile, KeyTableWithItsFolding)
@@ -193,7 +197,9 @@ TEST_F(ViewFile, KeyTableWithItsFolding)
         change(o);
         return o;
     };
-    auto scrolled_to = [&](uint16_t start) { return with([=](observed& o) { o.display_start = start; }); };
+    auto scrolled_to = [&](uint16_t start) {
+        return with([=](observed& o) { o.display_start = start; });
+    };
     const observed up = scrolled_to(AT - 80), down = scrolled_to(AT + 80);
     const observed page_up = scrolled_to(0), page_down = scrolled_to(AT + 800);
     const observed fifty = with([](observed& o) { o.rows = 50; });

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "formats/ansi.h"
-#include "formats/author_code.h"
-#include "program/config/config.h"
 #include "console/console.h"
 #include "console/dos.h"
 #include "console/vga.h"
+#include "formats/ansi.h"
+#include "formats/author_code.h"
 #include "host/headless/headless_host.h"
+#include "program/config/config.h"
 #include "program/shell/shell.h"
-#include "support/scratch_folder.h"
-#include "support/screen.h"
 #include "program/viewer/scrolling.h"
 #include "program/viewer/viewer.h"
+#include "support/scratch_folder.h"
+#include "support/screen.h"
 
 // An extended key as the keyboard gives it: 0, then the scan code.
 inline std::vector<int> extended(int scan_code) { return {KEY_EXTENDED, scan_code}; }
@@ -69,11 +69,13 @@ inline std::string crt_trace(const std::vector<host_event>& events)
     for (size_t i = 0; i < events.size(); ++i) {
         const host_event& event = events[i];
         auto is_write = [&](size_t at, uint16_t port) {
-            return at < events.size() && events[at].kind == event_kind::port_write && events[at].port == port;
+            return at < events.size() && events[at].kind == event_kind::port_write &&
+                   events[at].port == port;
         };
-        bool display_start = is_write(i, CRTC_INDEX_PORT) && event.value == CRTC_START_ADDRESS_LOW &&
-                             is_write(i + 1, CRTC_DATA_PORT) && is_write(i + 2, CRTC_INDEX_PORT) &&
-                             events[i + 2].value == CRTC_START_ADDRESS_HIGH && is_write(i + 3, CRTC_DATA_PORT);
+        bool display_start =
+            is_write(i, CRTC_INDEX_PORT) && event.value == CRTC_START_ADDRESS_LOW &&
+            is_write(i + 1, CRTC_DATA_PORT) && is_write(i + 2, CRTC_INDEX_PORT) &&
+            events[i + 2].value == CRTC_START_ADDRESS_HIGH && is_write(i + 3, CRTC_DATA_PORT);
         if (display_start) {
             tokens.push_back("S" + std::to_string(events[i + 3].value << 8 | events[i + 1].value));
             i += 3;
