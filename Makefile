@@ -6,11 +6,15 @@ BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 
-.PHONY: all configure program build test asan run fuzz fuzz-smoke bench clean
+.PHONY: all setup configure program build test asan run fuzz fuzz-smoke bench clean
 
 all: build
 
-configure:
+# The Debian packages the build needs, installed when missing.
+setup:
+	@bash setup/ensure-packages
+
+configure: setup
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 # The program alone, for run: no test has to be built to look at pictures.
@@ -31,12 +35,12 @@ run: program
 	  (cd "$$scratch" && "$(abspath $(BUILD))/brindlecap" "$(CURDIR)"/examples/*.ans); \
 	  status=$$?; rm -rf "$$scratch"; exit $$status
 
-asan:
+asan: setup
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBRINDLECAP_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-fuzz:
+fuzz: setup
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLECAP_FUZZ=ON -DBRINDLECAP_TESTS=OFF >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
@@ -44,7 +48,7 @@ fuzz:
 fuzz-smoke: fuzz
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run-all $(FUZZ_BUILD)
 
-bench:
+bench: setup
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBRINDLECAP_BENCH=ON -DBRINDLECAP_TESTS=OFF >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 
