@@ -9,12 +9,13 @@
 #include "console/dos.h"
 #include "console/vga.h"
 #include "formats/author_code.h"
+#include "formats/picture.h"
 #include "program/author/author.h"
 #include "program/config/config.h"
 #include "program/screens/screens.h"
 #include "program/viewer/viewer.h"
 
-uint8_t saved_screen[SAVED_SCREEN_BYTES];
+uint8_t saved_screen[SCREEN_80X25_BYTES];
 int16_t saved_cursor_column = 0;
 int16_t saved_cursor_row = 0;
 uint8_t* file_buffer = nullptr;
@@ -27,7 +28,7 @@ namespace {
 constexpr int SCREEN_LEFT = 1;
 constexpr int SCREEN_TOP = 1;
 constexpr int SCREEN_RIGHT = SCREEN_COLUMNS;
-constexpr int SCREEN_BOTTOM = 25;
+constexpr int SCREEN_BOTTOM = ROWS_80X25;
 
 // Where the cursor waits below the usage screen's text once the run is over.
 constexpr int USAGE_CURSOR_COLUMN = 1;
@@ -71,7 +72,7 @@ bool is_switch(const char* argument, const char* dash_form, const char* slash_fo
            compare_ignoring_case(argument, slash_form) == 0;
 }
 
-void copy_to_screen(const uint8_t* image) { far_copy(text_memory(), image, SCREEN_IMAGE_BYTES); }
+void copy_to_screen(const uint8_t* image) { far_copy(text_memory(), image, SCREEN_80X25_BYTES); }
 
 // How far a walk got: whether any file matched, and whether any was shown.
 struct walk_progress {
@@ -181,7 +182,7 @@ void start_up()
     load_config();
     if (viewer_config.vga_type == VGA_GOOD) scroll_speed = GOOD_SCROLL_SPEED;
     if (viewer_config.vga_type == VGA_CHEAP) scroll_speed = CHEAP_SCROLL_SPEED;
-    file_buffer = far_reserve(FILE_BUFFER_BYTES);
+    file_buffer = far_reserve(MAX_PICTURE_BYTES);
     // Text memory needs no pointer set up here: text_memory() is B800h:0000.
     if (file_buffer == nullptr) {
         standard_output_print("Error:Not enough memory.. %lu bytes free",

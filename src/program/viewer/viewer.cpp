@@ -132,7 +132,7 @@ void prepare_status_panel(const char* path, uint16_t bytes_read, bool author_cod
 {
     set_display_start(OFF_PAGE_DISPLAY_START);
     wait_retrace();
-    far_copy(text_memory(), status_screen, SCREEN_IMAGE_BYTES);
+    far_copy(text_memory(), status_screen, SCREEN_80X25_BYTES);
     print_file_fields(path, bytes_read, author_code_found);
     print_count_fields(count_lines(bytes_read));
     save_rectangle(1, 1, STATUS_PANEL_COLUMNS, STATUS_PANEL_ROWS, status_panel);
@@ -149,7 +149,7 @@ int32_t load_file(const char* path)
 {
     int handle = dos_open_read(path);
     if (handle == DOS_INVALID_HANDLE) return -1;
-    uint16_t bytes_read = dos_read(handle, file_buffer, FILE_BUFFER_BYTES);
+    uint16_t bytes_read = dos_read(handle, file_buffer, MAX_PICTURE_BYTES);
     dos_close(handle);
     return bytes_read;
 }

@@ -72,7 +72,7 @@ TEST_F(ViewFile, SizesOfEmptyFullAndRecordOnlyFiles)
         const char* lines;
     } cases[] = {
         {"", "0....", "0.."},
-        {std::string(FILE_BUFFER_BYTES, 'a'), "64000", "800"},  // wraps far past the page
+        {std::string(MAX_PICTURE_BYTES, 'a'), "64000", "800"},  // wraps far past the page
         {with_author_code("", "A", "B", 0), "0....", "0.."},
     };
     for (const Case& c : cases) {
