@@ -83,6 +83,7 @@ void print_text_field(field_place field, const char* text)
 
 const char* bare_name(const char* path)
 {
+    if (is_standard_input(path)) return STANDARD_INPUT_NAME;
     const char* slash = std::strrchr(path, '/');
     return slash != nullptr ? slash + 1 : path;
 }
@@ -147,6 +148,7 @@ void follow_author_code()
 // -1 when the file cannot be opened, else the bytes read.
 int32_t load_file(const char* path)
 {
+    if (is_standard_input(path)) return dos_read_standard_input(file_buffer, FILE_BUFFER_BYTES);
     int handle = dos_open_read(path);
     if (handle == DOS_INVALID_HANDLE) return -1;
     uint16_t bytes_read = dos_read(handle, file_buffer, FILE_BUFFER_BYTES);
@@ -219,6 +221,11 @@ int run_key_loop(int16_t line_count)
 }
 
 }  // namespace
+
+bool is_standard_input(const char* specification)
+{
+    return std::strcmp(specification, STANDARD_INPUT_SPECIFICATION) == 0;
+}
 
 int16_t view_file(const char* path)
 {
