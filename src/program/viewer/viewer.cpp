@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "console/code_page_437.h"
 #include "console/console.h"
 #include "console/dos.h"
 #include "console/vga.h"
@@ -97,7 +98,7 @@ uint16_t picture_size(uint16_t bytes_read, bool author_code_found)
 void print_file_fields(const char* path, uint16_t bytes_read, bool author_code_found)
 {
     set_text_attribute(FIELD_ATTRIBUTE);
-    print_text_field(FILENAME_FIELD, bare_name(path));
+    print_text_field(FILENAME_FIELD, code_page_437_name(bare_name(path)).c_str());
     print_text_field(AUTHOR_FIELD, current_author_code.author);
     print_text_field(DESCRIPTION_FIELD, current_author_code.description);
     position_cursor(SIZE_FIELD.column, SIZE_FIELD.row);
