@@ -114,7 +114,7 @@ bool walk_matches(const char* specification, walk_progress* progress)
 bool walk_standard_input(walk_progress* progress)
 {
     progress->matched = true;
-    if (dos_read_standard_input(file_buffer, FILE_BUFFER_BYTES) < 0) {
+    if (dos_read_standard_input(file_buffer, MAX_PICTURE_BYTES) < 0) {
         add_closing_line("Could not read a picture from standard input.");
         return false;
     }

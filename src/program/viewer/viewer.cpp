@@ -149,7 +149,7 @@ void follow_author_code()
 // -1 when the file cannot be opened, else the bytes read.
 int32_t load_file(const char* path)
 {
-    if (is_standard_input(path)) return dos_read_standard_input(file_buffer, FILE_BUFFER_BYTES);
+    if (is_standard_input(path)) return dos_read_standard_input(file_buffer, MAX_PICTURE_BYTES);
     int handle = dos_open_read(path);
     if (handle == DOS_INVALID_HANDLE) return -1;
     uint16_t bytes_read = dos_read(handle, file_buffer, MAX_PICTURE_BYTES);
