@@ -22,9 +22,6 @@ namespace {
 constexpr int16_t VERSION_MAJOR = 3;
 constexpr int16_t VERSION_MINOR = 0;
 
-constexpr int STATUS_ADDED = 0;
-constexpr int STATUS_NOT_ADDED = 1;
-
 constexpr uint8_t PROMPT_ATTRIBUTE = 7;        // light grey on black
 constexpr uint8_t FIELD_TEXT_ATTRIBUTE = 7;    // light grey on black
 constexpr uint8_t FIELD_CURSOR_ATTRIBUTE = 2;  // green on black
@@ -145,7 +142,7 @@ int add_author_code(const char* file_name)
     if (!can_append(file_name)) {
         // Ended here, without shut-down, so the message stays on the screen.
         console_print("Error: file does not exit.\n");
-        dos_exit(STATUS_NOT_ADDED);
+        dos_exit(AUTHOR_CODE_NOT_ADDED);
     }
 
     uint8_t author[FIELD_BUFFER_BYTES] = {};
@@ -164,8 +161,8 @@ int add_author_code(const char* file_name)
     build_author_record(record, author, start_mode, description, ansimation);
     if (!append_record(file_name, record)) {
         console_print("%s", AUTHOR_CODE_FAILED_MESSAGE);
-        return STATUS_NOT_ADDED;
+        return AUTHOR_CODE_NOT_ADDED;
     }
     console_print("Author code has been added to the ansi.");
-    return STATUS_ADDED;
+    return AUTHOR_CODE_ADDED;
 }

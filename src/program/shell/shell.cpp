@@ -39,8 +39,6 @@ constexpr int USAGE_CURSOR_ROW = 20;
 constexpr uint16_t CHEAP_SCROLL_SPEED = 1;
 constexpr uint16_t GOOD_SCROLL_SPEED = 6;
 
-constexpr int16_t VIEW_LEFT_WITH_ESC = 1;
-
 constexpr int EXIT_DONE = 0;
 // A walk that could show nothing: no file matched, none that matched could
 // be opened, or there was no memory to load one into.
@@ -104,7 +102,7 @@ bool walk_specification(const char* specification, walk_progress* progress)
             continue;
         }
         progress->viewed = true;
-        if (view_file(found.path.c_str()) == VIEW_LEFT_WITH_ESC) return true;
+        if (view_file(found.path.c_str()) == VIEW_WALK_ENDED) return true;
     }
     return false;
 }
@@ -164,7 +162,7 @@ int run_command(int argc, char** argv)
     }
     if (is_switch(first, "-A", "/A")) {
         int status = add_author_code(argc > 2 ? argv[2] : "");
-        if (status != EXIT_DONE) add_closing_line(AUTHOR_CODE_FAILED_MESSAGE);
+        if (status != AUTHOR_CODE_ADDED) add_closing_line(AUTHOR_CODE_FAILED_MESSAGE);
         return status;
     }
     return run_file_specification(argc - 1, argv + 1);

@@ -224,7 +224,7 @@ int16_t view_file(const char* path)
 {
     far_fill(text_memory(), 0, PAGE_BYTES);
     int32_t loaded = load_file(path);
-    if (loaded < 0) return 0;
+    if (loaded < 0) return VIEW_NEXT_FILE;
     uint16_t bytes_read = static_cast<uint16_t>(loaded);
 
     bool author_code_found = read_author_code(file_buffer, bytes_read);
@@ -237,7 +237,7 @@ int16_t view_file(const char* path)
 
     int key = run_key_loop(line_count);
     set_display_start(NO_SCROLL);
-    return key == KEY_ESC ? 1 : 0;
+    return key == KEY_ESC ? VIEW_WALK_ENDED : VIEW_NEXT_FILE;
 }
 
 void reset_viewer_state()

@@ -12,8 +12,13 @@ constexpr int PANEL_BACKING_ROWS = 12;
 extern uint8_t status_panel[STATUS_PANEL_COLUMNS * STATUS_PANEL_ROWS * 2];
 extern uint8_t panel_backing[PANEL_BACKING_COLUMNS * PANEL_BACKING_ROWS * 2];
 
+// What view_file returns: whether the file walk goes on.
+constexpr int16_t VIEW_NEXT_FILE = 0;   // Enter, or the file could not be loaded
+constexpr int16_t VIEW_WALK_ENDED = 1;  // Esc
+
 // Shows the picture at `path` (opened as given; the status panel shows the
-// part after the last '/'). 1 when the user left with Esc, else 0.
+// part after the last '/'). VIEW_WALK_ENDED when the user left with Esc,
+// else VIEW_NEXT_FILE.
 int16_t view_file(const char* path);
 
 void help_overlay(int16_t top_offset);
