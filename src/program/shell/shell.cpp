@@ -18,9 +18,6 @@
 uint8_t saved_screen[SCREEN_80X25_BYTES];
 int16_t saved_cursor_column = 0;
 int16_t saved_cursor_row = 0;
-uint8_t* file_buffer = nullptr;
-uint16_t scroll_speed = 0;
-uint8_t fifty_line_mode = 0;
 
 namespace {
 
@@ -237,10 +234,6 @@ void reset_program_state()
     std::memset(saved_screen, 0, sizeof saved_screen);
     saved_cursor_column = 0;
     saved_cursor_row = 0;
-    // The far heap itself is emptied with the console; only the pointer is ours.
-    file_buffer = nullptr;
-    scroll_speed = 0;
-    fifty_line_mode = 0;
     closing_text.clear();
     reset_config_state();
     reset_viewer_state();

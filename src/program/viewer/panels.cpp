@@ -13,7 +13,7 @@
 // Row i of the open panel lies at row i here, PANEL_BACKING_COLUMNS cells a
 // row whatever the panel's width, so either panel fits without arithmetic
 // on its size.
-uint8_t panel_backing[PANEL_BACKING_COLUMNS * PANEL_BACKING_ROWS * 2];
+uint8_t panel_backing[PANEL_BACKING_COLUMNS * PANEL_BACKING_ROWS * CELL_BYTES];
 
 namespace {
 

@@ -11,10 +11,12 @@
 #include "formats/ansi.h"
 #include "formats/author_code.h"
 #include "program/screens/screens.h"
-#include "program/shell/shell.h"
 #include "program/viewer/scrolling.h"
 
-uint8_t status_panel[STATUS_PANEL_COLUMNS * STATUS_PANEL_ROWS * 2];
+uint8_t* file_buffer = nullptr;
+uint16_t scroll_speed = 0;
+uint8_t fifty_line_mode = 0;
+uint8_t status_panel[STATUS_PANEL_COLUMNS * STATUS_PANEL_ROWS * CELL_BYTES];
 
 namespace {
 
@@ -242,6 +244,10 @@ int16_t view_file(const char* path)
 
 void reset_viewer_state()
 {
+    // The far heap itself is emptied with the console; only the pointer is ours.
+    file_buffer = nullptr;
+    scroll_speed = 0;
+    fifty_line_mode = 0;
     std::memset(status_panel, 0, sizeof status_panel);
     std::memset(panel_backing, 0, sizeof panel_backing);
 }

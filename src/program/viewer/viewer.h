@@ -4,13 +4,21 @@
 
 #include <cstdint>
 
+#include "console/text_mode.h"
+
+// Program-wide state the viewer owns; the shell sets it up at start-up and
+// each picture's viewing reads and changes it.
+extern uint8_t* file_buffer;     // null when it could not be reserved
+extern uint16_t scroll_speed;    // Cheap: scan lines per retrace; Good: ms per scan line
+extern uint8_t fifty_line_mode;  // 1 while the display shows 80x50
+
 constexpr int STATUS_PANEL_COLUMNS = 47;
 constexpr int STATUS_PANEL_ROWS = 12;
 constexpr int PANEL_BACKING_COLUMNS = 57;
 constexpr int PANEL_BACKING_ROWS = 12;
 
-extern uint8_t status_panel[STATUS_PANEL_COLUMNS * STATUS_PANEL_ROWS * 2];
-extern uint8_t panel_backing[PANEL_BACKING_COLUMNS * PANEL_BACKING_ROWS * 2];
+extern uint8_t status_panel[STATUS_PANEL_COLUMNS * STATUS_PANEL_ROWS * CELL_BYTES];
+extern uint8_t panel_backing[PANEL_BACKING_COLUMNS * PANEL_BACKING_ROWS * CELL_BYTES];
 
 // What view_file returns: whether the file walk goes on.
 constexpr int16_t VIEW_NEXT_FILE = 0;   // Enter, or the file could not be loaded

@@ -16,6 +16,7 @@
 #include "program/config/config.h"
 #include "program/screens/screens.h"
 #include "program/shell/shell.h"
+#include "program/viewer/viewer.h"
 #include "support/scratch_folder.h"
 #include "support/screen.h"
 
