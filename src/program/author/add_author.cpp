@@ -6,10 +6,6 @@
 // record goes to the file in one piece after the last answer, and a record
 // that does not reach the disk whole is taken back out again: the picture is
 // either left as it was or gains one whole record.
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "console/console.h"
@@ -43,8 +39,7 @@ constexpr int KEY_YES_UPPER = 'Y';
 // ever removes a file it has just created itself.
 bool name_taken(const char* file_name)
 {
-    struct stat info;
-    return lstat(file_name, &info) == 0 || errno != ENOENT;
+    return dos_get_attributes(file_name) != DOS_FILE_NOT_FOUND;
 }
 
 buffered_file* open_for_appending(const char* file_name, bool* created)
@@ -65,7 +60,7 @@ bool can_append(const char* file_name)
     buffered_file* file = open_for_appending(file_name, &created);
     if (file == nullptr) return false;
     buffered_close(file);
-    if (created) std::remove(file_name);
+    if (created) dos_delete(file_name);
     return true;
 }
 
@@ -96,7 +91,7 @@ bool append_record(const char* file_name, const uint8_t record[AUTHOR_RECORD_BYT
     bool closed = buffered_close(file) == 0;
     if (written && closed) return true;
     if (created) {
-        std::remove(file_name);
+        dos_delete(file_name);
     } else if (written) {
         cut_back_closed_file(file_name, former_length);
     }
