@@ -94,8 +94,6 @@ char continuation(char32_t code_point, unsigned shift)
 
 }  // namespace
 
-char32_t cp437_code_point(uint8_t byte) { return CODE_PAGE_437[byte]; }
-
 char32_t cp437_glyph(uint8_t byte)
 {
     if (byte == EMPTY_GLYPH_LOW || byte == EMPTY_GLYPH_HIGH) return U' ';

@@ -130,15 +130,5 @@ void run_panel(const panel_shape& panel, int16_t top_offset)
 
 }  // namespace
 
-void draw_help_panel(int column, int row, int16_t top_offset)
-{
-    draw_panel(help_panel, column, row, top_offset);
-}
-
-void draw_status_panel(int column, int row, int16_t top_offset)
-{
-    draw_panel(status_panel_shape, column, row, top_offset);
-}
-
 void help_overlay(int16_t top_offset) { run_panel(help_panel, top_offset); }
 void status_overlay(int16_t top_offset) { run_panel(status_panel_shape, top_offset); }

@@ -31,7 +31,5 @@ int16_t view_file(const char* path);
 
 void help_overlay(int16_t top_offset);
 void status_overlay(int16_t top_offset);
-void draw_help_panel(int column, int row, int16_t top_offset);
-void draw_status_panel(int column, int row, int16_t top_offset);
 
 void reset_viewer_state();
