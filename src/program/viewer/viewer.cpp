@@ -12,10 +12,12 @@
 #include "formats/ansi.h"
 #include "formats/author_code.h"
 #include "program/screens/screens.h"
-#include "program/shell/shell.h"
 #include "program/viewer/scrolling.h"
 
-uint8_t status_panel[STATUS_PANEL_COLUMNS * STATUS_PANEL_ROWS * 2];
+uint8_t* file_buffer = nullptr;
+uint16_t scroll_speed = 0;
+uint8_t fifty_line_mode = 0;
+uint8_t status_panel[STATUS_PANEL_COLUMNS * STATUS_PANEL_ROWS * CELL_BYTES];
 
 namespace {
 
@@ -232,7 +234,7 @@ int16_t view_file(const char* path)
 {
     far_fill(text_memory(), 0, PAGE_BYTES);
     int32_t loaded = load_file(path);
-    if (loaded < 0) return 0;
+    if (loaded < 0) return VIEW_NEXT_FILE;
     uint16_t bytes_read = static_cast<uint16_t>(loaded);
 
     bool author_code_found = read_author_code(file_buffer, bytes_read);
@@ -245,11 +247,15 @@ int16_t view_file(const char* path)
 
     int key = run_key_loop(line_count);
     set_display_start(NO_SCROLL);
-    return key == KEY_ESC ? 1 : 0;
+    return key == KEY_ESC ? VIEW_WALK_ENDED : VIEW_NEXT_FILE;
 }
 
 void reset_viewer_state()
 {
+    // The far heap itself is emptied with the console; only the pointer is ours.
+    file_buffer = nullptr;
+    scroll_speed = 0;
+    fifty_line_mode = 0;
     std::memset(status_panel, 0, sizeof status_panel);
     std::memset(panel_backing, 0, sizeof panel_backing);
 }
