@@ -47,13 +47,17 @@ int dos_open_read(const char* path);  // a handle, or -1
 uint16_t dos_read(int handle, uint8_t* buffer, uint16_t count);
 void dos_close(int handle);
 
-// ---- Buffered files: modes "rb", "wb", "ab".
+// ---- Buffered files: modes "rb", "wb", "ab", and "r+b" (an existing file,
+// read and written in place).
 struct buffered_file;
 constexpr int BUFFERED_EOF = -1;
 
 buffered_file* buffered_open(const char* path, const char* mode);  // null on failure
 int buffered_read_byte(buffered_file* file);                       // -1 at the end
-int buffered_write_byte(buffered_file* file, uint8_t byte);        // the byte, or -1
+size_t buffered_read_block(buffered_file* file, void* data, size_t bytes);
+// Moves to a byte counted from the start: 0, or -1 on failure.
+int buffered_seek(buffered_file* file, long offset);
+int buffered_write_byte(buffered_file* file, uint8_t byte);  // the byte, or -1
 size_t buffered_write_block(buffered_file* file, const void* data, size_t bytes);
 int buffered_close(buffered_file* file);  // 0, or -1
 // Length of the file as it stands on disk, and cutting it back: the means to
