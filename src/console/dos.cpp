@@ -204,6 +204,15 @@ uint16_t dos_read(int handle, uint8_t* buffer, uint16_t count)
     return static_cast<uint16_t>(total);
 }
 
+long dos_seek(int handle, long offset, int origin)
+{
+    static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (open_handles.count(handle) == 0 || origin < DOS_SEEK_START || origin > DOS_SEEK_END)
+        return -1;
+    off_t place = lseek(handle, offset, whence[origin]);
+    return place < 0 ? -1 : static_cast<long>(place);
+}
+
 void dos_close(int handle)
 {
     if (open_handles.erase(handle) != 0) close(handle);

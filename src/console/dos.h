@@ -46,6 +46,12 @@ int dos_open_read(const char* path);  // a handle, or -1
 // (0 on failure).
 uint16_t dos_read(int handle, uint8_t* buffer, uint16_t count);
 void dos_close(int handle);
+// Moves the file pointer (origin: from the start, from where it stands, from
+// the end) and gives its new place, or -1.
+constexpr int DOS_SEEK_START = 0;
+constexpr int DOS_SEEK_CURRENT = 1;
+constexpr int DOS_SEEK_END = 2;
+long dos_seek(int handle, long offset, int origin);
 
 // ---- Buffered files: modes "rb", "wb", "ab", and "r+b" (an existing file,
 // read and written in place).

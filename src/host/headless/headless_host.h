@@ -10,7 +10,17 @@
 
 #include "console/host.h"
 
-enum class event_kind { port_write, retrace_wait, delay, standard_output, bell, key_read, present };
+enum class event_kind {
+    port_write,
+    retrace_wait,
+    delay,
+    standard_output,
+    bell,
+    key_read,
+    present,
+    title_shown,  // text: title, author and group, each ended by a line feed
+    title_restored,
+};
 
 struct host_event {
     uint64_t time_us;
@@ -45,6 +55,9 @@ public:
     void standard_output(std::string_view text) override;
     void port_written(uint16_t port, uint8_t value) override;
     void bell() override;
+    void show_title(std::string_view title, std::string_view author,
+                    std::string_view group) override;
+    void restore_title() override;
     [[noreturn]] void leave(int status) override;
 
     const std::vector<host_event>& events() const { return events_; }

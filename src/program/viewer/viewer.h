@@ -11,6 +11,10 @@ constexpr int PANEL_BACKING_ROWS = 12;
 
 extern uint8_t status_panel[STATUS_PANEL_COLUMNS * STATUS_PANEL_ROWS * 2];
 extern uint8_t panel_backing[PANEL_BACKING_COLUMNS * PANEL_BACKING_ROWS * 2];
+// The picture on show asks for iCE colours (attribute bit 7 a bright
+// background): blink stays off while it is shown, also across a change of
+// the row count, which would turn it on again.
+extern bool picture_ice_colours;
 
 // Shows the picture at `path` (opened as given; the status panel shows the
 // part after the last '/'). 1 when the user left with Esc, else 0.
