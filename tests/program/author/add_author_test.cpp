@@ -15,6 +15,7 @@
 #include "formats/sauce.h"
 #include "host/headless/headless_host.h"
 #include "program/author/author.h"
+#include "support/sauce_block.h"
 #include "support/scratch_folder.h"
 #include "support/screen.h"
 
@@ -80,20 +81,12 @@ struct answers_case {
     size_t keys_left;
 };
 
-// A SAUCE record titled "Title", with `comments` comment lines.
-std::string sauce_record_bytes(uint8_t comments)
+sauce_fields with_comments(std::vector<std::string> lines, bool end_of_file = true)
 {
-    std::string sauce = "SAUCE00Title" + std::string(30, ' ') + std::string(86, '\0');
-    sauce[SAUCE_COMMENT_COUNT_OFFSET] = static_cast<char>(comments);
-    return sauce;
-}
-
-std::string sauce_picture(uint8_t comments)
-{
-    std::string block = "\x1a";
-    if (comments > 0) block += "COMNT";
-    for (uint8_t line = 0; line < comments; ++line) block += std::string(64, 'c');
-    return PICTURE + block + sauce_record_bytes(comments);
+    sauce_fields fields;
+    fields.comments = std::move(lines);
+    fields.end_of_file = end_of_file;
+    return fields;
 }
 
 const struct {
@@ -101,9 +94,9 @@ const struct {
     std::string block;
     size_t comments;
 } SAUCE_SHAPES[] = {
-    {"1Ah, comments and record", sauce_picture(2).substr(sizeof PICTURE - 1), 2},
-    {"record alone", sauce_record_bytes(0), 0},
-    {"comments without 1Ah", "COMNT" + std::string(64, 'x') + sauce_record_bytes(1), 1},
+    {"1Ah, comments and record", sauce_block(with_comments({"a", "b"})), 2},
+    {"record alone", sauce_record_bytes({}), 0},
+    {"comments without 1Ah", sauce_block(with_comments({"x"}, false)), 1},
 };
 
 const std::string THIRTY = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
@@ -307,7 +300,7 @@ TEST(AddAuthor, DiskFullPartWayThroughTheRecord)
     ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
     // Past the limit a write fails instead of ending the process.
     auto old_handler = signal(SIGXFSZ, SIG_IGN);
-    for (const std::string& picture : {std::string(PICTURE), sauce_picture(1)}) {
+    for (const std::string& picture : {std::string(PICTURE), PICTURE + SAUCE_SHAPES[0].block}) {
         SCOPED_TRACE(picture.size());
         folder.write("pic.ans", picture);
         struct rlimit limited = before;
