@@ -46,6 +46,12 @@ int dos_open_read(const char* path);  // a handle, or -1
 // (0 on failure).
 uint16_t dos_read(int handle, uint8_t* buffer, uint16_t count);
 void dos_close(int handle);
+// Moves the file pointer (origin: from the start, from where it stands, from
+// the end) and gives its new place, or -1.
+constexpr int DOS_SEEK_START = 0;
+constexpr int DOS_SEEK_CURRENT = 1;
+constexpr int DOS_SEEK_END = 2;
+long dos_seek(int handle, long offset, int origin);
 
 // ---- Names on the disk.
 constexpr int DOS_ATTRIBUTE_DIRECTORY = 0x10;
@@ -60,13 +66,17 @@ int dos_get_attributes(const char* path);
 // Delete file: 0, or DOS_FAILED.
 int dos_delete(const char* path);
 
-// ---- Buffered files: modes "rb", "wb", "ab".
+// ---- Buffered files: modes "rb", "wb", "ab", and "r+b" (an existing file,
+// read and written in place).
 struct buffered_file;
 constexpr int BUFFERED_EOF = -1;
 
 buffered_file* buffered_open(const char* path, const char* mode);  // null on failure
 int buffered_read_byte(buffered_file* file);                       // -1 at the end
-int buffered_write_byte(buffered_file* file, uint8_t byte);        // the byte, or -1
+size_t buffered_read_block(buffered_file* file, void* data, size_t bytes);
+// Moves to a byte counted from the start: 0, or -1 on failure.
+int buffered_seek(buffered_file* file, long offset);
+int buffered_write_byte(buffered_file* file, uint8_t byte);  // the byte, or -1
 size_t buffered_write_block(buffered_file* file, const void* data, size_t bytes);
 int buffered_close(buffered_file* file);  // 0, or -1
 // Length of the file as it stands on disk, and cutting it back: the means to
