@@ -1,0 +1,114 @@
+#include "png_export/picture_image.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "formats/author_code.h"
+#include "pixels/frame.h"
+
+namespace {
+
+constexpr int FIFTY_ROWS = 50;
+
+// Reads up to `wanted` bytes, however the system splits the reads.
+bool read_up_to(int handle, uint8_t* into, size_t wanted, size_t& got)
+{
+    got = 0;
+    while (got < wanted) {
+        ssize_t count = read(handle, into + got, wanted - got);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return false;
+        if (count == 0) break;
+        got += static_cast<size_t>(count);
+    }
+    return true;
+}
+
+// The author code record, recognised as the viewer recognises it: its
+// marker 63 bytes from the end of what was read.
+const uint8_t* author_record(const std::vector<uint8_t>& bytes)
+{
+    if (bytes.size() < AUTHOR_RECORD_BYTES) return nullptr;
+    const uint8_t* record = bytes.data() + bytes.size() - AUTHOR_RECORD_BYTES;
+    return record[AUTHOR_RECORD_MARKER_OFFSET] == AUTHOR_RECORD_MARKER ? record : nullptr;
+}
+
+int last_row_in_use(const std::vector<uint8_t>& cells)
+{
+    for (int row = PAGE_ROWS - 1; row > 0; --row) {
+        auto begin = cells.begin() + row * PAGE_ROW_BYTES;
+        if (std::any_of(begin, begin + PAGE_ROW_BYTES, [](uint8_t byte) { return byte != 0; }))
+            return row;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool load_picture(const std::string& path, loaded_picture& picture, std::string& problem)
+{
+    int handle = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    // One byte past the viewer's limit tells whether the file was cut.
+    picture.bytes.resize(MAX_PICTURE_BYTES + 1);
+    size_t got = 0;
+    bool read_all = read_up_to(handle, picture.bytes.data(), picture.bytes.size(), got);
+    int read_error = errno;
+    close(handle);
+    if (!read_all) {
+        problem = std::strerror(read_error);
+        return false;
+    }
+    picture.cut_short = got > static_cast<size_t>(MAX_PICTURE_BYTES);
+    picture.bytes.resize(std::min(got, static_cast<size_t>(MAX_PICTURE_BYTES)));
+    const uint8_t* record = author_record(picture.bytes);
+    picture.picture_bytes = picture.bytes.size() - (record != nullptr ? AUTHOR_RECORD_BYTES : 0);
+    picture.fifty_rows = record != nullptr && record[AUTHOR_RECORD_START_MODE_OFFSET] != 0;
+    return true;
+}
+
+picture_page interpret_picture(const loaded_picture& picture)
+{
+    picture_page page;
+    page.line_count = render_ansi(picture.bytes.data(),
+                                  static_cast<uint16_t>(picture.picture_bytes), page.cells.data());
+    page.rows = last_row_in_use(page.cells) + 1;
+    return page;
+}
+
+int picture_font_height(const loaded_picture& picture, int rows_option)
+{
+    bool fifty = rows_option == 0 ? picture.fifty_rows : rows_option == FIFTY_ROWS;
+    return fifty ? FONT_HEIGHT_50_ROWS : FONT_HEIGHT_25_ROWS;
+}
+
+std::vector<std::string> picture_notes(const loaded_picture& picture, const picture_page& page)
+{
+    std::vector<std::string> notes;
+    if (picture.cut_short)
+        notes.push_back("only its first " + std::to_string(MAX_PICTURE_BYTES) + " bytes are drawn");
+    // The cursor went below the page: whatever it drew there is lost.
+    if (page.line_count >= PAGE_ROWS)
+        notes.push_back("only its first " + std::to_string(PAGE_ROWS) + " rows are drawn");
+    return notes;
+}
+
+std::vector<uint8_t> draw_picture(const picture_page& page, const vga_font& font, int dots)
+{
+    frame_request request;
+    request.cells = page.cells.data();
+    request.rows = page.rows;
+    request.dots = dots;
+    request.blink_enabled = true;
+    request.blink_visible = true;
+    std::vector<uint8_t> pixels(frame_bytes(request, font));
+    render_frame(request, font, pixels.data());
+    return pixels;
+}
