@@ -87,7 +87,7 @@ bool rasterise_glyphs(FT_Face face, int height, vga_font& font, std::string& pro
         FT_UInt index = FT_Get_Char_Index(face, cp437_code_point(static_cast<uint8_t>(byte)));
         // A character the font lacks stays an empty cell, as 00h is.
         if (index == 0) continue;
-        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) !=
+        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME | FT_LOAD_NO_HINTING) !=
                 0 ||
             face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
             problem = "cannot draw the glyph of byte " + std::to_string(byte);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "pixels/palette.h"
 
@@ -19,19 +20,21 @@ using encoder = std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)>;
 std::vector<uint8_t> pack_nibbles(const uint8_t* pixels, size_t width, size_t height)
 {
     size_t row_bytes = (width + 1) / 2;
-    std::vector<uint8_t> packed(row_bytes * height, 0);
+    size_t pairs = width / 2;
+    std::vector<uint8_t> packed(row_bytes * height);
     for (size_t y = 0; y < height; ++y) {
         const uint8_t* in = pixels + y * width;
         uint8_t* out = packed.data() + y * row_bytes;
-        for (size_t x = 0; x < width; ++x)
-            out[x / 2] |= static_cast<uint8_t>((in[x] & NIBBLE) << (x % 2 ? 0 : HIGH_NIBBLE_SHIFT));
+        for (size_t pair = 0; pair < pairs; ++pair)
+            out[pair] = static_cast<uint8_t>(in[2 * pair] << HIGH_NIBBLE_SHIFT |
+                                             (in[2 * pair + 1] & NIBBLE));
+        if (width % 2 != 0) out[pairs] = static_cast<uint8_t>(in[width - 1] << HIGH_NIBBLE_SHIFT);
     }
     return packed;
 }
 
-// Header and palette. Filtering is off: on these images of flat colour it
-// makes the data no smaller and the encoder slower.
-int describe_image(spng_ctx* context, size_t width, size_t height)
+int describe_image(spng_ctx* context, size_t width, size_t height,
+                   const png_compression& compression)
 {
     spng_ihdr header{};
     header.width = static_cast<uint32_t>(width);
@@ -45,10 +48,16 @@ int describe_image(spng_ctx* context, size_t width, size_t height)
         palette.entries[colour].green = VGA_PALETTE[colour][1];
         palette.entries[colour].blue = VGA_PALETTE[colour][2];
     }
-    int error = spng_set_option(context, SPNG_ENCODE_TO_BUFFER, 1);
-    if (error == 0)
-        error = spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL, PNG_COMPRESSION_LEVEL);
-    if (error == 0) error = spng_set_option(context, SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING);
+    int filters = compression.filtered ? SPNG_FILTER_CHOICE_ALL : SPNG_DISABLE_FILTERING;
+    const std::pair<spng_option, int> options[] = {
+        {SPNG_ENCODE_TO_BUFFER, 1},
+        {SPNG_IMG_COMPRESSION_LEVEL, compression.level},
+        {SPNG_IMG_COMPRESSION_STRATEGY, static_cast<int>(compression.strategy)},
+        {SPNG_FILTER_CHOICE, filters},
+    };
+    int error = 0;
+    for (const auto& [option, value] : options)
+        if (error == 0) error = spng_set_option(context, option, value);
     if (error == 0) error = spng_set_ihdr(context, &header);
     if (error == 0) error = spng_set_plte(context, &palette);
     return error;
@@ -57,7 +66,8 @@ int describe_image(spng_ctx* context, size_t width, size_t height)
 }  // namespace
 
 bool encode_indexed_png(const uint8_t* pixels, size_t width, size_t height,
-                        std::vector<uint8_t>& png, std::string& problem)
+                        std::vector<uint8_t>& png, std::string& problem,
+                        const png_compression& compression)
 {
     encoder context(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
     if (!context) {
@@ -65,7 +75,7 @@ bool encode_indexed_png(const uint8_t* pixels, size_t width, size_t height,
         return false;
     }
     std::vector<uint8_t> packed = pack_nibbles(pixels, width, height);
-    int error = describe_image(context.get(), width, height);
+    int error = describe_image(context.get(), width, height, compression);
     if (error == 0)
         error = spng_encode_image(context.get(), packed.data(), packed.size(), SPNG_FMT_PNG,
                                   SPNG_ENCODE_FINALIZE);
