@@ -9,6 +9,7 @@
 
 #include "formats/author_code.h"
 #include "pixels/frame.h"
+#include "pixels/png/png_image.h"
 
 namespace {
 
@@ -89,6 +90,14 @@ int picture_font_height(const loaded_picture& picture, int rows_option)
     return fifty ? FONT_HEIGHT_50_ROWS : FONT_HEIGHT_25_ROWS;
 }
 
+glyph_set characters_shown(const picture_page& page)
+{
+    glyph_set characters;
+    for (int cell = 0; cell < page.rows * PAGE_COLUMNS; ++cell)
+        characters.set(page.cells[cell * 2]);
+    return characters;
+}
+
 std::vector<std::string> picture_notes(const loaded_picture& picture, const picture_page& page)
 {
     std::vector<std::string> notes;
@@ -100,15 +109,32 @@ std::vector<std::string> picture_notes(const loaded_picture& picture, const pict
     return notes;
 }
 
-std::vector<uint8_t> draw_picture(const picture_page& page, const vga_font& font, int dots)
+void paint_picture(const picture_page& page, const vga_font& font, int dots, size_t first,
+                   size_t lines, uint8_t* pixels)
 {
     frame_request request;
-    request.cells = page.cells.data();
-    request.rows = page.rows;
+    request.cells = page.cells.data() + first / font.height * PAGE_ROW_BYTES;
+    request.rows = static_cast<int>(lines / font.height);
     request.dots = dots;
     request.blink_enabled = true;
     request.blink_visible = true;
-    std::vector<uint8_t> pixels(frame_bytes(request, font));
-    render_frame(request, font, pixels.data());
+    render_frame(request, font, pixels);
+}
+
+std::vector<uint8_t> draw_picture(const picture_page& page, const vga_font& font, int dots)
+{
+    size_t lines = static_cast<size_t>(page.rows) * font.height;
+    std::vector<uint8_t> pixels(frame_width(dots) * lines);
+    paint_picture(page, font, dots, 0, lines, pixels.data());
     return pixels;
+}
+
+bool encode_picture(const picture_page& page, const vga_font& font, int dots,
+                    std::vector<uint8_t>& png, std::string& problem)
+{
+    auto paint = [&](size_t first, size_t lines, uint8_t* pixels) {
+        paint_picture(page, font, dots, first, lines, pixels);
+    };
+    return encode_indexed_png(frame_width(dots), static_cast<size_t>(page.rows) * font.height,
+                              static_cast<size_t>(font.height), paint, png, problem);
 }

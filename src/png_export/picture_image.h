@@ -32,9 +32,21 @@ picture_page interpret_picture(const loaded_picture& picture);
 // (its author code, unless --rows says otherwise), else 16.
 int picture_font_height(const loaded_picture& picture, int rows_option);
 
+// The characters of the rows the image shows.
+glyph_set characters_shown(const picture_page& page);
+
 // The lines to print on stderr about what the image leaves out.
 std::vector<std::string> picture_notes(const loaded_picture& picture, const picture_page& page);
 
-// The indexed image of the page's first page.rows rows (blinking cells
-// drawn visible on their dark background).
+// Lines [first, first + lines) of the indexed image of the page's first
+// page.rows rows, blinking cells drawn visible on their dark background;
+// first and lines are whole text rows (multiples of font.height).
+void paint_picture(const picture_page& page, const vga_font& font, int dots, size_t first,
+                   size_t lines, uint8_t* pixels);
+
+// The whole image at once.
 std::vector<uint8_t> draw_picture(const picture_page& page, const vga_font& font, int dots);
+
+// The image as a PNG, painted a text row at a time.
+bool encode_picture(const picture_page& page, const vga_font& font, int dots,
+                    std::vector<uint8_t>& png, std::string& problem);

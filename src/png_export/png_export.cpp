@@ -11,8 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "pixels/frame.h"
-#include "pixels/png/png_image.h"
 #include "png_export/output_file.h"
 #include "png_export/picture_image.h"
 
@@ -50,7 +48,7 @@ void say(export_run& run, const std::string& line)
     std::fputs(shown.c_str(), stderr);
 }
 
-const vga_font* font_of_height(export_run& run, int height)
+const vga_font* shared_font(export_run& run, int height)
 {
     lazy_font& entry = run.fonts[height == FONT_HEIGHT_25_ROWS ? 0 : 1];
     std::call_once(entry.loaded, [&] {
@@ -59,6 +57,18 @@ const vga_font* font_of_height(export_run& run, int height)
         if (!entry.usable) say(run, problem);
     });
     return entry.usable ? &entry.font : nullptr;
+}
+
+// The font to draw the page with. A run of one picture rasterises only the
+// characters it shows (into `own`); the pictures of a larger run share
+// fonts rasterised whole, once.
+const vga_font* font_for(export_run& run, const picture_page& page, int height, vga_font& own)
+{
+    if (run.jobs.size() > 1) return shared_font(run, height);
+    std::string problem;
+    if (load_vga_font_glyphs(height, characters_shown(page), own, problem)) return &own;
+    say(run, problem);
+    return nullptr;
 }
 
 // One picture into its image; false when it failed (and was said).
@@ -77,12 +87,12 @@ bool export_picture(export_run& run, const export_job& job)
     picture_page page = interpret_picture(picture);
     for (const std::string& note : picture_notes(picture, page))
         say(run, job.picture + ": " + note);
-    const vga_font* font = font_of_height(run, picture_font_height(picture, run.options.rows));
+    vga_font own_font;
+    const vga_font* font =
+        font_for(run, page, picture_font_height(picture, run.options.rows), own_font);
     if (font == nullptr) return false;
-    std::vector<uint8_t> pixels = draw_picture(page, *font, run.options.dots);
     std::vector<uint8_t> png;
-    size_t width = frame_width(run.options.dots);
-    if (!encode_indexed_png(pixels.data(), width, pixels.size() / width, png, problem) ||
+    if (!encode_picture(page, *font, run.options.dots, png, problem) ||
         !write_whole_file(job.image, png, problem)) {
         say(run, job.image + ": " + problem);
         return false;

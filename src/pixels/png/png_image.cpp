@@ -2,6 +2,7 @@
 
 #include <spng.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -16,21 +17,14 @@ constexpr uint8_t NIBBLE = 0x0F;
 
 using encoder = std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)>;
 
-// PNG rows of two pixels a byte, the left one in the high nibble.
-std::vector<uint8_t> pack_nibbles(const uint8_t* pixels, size_t width, size_t height)
+// A PNG row of two pixels a byte, the left one in the high nibble.
+void pack_nibbles(const uint8_t* in, size_t width, uint8_t* out)
 {
-    size_t row_bytes = (width + 1) / 2;
     size_t pairs = width / 2;
-    std::vector<uint8_t> packed(row_bytes * height);
-    for (size_t y = 0; y < height; ++y) {
-        const uint8_t* in = pixels + y * width;
-        uint8_t* out = packed.data() + y * row_bytes;
-        for (size_t pair = 0; pair < pairs; ++pair)
-            out[pair] = static_cast<uint8_t>(in[2 * pair] << HIGH_NIBBLE_SHIFT |
-                                             (in[2 * pair + 1] & NIBBLE));
-        if (width % 2 != 0) out[pairs] = static_cast<uint8_t>(in[width - 1] << HIGH_NIBBLE_SHIFT);
-    }
-    return packed;
+    for (size_t pair = 0; pair < pairs; ++pair)
+        out[pair] =
+            static_cast<uint8_t>(in[2 * pair] << HIGH_NIBBLE_SHIFT | (in[2 * pair + 1] & NIBBLE));
+    if (width % 2 != 0) out[pairs] = static_cast<uint8_t>(in[width - 1] << HIGH_NIBBLE_SHIFT);
 }
 
 int describe_image(spng_ctx* context, size_t width, size_t height,
@@ -63,9 +57,28 @@ int describe_image(spng_ctx* context, size_t width, size_t height,
     return error;
 }
 
+// Paints and encodes the image band by band.
+int encode_rows(spng_ctx* context, size_t width, size_t height, size_t band_lines,
+                const paint_lines& paint)
+{
+    std::vector<uint8_t> band(width * band_lines);
+    std::vector<uint8_t> row((width + 1) / 2);
+    int error = spng_encode_image(context, nullptr, 0, SPNG_FMT_PNG,
+                                  SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    for (size_t first = 0; error == 0 && first < height; first += band_lines) {
+        size_t lines = std::min(band_lines, height - first);
+        paint(first, lines, band.data());
+        for (size_t line = 0; line < lines && error == 0; ++line) {
+            pack_nibbles(band.data() + line * width, width, row.data());
+            error = spng_encode_row(context, row.data(), row.size());
+        }
+    }
+    return error == SPNG_EOI ? 0 : error;
+}
+
 }  // namespace
 
-bool encode_indexed_png(const uint8_t* pixels, size_t width, size_t height,
+bool encode_indexed_png(size_t width, size_t height, size_t band_lines, const paint_lines& paint,
                         std::vector<uint8_t>& png, std::string& problem,
                         const png_compression& compression)
 {
@@ -74,11 +87,8 @@ bool encode_indexed_png(const uint8_t* pixels, size_t width, size_t height,
         problem = "cannot start the PNG encoder";
         return false;
     }
-    std::vector<uint8_t> packed = pack_nibbles(pixels, width, height);
     int error = describe_image(context.get(), width, height, compression);
-    if (error == 0)
-        error = spng_encode_image(context.get(), packed.data(), packed.size(), SPNG_FMT_PNG,
-                                  SPNG_ENCODE_FINALIZE);
+    if (error == 0) error = encode_rows(context.get(), width, height, band_lines, paint);
     size_t size = 0;
     void* buffer = error == 0 ? spng_get_png_buffer(context.get(), &size, &error) : nullptr;
     if (buffer == nullptr) {
@@ -89,4 +99,15 @@ bool encode_indexed_png(const uint8_t* pixels, size_t width, size_t height,
     png.assign(bytes, bytes + size);
     std::free(buffer);
     return true;
+}
+
+bool encode_indexed_png(const uint8_t* pixels, size_t width, size_t height,
+                        std::vector<uint8_t>& png, std::string& problem,
+                        const png_compression& compression)
+{
+    constexpr size_t ONE_LINE = 1;
+    auto copy_lines = [&](size_t first, size_t lines, uint8_t* band) {
+        std::copy_n(pixels + first * width, lines * width, band);
+    };
+    return encode_indexed_png(width, height, ONE_LINE, copy_lines, png, problem, compression);
 }

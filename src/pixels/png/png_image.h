@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,20 @@ struct png_compression {
     bool filtered = false;  // PNG's row filters, each row's best; off: none
 };
 
-// Encodes width x height pixels, one byte each holding a palette index 0-15,
-// as a PNG whose palette is the VGA's sixteen colours, four bits a pixel.
-// False with a one-line problem when the encoder fails.
+// Paints `lines` lines of the image, from line `first` on, into `pixels`
+// (one byte a pixel, a palette index 0-15, `width` bytes a line).
+using paint_lines = std::function<void(size_t first, size_t lines, uint8_t* pixels)>;
+
+// Encodes a width x height image as a PNG whose palette is the VGA's sixteen
+// colours, four bits a pixel, asking `paint` for bands of `band_lines` lines
+// (fewer for the last) so that the whole image never has to be in memory:
+// a short export's time goes largely to touching fresh memory. False with a
+// one-line problem when the encoder fails.
+bool encode_indexed_png(size_t width, size_t height, size_t band_lines, const paint_lines& paint,
+                        std::vector<uint8_t>& png, std::string& problem,
+                        const png_compression& compression = {});
+
+// The same for an image already in memory.
 bool encode_indexed_png(const uint8_t* pixels, size_t width, size_t height,
                         std::vector<uint8_t>& png, std::string& problem,
                         const png_compression& compression = {});
