@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "pixels/palette.h"
@@ -66,6 +67,15 @@ std::vector<std::string> names_in(const std::string& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::string> sorted_lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
 }
 
 struct decoded_image {
@@ -128,9 +138,10 @@ TEST(PngCommand, MistakesAndFailuresAreOneLineEachAndTheRestGoOn)
 
     run_result result = export_pngs({"a.ans", "missing.ans", hostile, "c.ans"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.errors,
-              "brindlecap: missing.ans: No such file or directory\n"
-              "brindlecap: ?]2;owned?.ans: No such file or directory\n");
+    // One line each, in whichever order the jobs met them.
+    EXPECT_EQ(sorted_lines(result.errors),
+              (std::vector<std::string>{"brindlecap: ?]2;owned?.ans: No such file or directory",
+                                        "brindlecap: missing.ans: No such file or directory"}));
     EXPECT_TRUE(folder.exists("a.ans.png") && folder.exists("c.ans.png"));
 
     // An input is never overwritten, by -o nor by another picture's image.
