@@ -38,21 +38,20 @@ ONE_CORE = {0}
 
 
 def run(command, cores=None):
-    """Wall seconds and CPU seconds of one command, its output thrown away."""
-    started = time.perf_counter()
-    pid = os.fork()
-    if pid == 0:
-        try:
-            if cores is not None:
-                os.sched_setaffinity(0, cores)
-            null = os.open(os.devnull, os.O_RDWR)
-            for stream in (0, 1, 2):
-                os.dup2(null, stream)
-            os.execvp(command[0], command)
-        finally:
-            os._exit(127)
-    _, status, usage = os.wait4(pid, 0)
-    wall = time.perf_counter() - started
+    """Wall seconds and CPU seconds of one command, its output thrown away.
+    posix_spawn, not fork: a forked Python child would add its own
+    copy-on-write faults to every program's CPU time."""
+    null_streams = [(os.POSIX_SPAWN_OPEN, stream, os.devnull, os.O_RDWR, 0) for stream in (0, 1, 2)]
+    own_cores = os.sched_getaffinity(0)
+    if cores is not None:
+        os.sched_setaffinity(0, cores)  # inherited by the child
+    try:
+        started = time.perf_counter()
+        pid = os.posix_spawnp(command[0], command, os.environ, file_actions=null_streams)
+        _, status, usage = os.wait4(pid, 0)
+        wall = time.perf_counter() - started
+    finally:
+        os.sched_setaffinity(0, own_cores)
     if os.waitstatus_to_exitcode(status) not in (0, 2):
         raise SystemExit(f"png_peer: {command[0]} failed: status {status}")
     return wall, usage.ru_utime + usage.ru_stime

@@ -1,13 +1,16 @@
 #include "png_export/picture_image.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "formats/ansi.h"
 #include "formats/author_code.h"
+#include "formats/sauce.h"
 #include "pixels/frame.h"
 #include "pixels/png/png_image.h"
 
@@ -38,6 +41,35 @@ const uint8_t* author_record(const std::vector<uint8_t>& bytes)
     return record[AUTHOR_RECORD_MARKER_OFFSET] == AUTHOR_RECORD_MARKER ? record : nullptr;
 }
 
+// The SAUCE block at the end of the file: read from the bytes already in
+// hand when they are the whole file, else from the file's last bytes.
+sauce_record find_sauce(int handle, const std::vector<uint8_t>& head, size_t got)
+{
+    if (got <= static_cast<size_t>(MAX_PICTURE_BYTES)) return read_sauce(head.data(), got, got);
+    struct stat status {};
+    if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) return {};
+    auto size = static_cast<uint64_t>(status.st_size);
+    size_t tail_size = static_cast<size_t>(std::min<uint64_t>(size, SAUCE_BLOCK_MAX_BYTES));
+    std::vector<uint8_t> tail(tail_size);
+    ssize_t count = pread(handle, tail.data(), tail_size, static_cast<off_t>(size - tail_size));
+    if (count != static_cast<ssize_t>(tail_size)) return {};
+    return read_sauce(tail.data(), tail_size, size);
+}
+
+// What of the bytes read is the picture: the author code and the SAUCE
+// block are not, nor, past the viewer's limit, anything else.
+void take_picture_part(loaded_picture& picture, size_t got, const sauce_record& sauce)
+{
+    uint64_t picture_end = sauce.found ? sauce.block_start : got;
+    picture.cut_short = picture_end > static_cast<uint64_t>(MAX_PICTURE_BYTES);
+    picture.bytes.resize(std::min(got, static_cast<size_t>(MAX_PICTURE_BYTES)));
+    const uint8_t* record = author_record(picture.bytes);
+    size_t before_record = picture.bytes.size() - (record != nullptr ? AUTHOR_RECORD_BYTES : 0);
+    picture.picture_bytes = static_cast<size_t>(std::min<uint64_t>(before_record, picture_end));
+    picture.fifty_rows = record != nullptr && record[AUTHOR_RECORD_START_MODE_OFFSET] != 0;
+    picture.ice_colours = sauce.found && sauce.ice_colours;
+}
+
 int last_row_in_use(const std::vector<uint8_t>& cells)
 {
     for (int row = PAGE_ROWS - 1; row > 0; --row) {
@@ -62,16 +94,13 @@ bool load_picture(const std::string& path, loaded_picture& picture, std::string&
     size_t got = 0;
     bool read_all = read_up_to(handle, picture.bytes.data(), picture.bytes.size(), got);
     int read_error = errno;
+    sauce_record sauce = read_all ? find_sauce(handle, picture.bytes, got) : sauce_record{};
     close(handle);
     if (!read_all) {
         problem = std::strerror(read_error);
         return false;
     }
-    picture.cut_short = got > static_cast<size_t>(MAX_PICTURE_BYTES);
-    picture.bytes.resize(std::min(got, static_cast<size_t>(MAX_PICTURE_BYTES)));
-    const uint8_t* record = author_record(picture.bytes);
-    picture.picture_bytes = picture.bytes.size() - (record != nullptr ? AUTHOR_RECORD_BYTES : 0);
-    picture.fifty_rows = record != nullptr && record[AUTHOR_RECORD_START_MODE_OFFSET] != 0;
+    take_picture_part(picture, got, sauce);
     return true;
 }
 
@@ -81,6 +110,7 @@ picture_page interpret_picture(const loaded_picture& picture)
     page.line_count = render_ansi(picture.bytes.data(),
                                   static_cast<uint16_t>(picture.picture_bytes), page.cells.data());
     page.rows = last_row_in_use(page.cells) + 1;
+    page.ice_colours = picture.ice_colours;
     return page;
 }
 
@@ -116,7 +146,7 @@ void paint_picture(const picture_page& page, const vga_font& font, int dots, siz
     request.cells = page.cells.data() + first / font.height * PAGE_ROW_BYTES;
     request.rows = static_cast<int>(lines / font.height);
     request.dots = dots;
-    request.blink_enabled = true;
+    request.blink_enabled = !page.ice_colours;
     request.blink_visible = true;
     render_frame(request, font, pixels);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/author_code.h"
+#include "formats/sauce.h"
 #include "png_export/output_file.h"
 #include "png_export/png_options.h"
 #include "support/scratch_folder.h"
@@ -27,6 +28,22 @@ std::string author_record(uint8_t start_mode)
     uint8_t record[AUTHOR_RECORD_BYTES];
     build_author_record(record, author, start_mode, description, 0);
     return std::string(reinterpret_cast<char*>(record), sizeof record);
+}
+
+// A SAUCE block of a character picture: 1Ah (when asked), `comment_lines`
+// comment lines, and the record with its iCE flag.
+std::string sauce_block(bool ice, bool end_of_file = true, int comment_lines = 0)
+{
+    std::string record(SAUCE_RECORD_BYTES, '\0');
+    record.replace(SAUCE_ID_OFFSET, 7, "SAUCE00");
+    record[SAUCE_DATA_TYPE_OFFSET] = static_cast<char>(SAUCE_DATA_TYPE_CHARACTER);
+    record[SAUCE_FILE_TYPE_OFFSET] = 1;  // ANSi
+    record[SAUCE_COMMENT_COUNT_OFFSET] = static_cast<char>(comment_lines);
+    record[SAUCE_FLAGS_OFFSET] = ice ? 1 : 0;
+    std::string comments;
+    if (comment_lines > 0)
+        comments = "COMNT" + std::string(comment_lines * SAUCE_COMMENT_LINE_BYTES, 'c');
+    return (end_of_file ? "\x1a" : "") + comments + record;
 }
 
 struct height_case {
@@ -71,6 +88,36 @@ TEST(PictureImage, TheAuthorCodeIsNeverDrawn)
     EXPECT_EQ(picture.picture_bytes, 4u);
     EXPECT_EQ(page.cells[0], 't');
     EXPECT_EQ(page.cells[3 * 2], 0);
+}
+
+TEST(PictureImage, TheSauceBlockIsLeftOutAndItsICEColoursKept)
+{
+    struct sauce_case {
+        const char* name;
+        std::string picture;
+        std::string block;
+        bool ice;
+    };
+    const std::string big_picture(60000, 'x');
+    const sauce_case cases[] = {
+        {"with 1Ah, no iCE", "top\r", sauce_block(false), false},
+        {"with iCE", "top\r", sauce_block(true), true},
+        // After a CR the record's bytes would be glyphs over the first row.
+        {"no 1Ah, right after a CR", "top\r", sauce_block(true, false), true},
+        {"comments", "top\r", sauce_block(false, true, 3), false},
+        // The file passes 64000 bytes only by its comments: nothing is cut.
+        {"long comments", big_picture, sauce_block(false, true, 160), false},
+    };
+    for (const sauce_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loaded_picture picture = picture_of(c.picture + c.block);
+        picture_page page = interpret_picture(picture);
+        EXPECT_EQ(picture.picture_bytes, c.picture.size());
+        EXPECT_EQ(picture.ice_colours, c.ice);
+        EXPECT_EQ(page.ice_colours, c.ice);
+        EXPECT_EQ(page.cells[0], c.picture[0]);
+        EXPECT_FALSE(picture.cut_short);
+    }
 }
 
 TEST(PictureImage, APictureCutShortSaysSoOnce)

@@ -216,7 +216,8 @@ TEST(PngCommand, AnInterruptedRunLeavesNoStrayFile)
 
 // The colour the VGA shows at dot (x, y) of the page, from the cell's
 // attribute and the font's own glyph: blink drawn visible on its dark
-// background, the ninth dot repeating the eighth only for C0h-DFh.
+// background (bright with iCE colours), the ninth dot repeating the eighth
+// only for C0h-DFh.
 const uint8_t* expected_colour(const picture_page& page, const reference_glyphs& glyphs, int height,
                                int dots, size_t x, size_t y)
 {
@@ -225,7 +226,8 @@ const uint8_t* expected_colour(const picture_page& page, const reference_glyphs&
     uint8_t character = cell[0], attribute = cell[1];
     bool joined = character >= 0xC0 && character <= 0xDF;
     bool set = dot < 8 ? glyphs[character][line][dot] : joined && glyphs[character][line][7];
-    return VGA_PALETTE[set ? attribute & 0x0F : (attribute >> 4) & 0x07];
+    uint8_t background = page.ice_colours ? attribute >> 4 : (attribute >> 4) & 0x07;
+    return VGA_PALETTE[set ? attribute & 0x0F : background];
 }
 
 void expect_image_is_page(const std::string& picture_path, const std::string& image_path, int dots)
@@ -255,7 +257,14 @@ TEST(PngCommand, ImagesDecodeToTheInterpretersPage)
     ScratchFolder folder;
     // Blink (visible, on the dark background), bright colours, line drawing.
     folder.write("blink.ans", "\x1b[5;1;33;44mBLINK\x1b[0m \xC4\xC4\xC5\xB3\r\n\x1b[7mrev");
-    std::vector<std::pair<std::string, int>> pictures = {{folder.path() + "/blink.ans", 9}};
+    // The same with iCE colours: the background bright, nothing hidden.
+    std::string sauce(128, '\0');
+    sauce.replace(0, 7, "SAUCE00");
+    sauce[94] = 1;   // a character picture
+    sauce[105] = 1;  // iCE colours
+    folder.write("ice.ans", "\x1b[5;1;33;44mICE\x1a" + sauce);
+    std::vector<std::pair<std::string, int>> pictures = {{folder.path() + "/blink.ans", 9},
+                                                         {folder.path() + "/ice.ans", 8}};
     const std::string corpus = BRINDLECAP_CORPUS;
     for (const char* name : {"adv__adverts__agency.ans", "raa__demo__ansi__CC-ICE1.ICE",
                              "itm__corpus__input__JD-CH01.ANS"})
