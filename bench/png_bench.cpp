@@ -90,12 +90,14 @@ void BM_corpus_draw(benchmark::State& state)
 }
 BENCHMARK(BM_corpus_draw)->Unit(benchmark::kMillisecond);
 
-// Arguments: zlib level, strategy (0 usual, 1 filtered, 3 runs only), row filters.
+// Arguments: zlib level, strategy (0 usual, 1 filtered, 3 runs only), row filters,
+// window bits, memory level.
 void BM_corpus_encode(benchmark::State& state)
 {
     const corpus& c = the_corpus();
     png_compression compression{static_cast<int>(state.range(0)),
-                                static_cast<png_strategy>(state.range(1)), state.range(2) != 0};
+                                static_cast<png_strategy>(state.range(1)), state.range(2) != 0,
+                                static_cast<int>(state.range(3)), static_cast<int>(state.range(4))};
     size_t bytes = 0;
     std::vector<uint8_t> png;
     std::string problem;
@@ -111,8 +113,13 @@ void BM_corpus_encode(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_corpus_encode)
-    ->ArgsProduct({{1, 3, 6, 9}, {0, 1, 3}, {0, 1}})
-    ->ArgNames({"level", "strategy", "filters"})
+    ->ArgsProduct({{1, 3, 6, 9}, {0, 1, 3}, {0, 1}, {15}, {8}})
+    ->ArgNames({"level", "strategy", "filters", "window", "memory"})
+    ->Unit(benchmark::kMillisecond);
+// zlib's memory, at the chosen level.
+BENCHMARK(BM_corpus_encode)
+    ->ArgsProduct({{1, 3}, {0}, {0}, {10, 12, 13, 15}, {3, 5, 8}})
+    ->ArgNames({"level", "strategy", "filters", "window", "memory"})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

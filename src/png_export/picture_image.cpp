@@ -41,6 +41,14 @@ const uint8_t* author_record(const std::vector<uint8_t>& bytes)
     return record[AUTHOR_RECORD_MARKER_OFFSET] == AUTHOR_RECORD_MARKER ? record : nullptr;
 }
 
+size_t buffer_bytes(int handle)
+{
+    constexpr size_t MOST = MAX_PICTURE_BYTES + 1;
+    struct stat status {};
+    if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) return MOST;
+    return std::min(static_cast<size_t>(status.st_size) + 1, MOST);
+}
+
 // The SAUCE block at the end of the file: read from the bytes already in
 // hand when they are the whole file, else from the file's last bytes.
 sauce_record find_sauce(int handle, const std::vector<uint8_t>& head, size_t got)
@@ -89,8 +97,10 @@ bool load_picture(const std::string& path, loaded_picture& picture, std::string&
         problem = std::strerror(errno);
         return false;
     }
-    // One byte past the viewer's limit tells whether the file was cut.
-    picture.bytes.resize(MAX_PICTURE_BYTES + 1);
+    // One byte past the viewer's limit tells whether the file was cut. A
+    // file that says how long it is gets no more room than that: fresh
+    // pages are a short export's main cost.
+    picture.bytes.resize(buffer_bytes(handle));
     size_t got = 0;
     bool read_all = read_up_to(handle, picture.bytes.data(), picture.bytes.size(), got);
     int read_error = errno;

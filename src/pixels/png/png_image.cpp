@@ -47,6 +47,8 @@ int describe_image(spng_ctx* context, size_t width, size_t height,
         {SPNG_ENCODE_TO_BUFFER, 1},
         {SPNG_IMG_COMPRESSION_LEVEL, compression.level},
         {SPNG_IMG_COMPRESSION_STRATEGY, static_cast<int>(compression.strategy)},
+        {SPNG_IMG_WINDOW_BITS, compression.window_bits},
+        {SPNG_IMG_MEM_LEVEL, compression.memory_level},
         {SPNG_FILTER_CHOICE, filters},
     };
     int error = 0;

@@ -16,6 +16,11 @@ struct png_compression {
     int level = 3;
     png_strategy strategy = png_strategy::usual;
     bool filtered = false;  // PNG's row filters, each row's best; off: none
+    // zlib's memory: a window of 2^window_bits bytes and hash tables of
+    // memory_level. A short export's time goes largely to touching fresh
+    // pages, and a text row of these images repeats within a few kilobytes.
+    int window_bits = 13;
+    int memory_level = 5;
 };
 
 // Paints `lines` lines of the image, from line `first` on, into `pixels`
