@@ -27,6 +27,10 @@ constexpr int SHELL_SIGNAL_STATUS_BASE = 128;
 constexpr size_t READ_CHUNK = 256;
 constexpr int WAIT_FOREVER = -1;
 constexpr const char* BELL = "\a";
+// Ctrl-Z: as in every terminal program, it suspends; raw mode leaves it to us.
+constexpr int CTRL_Z = 0x1A;
+constexpr int SCAN_CODE_MASK = 0xFF;
+constexpr int EXTENDED_KEY_LEAD = 0;  // DOS gives 0, then the scan code
 
 uint64_t monotonic_microseconds()
 {
@@ -46,13 +50,12 @@ uint64_t to_milliseconds(uint64_t microseconds)
     return microseconds / MICROSECONDS_PER_MILLISECOND;
 }
 
-timespec as_timespec(uint64_t elapsed_us)
+timespec as_timespec(uint64_t microseconds)
 {
-    uint64_t absolute = clock_origin + elapsed_us;
     timespec when;
-    when.tv_sec = static_cast<time_t>(absolute / MICROSECONDS_PER_SECOND);
+    when.tv_sec = static_cast<time_t>(microseconds / MICROSECONDS_PER_SECOND);
     when.tv_nsec =
-        static_cast<long>(absolute % MICROSECONDS_PER_SECOND * NANOSECONDS_PER_MICROSECOND);
+        static_cast<long>(microseconds % MICROSECONDS_PER_SECOND * NANOSECONDS_PER_MICROSECOND);
     return when;
 }
 
@@ -92,9 +95,20 @@ void TerminalHost::serve_signals()
         terminal_rows_ = size.rows;
         terminal_columns_ = size.columns;
     }
-    // After a stop, a resume or a resize the terminal's content is unknown.
+    forget_and_redraw();
+}
+
+// After a stop, a resume or a resize the terminal's content is unknown.
+void TerminalHost::forget_and_redraw()
+{
     shown_known_ = false;
     if (have_screen_) redraw();
+}
+
+void TerminalHost::suspend()
+{
+    tty_suspend();
+    forget_and_redraw();
 }
 
 void TerminalHost::end_by_signal(int signal_number)
@@ -143,6 +157,16 @@ int TerminalHost::poll_timeout_ms(uint64_t now_us) const
     return timeout < 0 ? WAIT_FOREVER : static_cast<int>(timeout);
 }
 
+// Waits until the terminal has input or a signal comes, at most `timeout`
+// (null: as long as it takes). True when the terminal has input.
+bool TerminalHost::wait_for_input(const timespec* timeout)
+{
+    std::array<pollfd, 2> watched = {
+        {{tty_descriptor(), POLLIN, 0}, {tty_signal_descriptor(), POLLIN, 0}}};
+    int ready = ppoll(watched.data(), watched.size(), timeout, nullptr);
+    return ready > 0 && watched[0].revents != 0;
+}
+
 void TerminalHost::read_terminal(uint64_t now_us)
 {
     std::array<uint8_t, READ_CHUNK> bytes;
@@ -151,25 +175,53 @@ void TerminalHost::read_terminal(uint64_t now_us)
     // The terminal has gone away: no key will ever come.
     if (count <= 0) end_by_signal(SIGHUP);
     for (ssize_t index = 0; index < count; ++index)
-        decoder_.feed(bytes[index], to_milliseconds(now_us), keys_);
+        decoder_.feed(bytes[index], to_milliseconds(now_us), decoded_);
+    queue_decoded(now_us);
+}
+
+// The decoder's codes become whole keys in the queue; an extended key's 0
+// and scan code always come out of the decoder together.
+void TerminalHost::queue_decoded(uint64_t now_us)
+{
+    for (size_t index = 0; index < decoded_.size(); ++index) {
+        int key = decoded_[index];
+        if (key == EXTENDED_KEY_LEAD && index + 1 < decoded_.size())
+            key = QUEUED_EXTENDED_KEY | decoded_[++index];
+        if (key == CTRL_Z) {
+            suspend();
+        } else if (!queue_.push(key, to_milliseconds(now_us))) {
+            bell();  // the keyboard buffer is full, as a PC beeps
+        }
+    }
+    decoded_.clear();
 }
 
 int TerminalHost::read_key_byte()
 {
-    while (next_key_ == keys_.size()) {
-        keys_.clear();
-        next_key_ = 0;
+    if (scan_code_waiting_ != NO_QUEUED_KEY) {
+        int scan_code = scan_code_waiting_;
+        scan_code_waiting_ = NO_QUEUED_KEY;
+        return scan_code;
+    }
+    for (;;) {
         serve_signals();
-        std::array<pollfd, 2> watched = {
-            {{tty_descriptor(), POLLIN, 0}, {tty_signal_descriptor(), POLLIN, 0}}};
-        int ready = poll(watched.data(), watched.size(), poll_timeout_ms(elapsed_microseconds()));
+        int key = queue_.take(to_milliseconds(elapsed_microseconds()));
+        if (key != NO_QUEUED_KEY) {
+            if ((key & QUEUED_EXTENDED_KEY) == 0) return key;
+            scan_code_waiting_ = key & SCAN_CODE_MASK;
+            return EXTENDED_KEY_LEAD;
+        }
+        int timeout_ms = poll_timeout_ms(elapsed_microseconds());
+        timespec timeout =
+            as_timespec(static_cast<uint64_t>(timeout_ms) * MICROSECONDS_PER_MILLISECOND);
+        bool input = wait_for_input(timeout_ms == WAIT_FOREVER ? nullptr : &timeout);
         uint64_t now_us = elapsed_microseconds();
-        if (ready > 0 && watched[0].revents != 0) read_terminal(now_us);
-        decoder_.expire(to_milliseconds(now_us), keys_);
+        if (input) read_terminal(now_us);
+        decoder_.expire(to_milliseconds(now_us), decoded_);
+        queue_decoded(now_us);
         // A blink phase may have changed; an unchanged frame costs nothing.
         if (have_screen_) redraw();
     }
-    return keys_[next_key_++];
 }
 
 // ---- Time.
@@ -180,12 +232,17 @@ uint64_t TerminalHost::now_microseconds()
     return elapsed_microseconds();
 }
 
+// Keys typed meanwhile are read as they come, so that the queue knows when
+// a held key was let go.
 void TerminalHost::sleep_until(uint64_t deadline_us)
 {
-    timespec when = as_timespec(deadline_us);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR)
+    for (;;) {
         serve_signals();
-    serve_signals();
+        uint64_t now_us = elapsed_microseconds();
+        if (now_us >= deadline_us) return;
+        timespec wait = as_timespec(deadline_us - now_us);
+        if (wait_for_input(&wait)) read_terminal(elapsed_microseconds());
+    }
 }
 
 void TerminalHost::wait_for_retrace()

@@ -12,6 +12,7 @@
 #include "host/terminal/colour.h"
 #include "host/terminal/frame.h"
 #include "host/terminal/key_decoder.h"
+#include "host/terminal/key_queue.h"
 
 class TerminalHost : public Host {
 public:
@@ -40,7 +41,11 @@ private:
     void redraw();
     bool blink_on(uint64_t now_us) const;
     int poll_timeout_ms(uint64_t now_us) const;
+    bool wait_for_input(const struct timespec* timeout);
     void read_terminal(uint64_t now_us);
+    void queue_decoded(uint64_t now_us);
+    void suspend();
+    void forget_and_redraw();
     void sleep_until(uint64_t deadline_us);
     [[noreturn]] void end_by_signal(int signal_number);
 
@@ -53,7 +58,8 @@ private:
     Frame shown_;  // what the terminal shows now
     bool shown_known_ = false;
     KeyDecoder decoder_;
-    std::vector<int> keys_;  // decoded, not yet read
-    size_t next_key_ = 0;
+    std::vector<int> decoded_;  // key codes the decoder gave, not yet queued
+    KeyQueue queue_;
+    int scan_code_waiting_ = NO_QUEUED_KEY;  // the second code of an extended key
     std::string farewell_;
 };
