@@ -61,13 +61,16 @@ struct Frame {
     const TerminalCell& at(int row, int column) const { return cells[row * columns + column]; }
 };
 
-// The part of the screen that fits the terminal, at its top-left. Blinking
-// cells show their character only while `blink_on`.
-Frame compose_frame(const Screen& screen, bool blink_on, int terminal_rows, int terminal_columns);
+// The part of the screen that fits the terminal, at its top-left, from the
+// screen's row `first_row` down. Blinking cells show their character only
+// while `blink_on`.
+Frame compose_frame(const Screen& screen, bool blink_on, int terminal_rows, int terminal_columns,
+                    int first_row = 0);
 
 // True when a blinking cell that the terminal shows would change between the
 // two blink phases: only then does the blink timer need to run.
-bool shows_blinking(const Screen& screen, int terminal_rows, int terminal_columns);
+bool shows_blinking(const Screen& screen, int terminal_rows, int terminal_columns,
+                    int first_row = 0);
 
 // The cell as it looks while its blink phase is on (or it does not blink).
 TerminalCell terminal_cell(VgaCell cell, bool blink_on);

@@ -94,6 +94,7 @@ void TerminalHost::serve_signals()
         TerminalSize size = tty_size();
         terminal_rows_ = size.rows;
         terminal_columns_ = size.columns;
+        resized_ = true;
     }
     forget_and_redraw();
 }
@@ -124,10 +125,25 @@ bool TerminalHost::blink_on(uint64_t now_us) const
     return (now_us / BLINK_PHASE_MICROSECONDS) % 2 == 0;
 }
 
+// The notice comes when the terminal turns out too small for the screen,
+// and again after every resize that leaves it so.
+void TerminalHost::update_notice(uint64_t now_us)
+{
+    bool too_small = terminal_too_small(screen_, terminal_rows_, terminal_columns_);
+    if (too_small && (!was_too_small_ || resized_))
+        notice_until_us_ = now_us + SMALL_TERMINAL_NOTICE_MS * MICROSECONDS_PER_MILLISECOND;
+    was_too_small_ = too_small;
+    resized_ = false;
+}
+
 void TerminalHost::redraw()
 {
-    Frame next =
-        compose_frame(screen_, blink_on(elapsed_microseconds()), terminal_rows_, terminal_columns_);
+    uint64_t now_us = elapsed_microseconds();
+    update_notice(now_us);
+    Frame next = compose_frame(screen_, blink_on(now_us), terminal_rows_, terminal_columns_,
+                               window_.first_row(terminal_rows_));
+    if (now_us < notice_until_us_)
+        overlay_notice(next, small_terminal_notice(screen_, terminal_rows_, terminal_columns_));
     tty_write(render_frame(shown_known_ ? &shown_ : nullptr, next, depth_));
     shown_ = std::move(next);
     shown_known_ = true;
@@ -136,6 +152,7 @@ void TerminalHost::redraw()
 void TerminalHost::present(const Display& display)
 {
     screen_ = capture_screen(display);
+    window_.follow(screen_);
     have_screen_ = true;
     serve_signals();
     redraw();
@@ -143,16 +160,25 @@ void TerminalHost::present(const Display& display)
 
 // ---- Keys.
 
+namespace {
+// Milliseconds from now to a later time, rounded up so that a wake-up is
+// never early; folded into a timeout where -1 means none yet.
+int64_t sooner(int64_t timeout, uint64_t now_us, uint64_t deadline_us)
+{
+    auto wait = static_cast<int64_t>((deadline_us - now_us + MICROSECONDS_PER_MILLISECOND - 1) /
+                                     MICROSECONDS_PER_MILLISECOND);
+    return timeout < 0 ? wait : std::min(timeout, wait);
+}
+}  // namespace
+
 int TerminalHost::poll_timeout_ms(uint64_t now_us) const
 {
     int64_t timeout = decoder_.ms_until_expiry(to_milliseconds(now_us));
-    if (have_screen_ && shows_blinking(screen_, terminal_rows_, terminal_columns_)) {
+    if (now_us < notice_until_us_) timeout = sooner(timeout, now_us, notice_until_us_);
+    if (have_screen_ && shows_blinking(screen_, terminal_rows_, terminal_columns_,
+                                       window_.first_row(terminal_rows_))) {
         uint64_t next_phase = (now_us / BLINK_PHASE_MICROSECONDS + 1) * BLINK_PHASE_MICROSECONDS;
-        // Rounded up, so the wake-up is never before the change of phase.
-        int64_t blink =
-            static_cast<int64_t>((next_phase - now_us + MICROSECONDS_PER_MILLISECOND - 1) /
-                                 MICROSECONDS_PER_MILLISECOND);
-        timeout = timeout < 0 ? blink : std::min(timeout, blink);
+        timeout = sooner(timeout, now_us, next_phase);
     }
     return timeout < 0 ? WAIT_FOREVER : static_cast<int>(timeout);
 }

@@ -13,6 +13,7 @@
 #include "host/terminal/frame.h"
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/key_queue.h"
+#include "host/terminal/small_terminal.h"
 
 class TerminalHost : public Host {
 public:
@@ -39,6 +40,7 @@ private:
     TerminalHost();
     void serve_signals();
     void redraw();
+    void update_notice(uint64_t now_us);
     bool blink_on(uint64_t now_us) const;
     int poll_timeout_ms(uint64_t now_us) const;
     bool wait_for_input(const struct timespec* timeout);
@@ -57,6 +59,10 @@ private:
     bool have_screen_ = false;
     Frame shown_;  // what the terminal shows now
     bool shown_known_ = false;
+    ScreenWindow window_;  // the rows shown when the terminal is too short
+    bool was_too_small_ = false;
+    bool resized_ = false;          // since the last look at the notice
+    uint64_t notice_until_us_ = 0;  // the small-terminal notice shows until then
     KeyDecoder decoder_;
     std::vector<int> decoded_;  // key codes the decoder gave, not yet queued
     KeyQueue queue_;
