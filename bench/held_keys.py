@@ -119,6 +119,11 @@ def main():
         os.chdir(folder)
         with open(PICTURE_NAME, "wb") as out:
             out.write(picture())
+        print("### A held key let go, and Esc behind queued repeats (median of %d runs)" % args.runs)
+        print()
+        print("Down every %d ms, as a terminal's key repeat; %d presses held, %d queued; "
+              "terminal 80x25." % (REPEAT_SECONDS * 1000, HOLD_PRESSES, QUEUED_PRESSES))
+        print()
         print("| scroll method | picture runs on after the key is let go | Esc behind %d Downs |"
               % QUEUED_PRESSES)
         print("|---|---|---|")
