@@ -25,6 +25,13 @@ outcome run_without_terminal(const ScratchFolder& folder, const std::string& arg
     return {status, folder.read("out"), folder.read("err")};
 }
 
+// As much of `text` as `start` is long; all of it when `start` is empty,
+// which asks for nothing at all.
+std::string starting(const std::string& text, const std::string& start)
+{
+    return start.empty() ? text : text.substr(0, start.size());
+}
+
 const std::string HELP_START = "Usage: brindlecap [FILESPEC | FOLDER | -]...";
 
 TEST(UnixOptions, AnsweredWithoutATerminal)
@@ -33,7 +40,7 @@ TEST(UnixOptions, AnsweredWithoutATerminal)
         const char* arguments;
         const char* status;
         std::string out_start;  // standard output begins with this
-        std::string err;
+        std::string err;        // and standard error; empty: nothing at all
     } cases[] = {
         {"--help", "0\n", HELP_START, ""},
         {"-h", "0\n", HELP_START, ""},
@@ -53,10 +60,8 @@ TEST(UnixOptions, AnsweredWithoutATerminal)
         outcome result = run_without_terminal(folder, c.arguments);
         SCOPED_TRACE(c.arguments);
         EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(result.out.substr(0, c.out_start.size()), c.out_start);
-        if (c.out_start.empty()) EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err.substr(0, c.err.size()), c.err);
-        if (c.err.empty()) EXPECT_EQ(result.err, "");
+        EXPECT_EQ(starting(result.out, c.out_start), c.out_start);
+        EXPECT_EQ(starting(result.err, c.err), c.err);
     }
 }
 
@@ -83,6 +88,24 @@ TEST(UnixOptions, InATerminalTheyPrintAndLeaveTheScreenAlone)
     EXPECT_EQ(rows[0], "brindlecap 3.0");
     EXPECT_EQ(rows[1], "brindlecap: unknown option \"--nope\"; see brindlecap --help");
     EXPECT_EQ(rows[2], "STATUS=2");
+}
+
+// What `make install` does, into a scratch prefix: the program runs from
+// there, and the man page is where man looks for it.
+TEST(Install, TheProgramAndItsManPageGoUnderThePrefix)
+{
+    ScratchFolder prefix;
+    std::string binary = BRINDLECAP_BINARY;
+    std::string build = binary.substr(0, binary.rfind('/'));
+    std::string log = command_output("cmake --install " + shell_quoted(build) + " --prefix " +
+                                     shell_quoted(prefix.path()));
+    ASSERT_TRUE(prefix.exists("bin/brindlecap")) << log;
+    EXPECT_EQ(command_output(shell_quoted(prefix.path() + "/bin/brindlecap") + " --version"),
+              "brindlecap 3.0\n");
+    std::string page = prefix.read("share/man/man1/brindlecap.1");
+    for (const char* section : {".SH SYNOPSIS", ".SH OPTIONS", ".SH FILES", ".SH EXIT STATUS",
+                                ".SH SEE ALSO", "\\-\\-help", "bc3.cfg"})
+        EXPECT_NE(page.find(section), std::string::npos) << section;
 }
 
 }  // namespace

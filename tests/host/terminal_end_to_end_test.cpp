@@ -278,10 +278,14 @@ TEST_F(TerminalEndToEnd, PagingDownReachesTheLastRowOnASmallTerminal)
         int columns, rows;
         const std::string* settings;
         const char* notice;
+        // The terminal row of the picture's last row: the bounds stop with it
+        // on the screen's 25th row, in 50 rows too, and the terminal shows
+        // the screen's lowest rows.
+        int last_row_at;
     } cases[] = {
-        {80, 24, &GOOD_25, "Terminal 80x24 is smaller than the 80x25 screen"},
-        {80, 40, &GOOD_50, "Terminal 80x40 is smaller than the 80x50 screen"},
-        {60, 20, &GOOD_25, "Terminal 60x20 is smaller than the 80x25 scr"},
+        {80, 24, &GOOD_25, "Terminal 80x24 is smaller than the 80x25 screen", 23},
+        {80, 40, &GOOD_50, "Terminal 80x40 is smaller than the 80x50 screen", 24 - 10},
+        {60, 20, &GOOD_25, "Terminal 60x20 is smaller than the 80x25 screen", 19},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
@@ -294,8 +298,11 @@ TEST_F(TerminalEndToEnd, PagingDownReachesTheLastRowOnASmallTerminal)
             << tmux.text();
         EXPECT_EQ(tmux.rows()[0].rfind("    A river of 190 rows", 0), 0u) << "the top first";
         for (int page = 0; page < 20; ++page) tmux.keys({"PageDown"});
-        ASSERT_TRUE(tmux.wait_for([&] { return last_row_is(tmux, LAST_ROW_OF_TOWER); }))
-            << tmux.text();
+        ASSERT_TRUE(tmux.wait_for([&] {
+            std::vector<std::string> rows = tmux.rows();
+            return static_cast<int>(rows.size()) > c.last_row_at &&
+                   rows[c.last_row_at] == LAST_ROW_OF_TOWER;
+        })) << tmux.text();
         tmux.keys({"Escape"});
         ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
         EXPECT_EQ(status(), "STATUS=0\n");

@@ -4,9 +4,13 @@
 // A terminal repeats a held key some thirty times a second and says nothing
 // when it is let go. A program busy scrolling a row takes far longer than
 // that, so every repeat would wait its turn and the picture would run on for
-// seconds after the key was released. The queue tells repeats by their pace,
-// keeps at most two of a run waiting, and drops the waiting repeats of a key
-// that has stopped coming; any other key is kept until it is read.
+// seconds after the key was released. The queue tells a held key by its
+// pace: the third press of a key within the repeat gap of the one before is
+// the terminal's repeat. Of such repeats that come while the program is
+// busy, at most two wait, and they are dropped once the key has stopped
+// coming or another key waits behind them. Every other key, two quick
+// presses of one key and keys typed while the program waits among them, is
+// kept until it is read.
 //
 // Pure: the time comes in with every call, so tests never sleep.
 #pragma once
@@ -20,12 +24,16 @@
 constexpr int QUEUED_EXTENDED_KEY = 0x100;
 constexpr int NO_QUEUED_KEY = -1;
 
-// The PC's keyboard buffer holds this many keys; further keys are refused.
-constexpr size_t KEY_QUEUE_CAPACITY = 15;
-// A key that comes again within this time of its last coming is the
-// terminal's repeat of a held key: faster than any hand presses it twice,
-// slower than terminals repeat.
+// Keys typed ahead are all kept (a PC's buffer holds 15, but a paste into
+// the author dialogue must arrive whole); only a runaway paste longer than
+// this is refused, so that the queue's memory stays bounded.
+constexpr size_t KEY_QUEUE_CAPACITY = 4096;
+// A key that comes again within this time of its last coming may be the
+// terminal's repeat of a held key: slower than terminals repeat, faster than
+// a hand presses one key three times running.
 constexpr uint64_t KEY_REPEAT_GAP_MS = 100;
+// The press of a run from which on the key counts as held.
+constexpr int HELD_FROM_PRESS = 3;
 // A repeated key that has not come for this long has been let go. No less
 // than the gap, so a key still held never looks released between repeats.
 constexpr uint64_t KEY_RELEASED_AFTER_MS = KEY_REPEAT_GAP_MS;
@@ -35,9 +43,11 @@ constexpr size_t REPEATS_KEPT = 2;
 
 class KeyQueue {
 public:
-    // A key that came at `now_ms`. False when it was refused because the
-    // buffer is full (a repeat dropped by the run rule is not refused).
-    bool push(int key, uint64_t now_ms);
+    // A key that came at `now_ms`, while the program was busy (sleeping in a
+    // delay or a retrace wait) or waiting for a key. False when it was
+    // refused because the buffer is full (a repeat left out by the run rule
+    // is not refused).
+    bool push(int key, uint64_t now_ms, bool program_busy);
 
     // The next key for the program at `now_ms`, or NO_QUEUED_KEY. Repeats of
     // a key that has been let go are dropped on the way.
@@ -49,12 +59,13 @@ public:
 private:
     struct waiting_key {
         int key;
-        bool repeat;  // came within the repeat gap of the same key
+        bool droppable;  // a held key's repeat that came while the program was busy
     };
-    bool let_go(const waiting_key& key, uint64_t now_ms) const;
+    bool let_go(size_t index, uint64_t now_ms) const;
     bool run_is_full(int key) const;
 
     std::deque<waiting_key> waiting_;
     int last_key_ = NO_QUEUED_KEY;  // the key that came last, read or not
     uint64_t last_arrival_ms_ = 0;
+    int run_presses_ = 0;  // of last_key_, each within the repeat gap of the one before
 };

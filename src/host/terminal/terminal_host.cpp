@@ -193,7 +193,7 @@ bool TerminalHost::wait_for_input(const timespec* timeout)
     return ready > 0 && watched[0].revents != 0;
 }
 
-void TerminalHost::read_terminal(uint64_t now_us)
+void TerminalHost::read_terminal(uint64_t now_us, bool program_busy)
 {
     std::array<uint8_t, READ_CHUNK> bytes;
     ssize_t count = read(tty_descriptor(), bytes.data(), bytes.size());
@@ -202,12 +202,12 @@ void TerminalHost::read_terminal(uint64_t now_us)
     if (count <= 0) end_by_signal(SIGHUP);
     for (ssize_t index = 0; index < count; ++index)
         decoder_.feed(bytes[index], to_milliseconds(now_us), decoded_);
-    queue_decoded(now_us);
+    queue_decoded(now_us, program_busy);
 }
 
 // The decoder's codes become whole keys in the queue; an extended key's 0
 // and scan code always come out of the decoder together.
-void TerminalHost::queue_decoded(uint64_t now_us)
+void TerminalHost::queue_decoded(uint64_t now_us, bool program_busy)
 {
     for (size_t index = 0; index < decoded_.size(); ++index) {
         int key = decoded_[index];
@@ -215,7 +215,7 @@ void TerminalHost::queue_decoded(uint64_t now_us)
             key = QUEUED_EXTENDED_KEY | decoded_[++index];
         if (key == CTRL_Z) {
             suspend();
-        } else if (!queue_.push(key, to_milliseconds(now_us))) {
+        } else if (!queue_.push(key, to_milliseconds(now_us), program_busy)) {
             bell();  // the keyboard buffer is full, as a PC beeps
         }
     }
@@ -242,9 +242,9 @@ int TerminalHost::read_key_byte()
             as_timespec(static_cast<uint64_t>(timeout_ms) * MICROSECONDS_PER_MILLISECOND);
         bool input = wait_for_input(timeout_ms == WAIT_FOREVER ? nullptr : &timeout);
         uint64_t now_us = elapsed_microseconds();
-        if (input) read_terminal(now_us);
+        if (input) read_terminal(now_us, false);
         decoder_.expire(to_milliseconds(now_us), decoded_);
-        queue_decoded(now_us);
+        queue_decoded(now_us, false);
         // A blink phase may have changed; an unchanged frame costs nothing.
         if (have_screen_) redraw();
     }
@@ -267,7 +267,7 @@ void TerminalHost::sleep_until(uint64_t deadline_us)
         uint64_t now_us = elapsed_microseconds();
         if (now_us >= deadline_us) return;
         timespec wait = as_timespec(deadline_us - now_us);
-        if (wait_for_input(&wait)) read_terminal(elapsed_microseconds());
+        if (wait_for_input(&wait)) read_terminal(elapsed_microseconds(), true);
     }
 }
 

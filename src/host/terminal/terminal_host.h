@@ -44,8 +44,8 @@ private:
     bool blink_on(uint64_t now_us) const;
     int poll_timeout_ms(uint64_t now_us) const;
     bool wait_for_input(const struct timespec* timeout);
-    void read_terminal(uint64_t now_us);
-    void queue_decoded(uint64_t now_us);
+    void read_terminal(uint64_t now_us, bool program_busy);
+    void queue_decoded(uint64_t now_us, bool program_busy);
     void suspend();
     void forget_and_redraw();
     void sleep_until(uint64_t deadline_us);

@@ -344,13 +344,14 @@ TEST_F(ShellTest, WalkViewsEveryArgumentsMatchesInOrderFromTheirFolders)
     EXPECT_EQ(result.status, 0);
 }
 
-// The first row of the picture shown at each wait for a key.
+// The first row of the picture shown at each wait for a key, without the
+// blanks after it.
 std::vector<std::string> pictures_viewed(const WatchingHost& host)
 {
     std::vector<std::string> viewed;
     for (const key_wait& wait : host.waits) {
         std::string first_row = wait.text.substr(0, SCREEN_COLUMNS);
-        viewed.push_back(first_row.substr(0, first_row.find_last_not_of('.') + 1));
+        viewed.push_back(first_row.substr(0, first_row.find_last_not_of(". ") + 1));
     }
     return viewed;
 }
