@@ -54,12 +54,20 @@ def picture():
     return b"\r\n".join(rows) + b"\r\n"
 
 
+# The longest gap between two presses in all runs: on a loaded machine the
+# harness itself may fall behind the pace it means to keep.
+longest_gap = [0.0]
+
+
 def typed(spawned, key, presses):
     """Types `key` `presses` times at the repeat pace, reading what the
     program writes meanwhile; the time of the last press."""
     next_press = time.perf_counter()
+    last = None
     for _ in range(presses):
         os.write(spawned.fd, key)
+        if last is not None:
+            longest_gap[0] = max(longest_gap[0], time.perf_counter() - last)
         last = time.perf_counter()
         next_press += REPEAT_SECONDS
         while time.perf_counter() < next_press:
@@ -134,6 +142,8 @@ def main():
             held = [run_on(argv) for _ in range(args.runs)]
             escape = [escape_after_queue(argv) for _ in range(args.runs)]
             print("| %s | %s | %s |" % (method, summary(held), summary(escape)))
+        print()
+        print("Longest gap between two presses the harness made: %.0f ms." % (longest_gap[0] * 1000))
     finally:
         os.chdir("/")
         shutil.rmtree(folder)

@@ -33,18 +33,21 @@ struct simulated_run {
     std::vector<int> later_keys;                // what came after the Downs
 };
 
-simulated_run hold_down(uint64_t row_ms, uint64_t held_ms, int after)
+// `late_ms` holds back a press shortly before the release, as a loaded
+// machine may.
+simulated_run hold_down(uint64_t row_ms, uint64_t held_ms, int after, uint64_t late_ms)
 {
     KeyQueue queue;
     simulated_run run;
     uint64_t next_press = 0;
+    const uint64_t late_press = (held_ms / TERMINAL_REPEAT_MS - 7) * TERMINAL_REPEAT_MS;
     uint64_t busy_until = 0;
     const uint64_t release = held_ms;
     const uint64_t end = held_ms + 5000;
     for (uint64_t now = 0; now < end; ++now) {
         if (now <= release && now == next_press) {
             queue.push(DOWN, now, now < busy_until);
-            next_press += TERMINAL_REPEAT_MS;
+            next_press += TERMINAL_REPEAT_MS + (now == late_press ? late_ms : 0);
         }
         if (after != NO_QUEUED_KEY && now == release + TERMINAL_REPEAT_MS)
             queue.push(after, now, now < busy_until);
@@ -76,14 +79,17 @@ TEST(KeyQueue, AHeldKeyKeepsMovingAndStopsSoonAfterItIsLetGo)
                  {"Good at its slowest", 750}};
     for (const Case& c : cases) {
         for (uint64_t held_ms : {1000, 1010, 1100, 1200}) {
-            SCOPED_TRACE(std::string(c.method) + ", held " + std::to_string(held_ms) + " ms");
-            simulated_run run = hold_down(c.row_ms, held_ms, ESC);
-            // A row for each press, or as many rows as there was time for.
-            uint64_t rows = held_ms / TERMINAL_REPEAT_MS;
-            if (c.row_ms > 0) rows = std::min(rows, held_ms / c.row_ms);
-            EXPECT_GE(run.rows_while_held, static_cast<int>(rows));
-            EXPECT_LE(run.last_row_start_after_release, c.row_ms + KEY_RELEASED_AFTER_MS);
-            EXPECT_EQ(run.later_keys, std::vector<int>{ESC});
+            for (uint64_t late_ms : {0, 120}) {
+                SCOPED_TRACE(std::string(c.method) + ", held " + std::to_string(held_ms) + " ms, " +
+                             std::to_string(late_ms) + " ms late once");
+                simulated_run run = hold_down(c.row_ms, held_ms, ESC, late_ms);
+                // A row for each press, or as many rows as there was time for.
+                uint64_t rows = (held_ms - late_ms) / TERMINAL_REPEAT_MS;
+                if (c.row_ms > 0) rows = std::min(rows, (held_ms - late_ms) / c.row_ms);
+                EXPECT_GE(run.rows_while_held, static_cast<int>(rows));
+                EXPECT_LE(run.last_row_start_after_release, c.row_ms + KEY_RELEASED_AFTER_MS);
+                EXPECT_EQ(run.later_keys, std::vector<int>{ESC});
+            }
         }
     }
 }

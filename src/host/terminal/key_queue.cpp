@@ -11,7 +11,8 @@ bool KeyQueue::run_is_full(int key) const
 
 bool KeyQueue::push(int key, uint64_t now_ms, bool program_busy)
 {
-    bool again = key == last_key_ && now_ms - last_arrival_ms_ <= KEY_REPEAT_GAP_MS;
+    uint64_t gap = run_presses_ >= HELD_FROM_PRESS ? KEY_HELD_GAP_MS : KEY_REPEAT_GAP_MS;
+    bool again = key == last_key_ && now_ms - last_arrival_ms_ <= gap;
     run_presses_ = again ? run_presses_ + 1 : 1;
     last_key_ = key;
     last_arrival_ms_ = now_ms;

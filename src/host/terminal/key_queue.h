@@ -34,6 +34,9 @@ constexpr size_t KEY_QUEUE_CAPACITY = 4096;
 constexpr uint64_t KEY_REPEAT_GAP_MS = 100;
 // The press of a run from which on the key counts as held.
 constexpr int HELD_FROM_PRESS = 3;
+// Once held, a key stays held across a longer gap: a loaded machine or a
+// remote link may deliver one repeat late.
+constexpr uint64_t KEY_HELD_GAP_MS = 2 * KEY_REPEAT_GAP_MS;
 // A repeated key that has not come for this long has been let go. No less
 // than the gap, so a key still held never looks released between repeats.
 constexpr uint64_t KEY_RELEASED_AFTER_MS = KEY_REPEAT_GAP_MS;
