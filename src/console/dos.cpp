@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/host.h"
 
 // ---------------------------------------------------------------- far memory
 
@@ -143,6 +144,7 @@ int find_first(const char* specification, int /*attribute*/, find_result* result
     DIR* folder = opendir(result->directory.empty() ? "." : result->directory.c_str());
     if (folder == nullptr) return FIND_NO_MORE;
     while (const dirent* entry = readdir(folder)) {
+        current_host().check_break();
         // Dot-files are the hidden files of this system.
         if (entry->d_name[0] == '.') continue;
         if (!dos_wildcard_match(pattern.c_str(), entry->d_name)) continue;
@@ -164,8 +166,9 @@ namespace {
 std::set<int> open_handles;
 
 // Opened without blocking, so a FIFO or a device cannot hang the program,
-// then switched back to blocking reads and writes. Directories, FIFOs and
-// sockets are refused; character devices pass (a full disk is tested with
+// then switched back to blocking reads and writes. Only plain files are read:
+// a device could keep a read waiting for ever. Directories, FIFOs and sockets
+// are refused; character devices may be written (a full disk is tested with
 // /dev/full).
 int open_file(const char* path, int flags)
 {
@@ -173,7 +176,9 @@ int open_file(const char* path, int flags)
     int handle = open(path, flags | O_NONBLOCK | O_CLOEXEC, NEW_FILE_MODE);
     if (handle < 0) return DOS_INVALID_HANDLE;
     struct stat info;
-    if (fstat(handle, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISCHR(info.st_mode))) {
+    bool reading = (flags & O_ACCMODE) == O_RDONLY;
+    if (fstat(handle, &info) != 0 ||
+        !(S_ISREG(info.st_mode) || (S_ISCHR(info.st_mode) && !reading))) {
         close(handle);
         return DOS_INVALID_HANDLE;
     }
@@ -187,6 +192,7 @@ int open_file(const char* path, int flags)
 
 int dos_open_read(const char* path)
 {
+    current_host().check_break();
     int handle = open_file(path, O_RDONLY);
     if (handle != DOS_INVALID_HANDLE) open_handles.insert(handle);
     return handle;

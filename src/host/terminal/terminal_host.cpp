@@ -114,9 +114,9 @@ void TerminalHost::redraw()
 {
     Frame next =
         compose_frame(screen_, blink_on(elapsed_microseconds()), terminal_rows_, terminal_columns_);
-    tty_write(render_frame(shown_known_ ? &shown_ : nullptr, next, depth_));
+    // A frame cut short leaves the terminal showing something unknown.
+    shown_known_ = tty_write(render_frame(shown_known_ ? &shown_ : nullptr, next, depth_));
     shown_ = std::move(next);
-    shown_known_ = true;
 }
 
 void TerminalHost::present(const Display& display)
@@ -215,6 +215,8 @@ void TerminalHost::standard_output(std::string_view text)
 }
 
 void TerminalHost::bell() { tty_write(BELL); }
+
+void TerminalHost::check_break() { serve_signals(); }
 
 void TerminalHost::set_farewell(std::string_view text) { farewell_ = printable_text(text); }
 
