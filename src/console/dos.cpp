@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio_ext.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -273,7 +274,8 @@ int flags_for_mode(const std::string& mode)
 {
     if (mode == "rb") return O_RDONLY;
     if (mode == "wb") return O_WRONLY | O_CREAT | O_TRUNC;
-    if (mode == "ab") return O_WRONLY | O_CREAT | O_APPEND;
+    // Read too, so that a failed append can be checked before it is taken back.
+    if (mode == "ab") return O_RDWR | O_CREAT | O_APPEND;
     return -1;
 }
 
@@ -387,6 +389,15 @@ bool commit_in_place(buffered_file* file)
     return false;
 }
 
+// Two appenders that both lock take turns, so each one's look at the length
+// and its write see the file alone. A lock the file system does not offer is
+// done without; a wait cut short by a signal that ends the program fails.
+bool lock_for_appending(int handle)
+{
+    if (flock(handle, LOCK_EX) == 0) return true;
+    return errno != EINTR && errno != EWOULDBLOCK;
+}
+
 void discard(buffered_file* file)
 {
     if (file->stream != nullptr) std::fclose(file->stream);
@@ -407,6 +418,12 @@ buffered_file* buffered_open(const char* path, const char* mode)
     bool replacing = std::string(mode) == "wb";
     int handle =
         replacing ? open_for_replacing(path, file) : open_file(path, flags, &file->created);
+    if (handle == DOS_INVALID_HANDLE && (flags & O_APPEND) && errno == EACCES)
+        handle = open_file(path, (flags & ~O_ACCMODE) | O_WRONLY, &file->created);
+    if (handle != DOS_INVALID_HANDLE && (flags & O_APPEND) && !lock_for_appending(handle)) {
+        close(handle);
+        handle = DOS_INVALID_HANDLE;
+    }
     if (handle != DOS_INVALID_HANDLE) {
         file->stream = fdopen(handle, replacing ? "wb" : (flags & O_APPEND ? "ab" : "rb"));
         if (file->stream == nullptr) close(handle);
@@ -467,6 +484,25 @@ int buffered_truncate(buffered_file* file, long length)
     __fpurge(file->stream);
     std::clearerr(file->stream);
     return ftruncate(fileno(file->stream), length) == 0 ? 0 : -1;
+}
+
+int buffered_take_back(buffered_file* file, long former_length, const void* data, size_t bytes)
+{
+    __fpurge(file->stream);
+    std::clearerr(file->stream);
+    int handle = fileno(file->stream);
+    struct stat info;
+    if (former_length < 0 || fstat(handle, &info) != 0 || info.st_size < former_length)
+        return BUFFERED_EOF;
+    auto added = static_cast<size_t>(info.st_size - former_length);
+    if (added == 0) return 0;
+    if (added > bytes) return BUFFERED_EOF;
+    std::string tail(added, '\0');
+    if (pread(handle, tail.data(), added, former_length) != static_cast<ssize_t>(added) ||
+        std::memcmp(tail.data(), data, added) != 0) {
+        return BUFFERED_EOF;
+    }
+    return ftruncate(handle, former_length) == 0 ? 0 : BUFFERED_EOF;
 }
 
 void reset_dos()
