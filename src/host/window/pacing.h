@@ -9,9 +9,8 @@
 // No wake-up is due.
 constexpr uint64_t NEVER = UINT64_MAX;
 
-// Blinking characters: 16 frames shown, 16 hidden. The cursor: 8 and 8.
+// Blinking characters: 16 frames shown, 16 hidden.
 constexpr uint64_t CHARACTER_BLINK_FRAMES = 16;
-constexpr uint64_t CURSOR_BLINK_FRAMES = 8;
 
 // The start of the frame under way at `now_us`, and of the one after it.
 uint64_t frame_start(uint64_t now_us);

@@ -132,7 +132,6 @@ uint64_t WindowHost::next_wake(uint64_t now_us) const
     if (!have_shown_) return wake;
     if (shows_blinking_cells(shown_))
         wake = std::min(wake, next_blink_change(now_us, CHARACTER_BLINK_FRAMES));
-    if (shown_.cursor_shown) wake = std::min(wake, next_blink_change(now_us, CURSOR_BLINK_FRAMES));
     return wake;
 }
 
@@ -148,17 +147,16 @@ void WindowHost::show_due_frame(uint64_t now_us)
     }
     if (!have_shown_) return;
     uint64_t frame = frame_start(now_us);
-    // A phase matters only while something that blinks is on the screen.
+    // The phase matters only while a blinking cell is on the screen.
     bool characters_on =
         !shows_blinking_cells(shown_) || blink_phase_on(frame, CHARACTER_BLINK_FRAMES);
-    bool cursor_on = !shown_.cursor_shown || blink_phase_on(frame, CURSOR_BLINK_FRAMES);
-    if (!picture_changed_ && characters_on == shown_characters_on_ && cursor_on == shown_cursor_on_)
-        return;
+    if (!picture_changed_ && characters_on == shown_characters_on_) return;
     picture_changed_ = false;
     shown_characters_on_ = characters_on;
-    shown_cursor_on_ = cursor_on;
     indexes_.resize(static_cast<size_t>(PICTURE_WIDTH) * shown_.height());
-    draw_picture(shown_, font_for(shown_.cell_height), characters_on, cursor_on, indexes_.data());
+    // The cursor stands still: its blink would wake an idle viewer nine times
+    // a second, wherever the console left it.
+    draw_picture(shown_, font_for(shown_.cell_height), characters_on, true, indexes_.data());
     put_on_window();
     record(now_us);
 }

@@ -60,11 +60,12 @@ public:
 
 protected:
     WindowHost() = default;
+    bool create(std::string& problem);
     // Closes the window and the display connection; safe to call twice.
     void close_window();
+    bool key_waiting() const { return !keys_.empty(); }
 
 private:
-    bool create(std::string& problem);
     const vga_font& font_for(int cell_height) const;
     void run_until(uint64_t deadline_us, bool until_key);
     uint64_t next_wake(uint64_t now_us) const;
@@ -90,7 +91,6 @@ private:
     bool have_shown_ = false;
     bool picture_changed_ = false;  // since it was last drawn
     bool shown_characters_on_ = true;
-    bool shown_cursor_on_ = true;
     std::vector<uint8_t> indexes_;  // the shown frame's colour indexes
     std::vector<uint32_t> colours_;
 

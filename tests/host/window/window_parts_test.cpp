@@ -145,17 +145,16 @@ TEST(WindowPacing, FramesAreSeventiethsOfASecond)
     EXPECT_EQ(next_frame_start(FRAME_MICROSECONDS + 1), 2 * FRAME_MICROSECONDS);
 }
 
-TEST(WindowPacing, BlinkPhasesOfSixteenAndEightFrames)
+TEST(WindowPacing, BlinkPhasesOfSixteenFrames)
 {
     const uint64_t frame = FRAME_MICROSECONDS;
     EXPECT_TRUE(blink_phase_on(0, CHARACTER_BLINK_FRAMES));
     EXPECT_TRUE(blink_phase_on(16 * frame - 1, CHARACTER_BLINK_FRAMES));
     EXPECT_FALSE(blink_phase_on(16 * frame, CHARACTER_BLINK_FRAMES));
     EXPECT_TRUE(blink_phase_on(32 * frame, CHARACTER_BLINK_FRAMES));
-    EXPECT_FALSE(blink_phase_on(8 * frame, CURSOR_BLINK_FRAMES));
     EXPECT_EQ(next_blink_change(0, CHARACTER_BLINK_FRAMES), 16 * frame);
     EXPECT_EQ(next_blink_change(16 * frame, CHARACTER_BLINK_FRAMES), 32 * frame);
-    EXPECT_EQ(next_blink_change(5 * frame, CURSOR_BLINK_FRAMES), 8 * frame);
+    EXPECT_EQ(next_blink_change(5 * frame, 8), 8 * frame);
 }
 
 TEST(WindowPacing, WaitsRoundUpAndNeverSpin)
