@@ -55,7 +55,7 @@ crt_picture capture_picture(const Display& display)
     picture.cell_height = display.cell_height > 0 ? display.cell_height : 16;
     int moved = rows_moved(display);
     picture.scan_offset = display.preset_row_scan % picture.cell_height;
-    picture.blink_enabled = true;
+    picture.blink_enabled = display.blink_enabled;
     // The row below the screen is read too: a preset row scan shows its top.
     picture.cells.resize(static_cast<size_t>(picture.rows + 1) * PICTURE_COLUMNS * CELL_BYTES);
     uint8_t* cell = picture.cells.data();
