@@ -1,10 +1,7 @@
 #include "host/window/crt_picture.h"
 
-#include "pixels/frame.h"
-
 namespace {
 
-constexpr int CELL_BYTES = 2;
 constexpr uint8_t BLINK_BIT = 0x80;
 constexpr uint8_t FOREGROUND_MASK = 0x0F;
 
@@ -28,12 +25,11 @@ int rows_moved(const Display& display) { return display.preset_row_scan / displa
 
 void place_cursor(const Display& display, int top_cell, crt_picture& picture)
 {
-    int offset =
-        (display.cursor_row - 1) * PICTURE_COLUMNS + (display.cursor_column - 1) - top_cell;
+    int offset = (display.cursor_row - 1) * FRAME_COLUMNS + (display.cursor_column - 1) - top_cell;
     picture.cursor_shown =
-        display.cursor_shape != 0 && offset >= 0 && offset < (picture.rows + 1) * PICTURE_COLUMNS;
-    picture.cursor_row = offset >= 0 ? offset / PICTURE_COLUMNS : 0;
-    picture.cursor_column = offset >= 0 ? offset % PICTURE_COLUMNS : 0;
+        display.cursor_shape != 0 && offset >= 0 && offset < (picture.rows + 1) * FRAME_COLUMNS;
+    picture.cursor_row = offset >= 0 ? offset / FRAME_COLUMNS : 0;
+    picture.cursor_column = offset >= 0 ? offset % FRAME_COLUMNS : 0;
 }
 
 }  // namespace
@@ -57,14 +53,14 @@ crt_picture capture_picture(const Display& display)
     picture.scan_offset = display.preset_row_scan % picture.cell_height;
     picture.blink_enabled = display.blink_enabled;
     // The row below the screen is read too: a preset row scan shows its top.
-    picture.cells.resize(static_cast<size_t>(picture.rows + 1) * PICTURE_COLUMNS * CELL_BYTES);
+    picture.cells.resize(static_cast<size_t>(picture.rows + 1) * FRAME_COLUMNS * FRAME_CELL_BYTES);
     uint8_t* cell = picture.cells.data();
     for (int row = 0; row <= picture.rows; ++row)
-        for (int column = 0; column < PICTURE_COLUMNS; ++column) {
+        for (int column = 0; column < FRAME_COLUMNS; ++column) {
             *cell++ = display.character_at(row + moved, column);
             *cell++ = display.attribute_at(row + moved, column);
         }
-    place_cursor(display, display.display_start + moved * PICTURE_COLUMNS, picture);
+    place_cursor(display, display.display_start + moved * FRAME_COLUMNS, picture);
     return picture;
 }
 
@@ -72,8 +68,8 @@ bool shows_blinking_cells(const crt_picture& picture)
 {
     if (!picture.blink_enabled) return false;
     int rows = picture.scan_offset > 0 ? picture.rows + 1 : picture.rows;
-    for (int cell = 0; cell < rows * PICTURE_COLUMNS; ++cell)
-        if (picture.cells[cell * CELL_BYTES + 1] & BLINK_BIT) return true;
+    for (int cell = 0; cell < rows * FRAME_COLUMNS; ++cell)
+        if (picture.cells[cell * FRAME_CELL_BYTES + 1] & BLINK_BIT) return true;
     return false;
 }
 
@@ -84,7 +80,7 @@ void draw_picture(const crt_picture& picture, const vga_font& font, bool charact
     request.cells = picture.cells.data();
     request.rows = picture.rows;
     request.scan_offset = picture.scan_offset;
-    request.dots = DOTS_PER_CELL;
+    request.dots = WIDE_CELL_DOTS;
     request.blink_enabled = picture.blink_enabled;
     request.blink_visible = characters_on;
     render_frame(request, font, pixels);
@@ -92,13 +88,14 @@ void draw_picture(const crt_picture& picture, const vga_font& font, bool charact
     // The cursor takes the foreground colour of its cell, across all 9 dots.
     uint8_t attribute =
         picture
-            .cells[(picture.cursor_row * PICTURE_COLUMNS + picture.cursor_column) * CELL_BYTES + 1];
+            .cells[(picture.cursor_row * FRAME_COLUMNS + picture.cursor_column) * FRAME_CELL_BYTES +
+                   1];
     cursor_lines lines = normal_cursor(picture.cell_height);
     for (int line = lines.first; line <= lines.last; ++line) {
         int y = picture.cursor_row * picture.cell_height + line - picture.scan_offset;
         if (y < 0 || y >= picture.height()) continue;
-        uint8_t* dot =
-            pixels + static_cast<size_t>(y) * PICTURE_WIDTH + picture.cursor_column * DOTS_PER_CELL;
-        for (int x = 0; x < DOTS_PER_CELL; ++x) dot[x] = attribute & FOREGROUND_MASK;
+        uint8_t* dot = pixels + static_cast<size_t>(y) * PICTURE_WIDTH +
+                       picture.cursor_column * WIDE_CELL_DOTS;
+        for (int x = 0; x < WIDE_CELL_DOTS; ++x) dot[x] = attribute & FOREGROUND_MASK;
     }
 }

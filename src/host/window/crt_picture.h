@@ -7,10 +7,10 @@
 
 #include "console/host.h"
 #include "pixels/font.h"
+#include "pixels/frame.h"
 
-constexpr int PICTURE_COLUMNS = 80;
-constexpr int DOTS_PER_CELL = 9;
-constexpr int PICTURE_WIDTH = PICTURE_COLUMNS * DOTS_PER_CELL;
+// The card's 9-dot cells: 720 dots a line.
+constexpr int PICTURE_WIDTH = FRAME_COLUMNS * WIDE_CELL_DOTS;
 
 struct crt_picture {
     uint16_t display_start = 0;
