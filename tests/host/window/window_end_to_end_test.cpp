@@ -56,7 +56,7 @@ size_t differences(const std::vector<uint8_t>& screen, int x, int y,
 // differing pixels.
 size_t wait_until_shown(const XvfbDisplay& display, int x, int y, const std::vector<uint8_t>& dots)
 {
-    constexpr int ATTEMPTS = 100;
+    constexpr int ATTEMPTS = 600;  // half a minute: a sanitizer build starts slowly
     size_t differing = SIZE_MAX;
     for (int attempt = 0; attempt < ATTEMPTS && differing != 0; ++attempt) {
         if (attempt > 0) usleep(50000);
@@ -82,7 +82,7 @@ TEST(WindowEndToEnd, OpensOnTheDesktopAndAnswersTheKeyboard)
         std::system(("cd " + shell_quoted(folder.path()) + " && (" + environment + start + " " +
                      shell_quoted(PICTURE) + " </dev/null >out.txt 2>err.txt; echo $? >status) &")
                         .c_str());
-        std::string xdotool = "DISPLAY=" + display.name() + " timeout 20 xdotool ";
+        std::string xdotool = "DISPLAY=" + display.name() + " timeout 60 xdotool ";
         std::string window = command_output(xdotool + "search --sync --name '^Brindlecap$'");
         ASSERT_FALSE(window.empty());
         // Without a window manager the window stands where it asked to: in
@@ -92,7 +92,7 @@ TEST(WindowEndToEnd, OpensOnTheDesktopAndAnswersTheKeyboard)
         command_output(xdotool + "key Down");
         EXPECT_EQ(wait_until_shown(display, x, y, one_down), 0u);
         command_output(xdotool + "key Escape");
-        for (int attempt = 0; attempt < 200 && !folder.exists("status"); ++attempt) usleep(50000);
+        for (int attempt = 0; attempt < 600 && !folder.exists("status"); ++attempt) usleep(50000);
         EXPECT_EQ(folder.read("status"), "0\n");
         EXPECT_EQ(folder.read("err.txt"), "");
     }

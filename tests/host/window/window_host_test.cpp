@@ -155,7 +155,7 @@ protected:
     size_t differences_on_screen(const std::vector<uint8_t>& dots, int inset_x = 0,
                                  int inset_y = 0) const
     {
-        constexpr int ATTEMPTS = 50;
+        constexpr int ATTEMPTS = 250;
         constexpr unsigned PAUSE_US = 20000;
         size_t differing = SIZE_MAX;
         for (int attempt = 0; attempt < ATTEMPTS && differing != 0; ++attempt) {
