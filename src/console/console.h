@@ -51,8 +51,8 @@ int read_key();
 void delay_ms(unsigned milliseconds);
 
 // 3 (80x25) or 0x40 (80x50). Text memory and the cursor's place are kept;
-// the display start and preset row scan go back to 0 and the cursor shape to
-// normal, as a mode set does on the adapter.
+// the display start and preset row scan go back to 0, the cursor shape to
+// normal and attribute bit 7 to blinking, as a mode set does on the adapter.
 void set_text_mode(int mode);
 int screen_rows();
 

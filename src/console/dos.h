@@ -47,17 +47,9 @@ int dos_open_read(const char* path);  // a handle, or -1
 uint16_t dos_read(int handle, uint8_t* buffer, uint16_t count);
 void dos_close(int handle);
 
-// ---- Names on the disk.
-constexpr int DOS_ATTRIBUTE_DIRECTORY = 0x10;
-constexpr int DOS_ATTRIBUTE_ARCHIVE = 0x20;  // a plain file
-constexpr int DOS_FILE_NOT_FOUND = -2;       // DOS error 2, negated
+// ---- Deleting a file.
 constexpr int DOS_FAILED = -1;
-
-// Get file attributes: the attribute byte of what stands at the path (a link
-// is looked at, not followed, so a dangling one stands there too),
-// DOS_FILE_NOT_FOUND when nothing does, DOS_FAILED when the disk cannot say.
-int dos_get_attributes(const char* path);
-// Delete file: 0, or DOS_FAILED.
+// Delete file: 0, or DOS_FAILED (a folder is never deleted).
 int dos_delete(const char* path);
 
 // ---- Buffered files: modes "rb", "wb", "ab".
@@ -73,5 +65,25 @@ int buffered_close(buffered_file* file);  // 0, or -1
 // undo a failed append.
 long buffered_length(buffered_file* file);
 int buffered_truncate(buffered_file* file, long length);
+
+// ---- File attributes and the standard input handle.
+constexpr int DOS_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr int DOS_ATTRIBUTE_ARCHIVE = 0x20;  // a plain file
+constexpr int DOS_NO_SUCH_FILE = -1;         // DOS's "file not found"
+constexpr int DOS_CANNOT_TELL = -2;          // the disk would not say
+// The attributes of what `path` names, as DOS's "get file attributes" gives
+// them (the directory bit, else the archive bit): a link is followed, and a
+// link to nothing still stands at its name, as a file. DOS_NO_SUCH_FILE when
+// nothing is there; DOS_CANNOT_TELL when the disk cannot say, which must
+// count as something being there.
+int dos_file_attributes(const char* path);
+
+// Standard input as one file: read to its end the first time, its first
+// `count` bytes kept and the rest passed over, so that a writer into a pipe
+// is never left blocked. Later calls give the same bytes again. -1 when
+// standard input is the terminal itself or cannot be read.
+int32_t dos_read_standard_input(uint8_t* buffer, uint16_t count);
+// Forgets what standard input held (part of reset_dos).
+void reset_standard_input();
 
 void reset_dos();

@@ -23,6 +23,9 @@ struct Display {
     int cursor_shape = 2;                 // 0 hidden, 2 normal
     int cursor_column = 1;                // console cursor, counted from 1
     int cursor_row = 1;
+    // Attribute controller mode control bit 3: attribute bit 7 blinks the
+    // character while true, and selects a bright background while false.
+    bool blink_enabled = true;
 
     // Character and attribute shown at screen row `row`, column `column`
     // (both from 0), counted from the display start; memory wraps like the

@@ -193,6 +193,43 @@ TEST(VgaTest, PresetRowScanThroughTheIndexPort)
     EXPECT_EQ(crtc_preset_row_scan(), 9);
 }
 
+TEST(VgaTest, BlinkEnableIsModeControlBit3AndAModeSetTurnsItBackOn)
+{
+    HeadlessHost host;
+    attach_host(&host);
+    reset_console();
+    EXPECT_TRUE(current_display().blink_enabled) << "as the machine starts";
+    set_blink_enabled(false);
+    std::vector<std::pair<uint16_t, uint8_t>> writes;
+    for (const HostEvent& e : host.events()) writes.emplace_back(e.port, e.value);
+    std::vector<std::pair<uint16_t, uint8_t>> expected = {{0x3C0, 0x30}, {0x3C0, 0x04}};
+    EXPECT_EQ(writes, expected) << "index 10h with the screen kept on, then the other bits kept";
+    EXPECT_FALSE(current_display().blink_enabled);
+    set_blink_enabled(true);
+    EXPECT_TRUE(blink_enabled());
+    set_blink_enabled(false);
+    set_text_mode(TEXT_MODE_80X25);
+    EXPECT_TRUE(current_display().blink_enabled);
+}
+
+TEST(VgaTest, AttributePortAlternatesIndexAndDataUntilTheStatusPortIsRead)
+{
+    HeadlessHost host;
+    attach_host(&host);
+    reset_console();
+    port_out(ATTRIBUTE_PORT, 0x30);
+    port_out(ATTRIBUTE_PORT, 0x00);  // data: blink off
+    port_out(ATTRIBUTE_PORT, 0x11);  // an index again: the overscan colour
+    port_out(ATTRIBUTE_PORT, 0x08);  // its data, which is not the blink enable
+    EXPECT_FALSE(blink_enabled());
+    port_out(ATTRIBUTE_PORT, 0x10);
+    port_in(INPUT_STATUS_PORT);  // back to expecting an index
+    port_out(ATTRIBUTE_PORT, 0x10);
+    port_out(ATTRIBUTE_PORT, 0x08);
+    EXPECT_TRUE(blink_enabled());
+    EXPECT_EQ(port_in(ATTRIBUTE_DATA_READ_PORT), 0x08);
+}
+
 TEST(HeadlessHostTest, ExitAndTheEndOfTheScriptEndTheRun)
 {
     HeadlessHost host({'x'});

@@ -301,6 +301,31 @@ TEST(Render, BlinkingCellsHideTheirCharacterInTheOffPhase)
     EXPECT_FALSE(shows_blinking(spaces.screen(), 25, 80));
 }
 
+TEST(Render, WithBlinkDisabledBit7IsABrightBackgroundInEveryDepth)
+{
+    Adapter adapter;
+    adapter.display.blink_enabled = false;
+    adapter.set(0, 0, 'B', 0x9E);  // yellow on bright blue
+    adapter.set(0, 1, ' ', 0x80);  // a dark grey space: not blank
+    Screen screen = adapter.screen();
+    for (bool phase : {true, false})
+        EXPECT_EQ(compose_frame(screen, phase, 25, 80).at(0, 0), (TerminalCell{'B', 14, 9}));
+    EXPECT_FALSE(shows_blinking(screen, 25, 80)) << "no timer while nothing blinks";
+    EXPECT_NE(render_lasting_rows(screen, ColourDepth::truecolor, 80).find("48;2;85;85;85"),
+              std::string::npos);
+
+    struct {
+        ColourDepth depth;
+        const char* pen;
+    } cases[] = {{ColourDepth::truecolor, "38;2;255;255;85;48;2;85;85;255"},
+                 {ColourDepth::palette256, "38;5;227;48;5;63"},
+                 {ColourDepth::ansi16, "93;104"}};
+    for (const auto& c : cases) {
+        std::string bytes = render_frame(nullptr, compose_frame(screen, true, 25, 80), c.depth);
+        EXPECT_NE(bytes.find(c.pen), std::string::npos) << static_cast<int>(c.depth);
+    }
+}
+
 TEST(Render, CursorShownAtTheConsoleCursorOnlyWhenItHasAShape)
 {
     Adapter adapter;

@@ -19,9 +19,9 @@ set(layers
 set(may_include_program "program;console;formats")
 set(may_include_formats "formats")
 set(may_include_console "console")
-set(may_include_host/terminal "host/terminal;console")
-set(may_include_host/headless "host/headless;console")
-set(may_include_host/window "host/window;console;pixels")
+set(may_include_host/terminal "host/terminal;console;formats")
+set(may_include_host/headless "host/headless;console;formats")
+set(may_include_host/window "host/window;console;pixels;formats")
 set(may_include_pixels "pixels;formats")
 set(may_include_commands "commands;formats;pixels")
 

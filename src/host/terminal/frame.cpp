@@ -6,6 +6,7 @@ namespace {
 
 constexpr uint8_t FOREGROUND_MASK = 0x0F;
 constexpr uint8_t BACKGROUND_MASK = 0x07;
+constexpr uint8_t BRIGHT_BACKGROUND_MASK = 0x0F;
 constexpr int BACKGROUND_SHIFT = 4;
 constexpr uint8_t BLINK_BIT = 0x80;
 constexpr uint8_t BLACK = 0;
@@ -42,14 +43,19 @@ Screen capture_screen(const Display& display)
     screen.cursor_row = cursor_offset >= 0 ? cursor_offset / SCREEN_COLUMNS : -1;
     screen.cursor_column = cursor_offset >= 0 ? cursor_offset % SCREEN_COLUMNS : -1;
     screen.console_cursor_row = display.cursor_row;
+    screen.blink_enabled = display.blink_enabled;
     return screen;
 }
 
-TerminalCell terminal_cell(VgaCell cell, bool blink_on)
+TerminalCell terminal_cell(VgaCell cell, bool blink_on, bool blink_enabled)
 {
     TerminalCell shown;
     shown.character = cell.character;
     shown.foreground = cell.attribute & FOREGROUND_MASK;
+    if (!blink_enabled) {
+        shown.background = (cell.attribute >> BACKGROUND_SHIFT) & BRIGHT_BACKGROUND_MASK;
+        return shown;
+    }
     shown.background = (cell.attribute >> BACKGROUND_SHIFT) & BACKGROUND_MASK;
     // The VGA hides a blinking character by drawing it in its background.
     if ((cell.attribute & BLINK_BIT) && !blink_on) shown.foreground = shown.background;
@@ -65,7 +71,8 @@ Frame compose_frame(const Screen& screen, bool blink_on, int terminal_rows, int 
     frame.cells.reserve(static_cast<size_t>(frame.rows) * frame.columns);
     for (int row = 0; row < frame.rows; ++row)
         for (int column = 0; column < frame.columns; ++column)
-            frame.cells.push_back(terminal_cell(screen.at(row, column), blink_on));
+            frame.cells.push_back(
+                terminal_cell(screen.at(row, column), blink_on, screen.blink_enabled));
     frame.cursor_visible = screen.cursor_visible && screen.cursor_row >= 0 &&
                            screen.cursor_row < frame.rows && screen.cursor_column < frame.columns;
     frame.cursor_row = screen.cursor_row;
@@ -75,19 +82,21 @@ Frame compose_frame(const Screen& screen, bool blink_on, int terminal_rows, int 
 
 bool shows_blinking(const Screen& screen, int terminal_rows, int terminal_columns)
 {
+    if (!screen.blink_enabled) return false;
     int rows = std::min(screen.rows, terminal_rows);
     int columns = std::min(SCREEN_COLUMNS, terminal_columns);
     for (int row = 0; row < rows; ++row)
         for (int column = 0; column < columns; ++column) {
             VgaCell cell = screen.at(row, column);
             if (!empty_glyph(cell.character) &&
-                terminal_cell(cell, true) != terminal_cell(cell, false))
+                terminal_cell(cell, true, true) != terminal_cell(cell, false, true))
                 return true;
         }
     return false;
 }
 
-bool is_blank(VgaCell cell)
+bool is_blank(VgaCell cell, bool blink_enabled)
 {
-    return empty_glyph(cell.character) && terminal_cell(cell, true).background == BLACK;
+    return empty_glyph(cell.character) &&
+           terminal_cell(cell, true, blink_enabled).background == BLACK;
 }

@@ -30,6 +30,7 @@ struct Screen {
     int cursor_row = 0;  // on the screen, from 0; may lie off it
     int cursor_column = 0;
     int console_cursor_row = 1;  // the console's cursor row, from 1
+    bool blink_enabled = true;   // else attribute bit 7 is a bright background
 
     const VgaCell& at(int row, int column) const { return cells[row * SCREEN_COLUMNS + column]; }
 };
@@ -63,15 +64,17 @@ struct Frame {
 };
 
 // The part of the screen that fits the terminal, at its top-left. Blinking
-// cells show their character only while `blink_on`.
+// cells show their character only while `blink_on`; with blink disabled on
+// the screen, nothing blinks and attribute bit 7 brightens the background.
 Frame compose_frame(const Screen& screen, bool blink_on, int terminal_rows, int terminal_columns);
 
 // True when a blinking cell that the terminal shows would change between the
 // two blink phases: only then does the blink timer need to run.
 bool shows_blinking(const Screen& screen, int terminal_rows, int terminal_columns);
 
-// The cell as it looks while its blink phase is on (or it does not blink).
-TerminalCell terminal_cell(VgaCell cell, bool blink_on);
+// The cell as it looks in the given blink phase, on a screen where attribute
+// bit 7 blinks (`blink_enabled`) or brightens the background.
+TerminalCell terminal_cell(VgaCell cell, bool blink_on, bool blink_enabled);
 
 // A cell that looks like the blank screen: an empty glyph on black.
-bool is_blank(VgaCell cell);
+bool is_blank(VgaCell cell, bool blink_enabled);

@@ -165,7 +165,7 @@ int lasting_row_count(const Screen& screen)
     int last_filled = 0;
     for (int row = 0; row < screen.rows; ++row)
         for (int column = 0; column < SCREEN_COLUMNS; ++column)
-            if (!is_blank(screen.at(row, column))) last_filled = row + 1;
+            if (!is_blank(screen.at(row, column), screen.blink_enabled)) last_filled = row + 1;
     if (last_filled == 0) return 0;
     return std::min(screen.rows, std::max(last_filled, screen.console_cursor_row));
 }
@@ -174,7 +174,7 @@ int filled_width(const Screen& screen, int row, int columns)
 {
     int width = 0;
     for (int column = 0; column < columns; ++column)
-        if (!is_blank(screen.at(row, column))) width = column + 1;
+        if (!is_blank(screen.at(row, column), screen.blink_enabled)) width = column + 1;
     return width;
 }
 
@@ -216,7 +216,7 @@ std::string render_lasting_rows(const Screen& screen, ColourDepth depth, int ter
     for (int row = 0; row < lasting_row_count(screen); ++row) {
         int width = filled_width(screen, row, columns);
         for (int column = 0; column < width; ++column)
-            painter.put(terminal_cell(screen.at(row, column), true), columns);
+            painter.put(terminal_cell(screen.at(row, column), true, screen.blink_enabled), columns);
         out += RESET_COLOURS;
         out += "\r\n";
         painter.forget_colours();

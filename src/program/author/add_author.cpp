@@ -39,7 +39,7 @@ constexpr int KEY_YES_UPPER = 'Y';
 // ever removes a file it has just created itself.
 bool name_taken(const char* file_name)
 {
-    return dos_get_attributes(file_name) != DOS_FILE_NOT_FOUND;
+    return dos_file_attributes(file_name) != DOS_NO_SUCH_FILE;
 }
 
 buffered_file* open_for_appending(const char* file_name, bool* created)

@@ -88,7 +88,7 @@ bool can_be_opened(const char* path)
 // flash by as a black page with no word why, so it is left out and named
 // once the run is over. Returns true when the user left with Esc, which ends
 // the whole walk.
-bool walk_specification(const char* specification, walk_progress* progress)
+bool walk_matches(const char* specification, walk_progress* progress)
 {
     find_result found;
     for (int status = find_first(specification, FIND_PLAIN_FILES, &found); status != FIND_NO_MORE;
@@ -102,6 +102,36 @@ bool walk_specification(const char* specification, walk_progress* progress)
         if (view_file(found.path.c_str()) == VIEW_WALK_ENDED) return true;
     }
     return false;
+}
+
+// Standard input is one picture, always there to try; a terminal or a
+// failed read has nothing to show.
+bool walk_standard_input(walk_progress* progress)
+{
+    progress->matched = true;
+    if (dos_read_standard_input(file_buffer, MAX_PICTURE_BYTES) < 0) {
+        add_closing_line("Could not read a picture from standard input.");
+        return false;
+    }
+    progress->viewed = true;
+    return view_file(STANDARD_INPUT_SPECIFICATION) == VIEW_WALK_ENDED;
+}
+
+// A folder stands for every plain file in it, as "folder/*.*" would.
+std::string folder_as_pattern(const char* specification)
+{
+    std::string pattern = specification;
+    if (pattern.back() != '/') pattern += '/';
+    return pattern + "*.*";
+}
+
+bool walk_specification(const char* specification, walk_progress* progress)
+{
+    if (is_standard_input(specification)) return walk_standard_input(progress);
+    int attributes = dos_file_attributes(specification);
+    if (attributes >= 0 && (attributes & DOS_ATTRIBUTE_DIRECTORY) != 0)
+        return walk_matches(folder_as_pattern(specification).c_str(), progress);
+    return walk_matches(specification, progress);
 }
 
 std::string quoted_list(int count, char** specifications)

@@ -24,7 +24,13 @@ extern uint8_t panel_backing[PANEL_BACKING_COLUMNS * PANEL_BACKING_ROWS * CELL_B
 constexpr int16_t VIEW_NEXT_FILE = 0;   // Enter, or the file could not be loaded
 constexpr int16_t VIEW_WALK_ENDED = 1;  // Esc
 
-// Shows the picture at `path` (opened as given; the status panel shows the
+// The file specification that stands for standard input, and the name the
+// status panel gives it.
+constexpr const char* STANDARD_INPUT_SPECIFICATION = "-";
+constexpr const char* STANDARD_INPUT_NAME = "(stdin)";
+bool is_standard_input(const char* specification);
+
+// Shows the picture at `path` (standard input for "-"; opened as given; the status panel shows the
 // part after the last '/'). VIEW_WALK_ENDED when the user left with Esc,
 // else VIEW_NEXT_FILE.
 int16_t view_file(const char* path);

@@ -119,6 +119,15 @@ TEST_F(ViewFile, LongOrControlCharacterNamesLeaveThePanelWhole)
     for (HostEvent event : host.events()) EXPECT_NE(event.kind, EventKind::bell);
 }
 
+TEST_F(ViewFile, AUtf8NameIsShownInTheCodePage)
+{
+    folder.write("\xC3\xBCn\xC3\xAF\xE2\x82\xAC.ans", "x");
+    view("\xC3\xBCn\xC3\xAF\xE2\x82\xAC.ans", {});
+    const std::string shown = "\x81n\x8b?.ans";
+    for (size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(panel_cell(13 + static_cast<int>(i), 4)[0], static_cast<uint8_t>(shown[i])) << i;
+}
+
 TEST_F(ViewFile, ControlCharactersOfANameAreStoredAsGlyphs)
 {
     const std::string name = std::string("a\nb\rc\bd\ae");
