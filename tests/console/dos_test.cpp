@@ -167,11 +167,11 @@ TEST_F(DosTest, AttributesTellWhatStandsAtANameAndDeleteTakesAFileAway)
         const char* name;
         int attributes;
     } cases[] = {
-        {"pic", DOS_ATTRIBUTE_ARCHIVE},      {"folder", DOS_ATTRIBUTE_DIRECTORY},
-        {"dangling", DOS_ATTRIBUTE_ARCHIVE}, {"to-folder", DOS_ATTRIBUTE_DIRECTORY},
-        {"missing", DOS_NO_SUCH_FILE},       {"pic/inside", DOS_CANNOT_TELL},
+        {"pic", DOS_ATTRIBUTE_ARCHIVE},         {"folder", DOS_ATTRIBUTE_DIRECTORY},
+        {"dangling", DOS_ATTRIBUTE_ARCHIVE},    {"missing", DOS_FILE_NOT_FOUND},
+        {"to-folder", DOS_ATTRIBUTE_DIRECTORY}, {"pic/inside", DOS_FAILED},
     };
-    for (const Case& c : cases) EXPECT_EQ(dos_file_attributes(c.name), c.attributes) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(dos_get_attributes(c.name), c.attributes) << c.name;
 
     EXPECT_EQ(dos_delete("pic"), 0);
     EXPECT_FALSE(folder.exists("pic"));

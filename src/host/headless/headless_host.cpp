@@ -61,6 +61,19 @@ void HeadlessHost::port_written(uint16_t port, uint8_t value)
 
 void HeadlessHost::bell() { events_.push_back({clock_us_, EventKind::bell, 0, 0, 0, {}}); }
 
+void HeadlessHost::show_title(std::string_view title, std::string_view author,
+                              std::string_view group)
+{
+    std::string text =
+        std::string(title) + '\n' + std::string(author) + '\n' + std::string(group) + '\n';
+    events_.push_back({clock_us_, EventKind::title_shown, 0, 0, 0, text});
+}
+
+void HeadlessHost::restore_title()
+{
+    events_.push_back({clock_us_, EventKind::title_restored, 0, 0, 0, {}});
+}
+
 void HeadlessHost::leave(int status) { throw ProgramExit{status}; }
 
 std::string HeadlessHost::standard_output_text() const

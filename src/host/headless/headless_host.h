@@ -10,7 +10,16 @@
 
 #include "console/host.h"
 
-enum class EventKind { port_write, retrace_wait, delay, standard_output, bell, key_read };
+enum class EventKind {
+    port_write,
+    retrace_wait,
+    delay,
+    standard_output,
+    bell,
+    key_read,
+    title_shown,  // text: title, author and group, each ended by a line feed
+    title_restored,
+};
 
 struct HostEvent {
     uint64_t time_us;
@@ -45,6 +54,9 @@ public:
     void standard_output(std::string_view text) override;
     void port_written(uint16_t port, uint8_t value) override;
     void bell() override;
+    void show_title(std::string_view title, std::string_view author,
+                    std::string_view group) override;
+    void restore_title() override;
     [[noreturn]] void leave(int status) override;
 
     const std::vector<HostEvent>& events() const { return events_; }

@@ -20,6 +20,11 @@ int cp437_from_unicode(char32_t code_point);
 
 void append_utf8(std::string& out, char32_t code_point);
 
+// Code-page-437 text as UTF-8, for a line of text rather than cells: every
+// control byte (00h-1Fh, 7Fh) is dropped, so nothing in it can act on a
+// terminal, and the other bytes become their glyphs.
+std::string cp437_text(std::string_view text);
+
 // Text fit to show on a terminal: printable ASCII, line ends and UTF-8
 // characters stay; control bytes (C0 and C1), Delete and bytes that are not
 // UTF-8 become '?', so nothing in the text can act on the terminal.

@@ -128,7 +128,7 @@ std::string folder_as_pattern(const char* specification)
 bool walk_specification(const char* specification, walk_progress* progress)
 {
     if (is_standard_input(specification)) return walk_standard_input(progress);
-    int attributes = dos_file_attributes(specification);
+    int attributes = dos_get_attributes(specification);
     if (attributes >= 0 && (attributes & DOS_ATTRIBUTE_DIRECTORY) != 0)
         return walk_matches(folder_as_pattern(specification).c_str(), progress);
     return walk_matches(specification, progress);

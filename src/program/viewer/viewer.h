@@ -19,6 +19,10 @@ constexpr int PANEL_BACKING_ROWS = 12;
 
 extern uint8_t status_panel[STATUS_PANEL_COLUMNS * STATUS_PANEL_ROWS * CELL_BYTES];
 extern uint8_t panel_backing[PANEL_BACKING_COLUMNS * PANEL_BACKING_ROWS * CELL_BYTES];
+// The picture on show asks for iCE colours (attribute bit 7 a bright
+// background): blink stays off while it is shown, also across a change of
+// the row count, which would turn it on again.
+extern bool picture_ice_colours;
 
 // What view_file returns: whether the file walk goes on.
 constexpr int16_t VIEW_NEXT_FILE = 0;   // Enter, or the file could not be loaded
