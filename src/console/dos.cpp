@@ -265,8 +265,9 @@ void dos_close(int handle)
 int dos_get_attributes(const char* path)
 {
     struct stat info;
-    if (lstat(path, &info) == 0)
+    if (stat(path, &info) == 0)
         return S_ISDIR(info.st_mode) ? DOS_ATTRIBUTE_DIRECTORY : DOS_ATTRIBUTE_ARCHIVE;
+    if (lstat(path, &info) == 0) return DOS_ATTRIBUTE_ARCHIVE;
     return errno == ENOENT ? DOS_FILE_NOT_FOUND : DOS_FAILED;
 }
 
