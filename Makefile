@@ -4,9 +4,10 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
 FUZZ_SECONDS ?= 20
 
-.PHONY: all setup configure program build test asan run fuzz fuzz-smoke bench clean
+.PHONY: all setup configure program build test asan run install fuzz fuzz-smoke bench clean
 
 all: build
 
@@ -14,8 +15,10 @@ all: build
 setup:
 	@bash setup/ensure-packages
 
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
 configure: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(CONFIGURE) >/dev/null
 
 # The program alone, for run: no test has to be built to look at pictures.
 program: configure
@@ -30,10 +33,19 @@ test: build
 # The sample pictures, in the terminal this was started from. The program
 # keeps bc3.cfg in its current directory, so it runs in a scratch folder with
 # a copy of the demo configuration and no tracked file changes.
-run: program
+# The build says one line; its output goes to a log, shown only when it fails.
+run: setup
+	@echo "Building $(BUILD)/brindlecap (log: $(BUILD)/run-build.log)"
+	@mkdir -p $(BUILD) && { $(CONFIGURE) && cmake --build $(BUILD) -j $(JOBS) --target brindlecap; } \
+	  >$(BUILD)/run-build.log 2>&1 || { cat $(BUILD)/run-build.log; exit 1; }
 	@scratch=$$(mktemp -d) && cp examples/bc3.cfg "$$scratch" && \
 	  (cd "$$scratch" && "$(abspath $(BUILD))/brindlecap" "$(CURDIR)"/examples/*.ans); \
 	  status=$$?; rm -rf "$$scratch"; exit $$status
+
+# The programs and the man page under PREFIX (DESTDIR works as usual).
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target installed_programs
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 asan: setup
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBRINDLECAP_SANITIZE=ON >/dev/null

@@ -1,9 +1,12 @@
 // The program on a real terminal: the terminal host is handed to the
 // emulated PC, then the program runs, and its status and its last words end
-// the process once the terminal is the user's again.
+// the process once the terminal is the user's again. The few Unix-style
+// options need neither, and are answered before the terminal is opened.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "commands/unix_options.h"
 #include "console/console.h"
 #include "console/host.h"
 #include "host/terminal/terminal_host.h"
@@ -12,10 +15,33 @@
 namespace {
 // As for a command-line mistake: the program cannot run here at all.
 constexpr int NO_TERMINAL_STATUS = 2;
+
+struct unix_option {
+    const char* word;
+    unix_command run;
+};
+
+// Matched whole, case and all, against the first argument.
+constexpr unix_option unix_options[] = {
+    {"--help", print_help},
+    {"-h", print_help},
+    {"--version", print_version},
+};
+
+// The command the first argument names, or null when it is the program's.
+unix_command find_unix_option(int argc, char** argv)
+{
+    if (argc < 2) return nullptr;
+    for (const unix_option& option : unix_options) {
+        if (std::strcmp(argv[1], option.word) == 0) return option.run;
+    }
+    return is_double_dash_word(argv[1]) ? refuse_unknown_option : nullptr;
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (unix_command command = find_unix_option(argc, argv)) return command(argc, argv);
     std::string problem;
     std::unique_ptr<TerminalHost> host = TerminalHost::open(problem);
     if (!host) {

@@ -6,13 +6,6 @@
 
 #include "console/vga.h"
 
-// The geometry of the two text modes: rows on the screen and scan lines a
-// character cell.
-constexpr int ROWS_80X25 = 25;
-constexpr int ROWS_80X50 = 50;
-constexpr int CELL_HEIGHT_80X25 = 16;
-constexpr int CELL_HEIGHT_80X50 = 8;
-
 struct adapter_state {
     uint8_t memory[TEXT_MEMORY_BYTES];
     uint8_t crtc_index;

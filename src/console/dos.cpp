@@ -354,6 +354,7 @@ int buffered_truncate(buffered_file* file, long length)
 
 void reset_dos()
 {
+    reset_standard_input();
     release_all_blocks();
     heap_capacity = FAR_HEAP_BYTES;
     for (int handle : open_handles) close(handle);

@@ -71,4 +71,19 @@ int buffered_close(buffered_file* file);  // 0, or -1
 long buffered_length(buffered_file* file);
 int buffered_truncate(buffered_file* file, long length);
 
+// ---- File attributes and the standard input handle.
+constexpr int DOS_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr int DOS_NO_SUCH_FILE = -1;
+// The attributes of what `path` names, as DOS's "get file attributes" gives
+// them (only the directory bit is set here), or -1 when nothing is there.
+int dos_file_attributes(const char* path);
+
+// Standard input as one file: read to its end the first time, its first
+// `count` bytes kept and the rest passed over, so that a writer into a pipe
+// is never left blocked. Later calls give the same bytes again. -1 when
+// standard input is the terminal itself or cannot be read.
+int32_t dos_read_standard_input(uint8_t* buffer, uint16_t count);
+// Forgets what standard input held (part of reset_dos).
+void reset_standard_input();
+
 void reset_dos();

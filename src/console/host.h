@@ -9,17 +9,19 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/text_mode.h"
+
 // What the CRT would show right now: a read-only view of the emulated
 // adapter's state. Valid only for the duration of the call it is passed to.
 struct Display {
     const uint8_t* text_memory = nullptr;  // the whole display memory
     size_t text_memory_bytes = 0;
-    uint16_t display_start = 0;   // in cells, CRTC registers 0Ch/0Dh
-    uint8_t preset_row_scan = 0;  // CRTC register 08h, scan lines moved up
-    int rows = 25;                // 25 or 50
-    int cell_height = 16;         // scan lines per character row: 16 or 8
-    int cursor_shape = 2;         // 0 hidden, 2 normal
-    int cursor_column = 1;        // console cursor, counted from 1
+    uint16_t display_start = 0;           // in cells, CRTC registers 0Ch/0Dh
+    uint8_t preset_row_scan = 0;          // CRTC register 08h, scan lines moved up
+    int rows = ROWS_80X25;                // 25 or 50
+    int cell_height = CELL_HEIGHT_80X25;  // scan lines per character row: 16 or 8
+    int cursor_shape = 2;                 // 0 hidden, 2 normal
+    int cursor_column = 1;                // console cursor, counted from 1
     int cursor_row = 1;
     // Attribute controller mode control bit 3: attribute bit 7 blinks the
     // character while true, and selects a bright background while false.

@@ -5,14 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/host.h"
+#include "console/text_mode.h"
 
-// Display memory of colour text mode. The program's window onto it (segment
-// B800h) starts at offset 0; the viewer's page is its first 32000 bytes.
-constexpr size_t TEXT_MEMORY_BYTES = 0x10000;
-constexpr int CELL_BYTES = 2;
-constexpr int SCREEN_COLUMNS = 80;
-constexpr int ROW_BYTES = SCREEN_COLUMNS * CELL_BYTES;
+// What hosts are shown; only they and tests need its members (console/host.h).
+struct Display;
+
+// The program's window onto display memory (segment B800h) starts at offset
+// 0; the viewer's page is its first 32000 bytes.
 
 constexpr uint16_t CRTC_INDEX_PORT = 0x3D4;
 constexpr uint16_t CRTC_DATA_PORT = 0x3D5;

@@ -74,8 +74,6 @@ constexpr uint8_t BYTE_NOTHING = 0x1C;
 
 constexpr int MAX_PARAMETERS = 10;  // parameters past the tenth are read and ignored
 constexpr int MAX_DIGITS = 5;       // digits past the fifth are read and ignored
-constexpr int SCREEN_ROWS = 25;     // the terminal screen the positioning sequences count on
-constexpr int PAGE_CELLS = PAGE_ROWS * PAGE_COLUMNS;
 
 constexpr uint8_t START_ATTRIBUTE = 0x07;  // light grey on black, bold and blink off
 
@@ -394,7 +392,7 @@ ANSI_INLINE const uint8_t* read_parameters(const uint8_t* q, const uint8_t* end,
 // H and F: the cursor to a row counted from the screen's top and a column.
 ANSI_INLINE void position_cursor(interpreter& s, const parameters& list)
 {
-    const int32_t top = s.row < SCREEN_ROWS ? 0 : s.row - (SCREEN_ROWS - 1);
+    const int32_t top = s.row < PICTURE_SCREEN_ROWS ? 0 : s.row - (PICTURE_SCREEN_ROWS - 1);
     if (list.count == 0) {
         s.row = wrap16(top);
         s.column = 0;

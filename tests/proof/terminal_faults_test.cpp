@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/scratch_folder.h"
@@ -244,6 +245,35 @@ TEST_F(TerminalFaults, StopAndContinueInEveryPlace)
                                                           '\0');
         }
     }
+}
+
+// ---- Keys.
+
+// Down held while the picture glides: the terminal's reads end in the middle
+// of a sequence, and the rest is read only once the row has moved, long after
+// the Esc that began it. That Esc is no key of its own: the picture moves two
+// rows, and the walk goes on to the second file.
+TEST_F(TerminalFaults, HeldDownSplitAcrossReadsNeverQuits)
+{
+    constexpr int SLOWEST_PRESSES = 44;  // 750 ms a row
+    folder_.write("a.ans", labelled_rows(PICTURE_ROWS));
+    folder_.write("b.ans", "second file\r\n");
+    folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
+    TmuxPane pane(program_then_report(folder_, "a.ans b.ans"));
+    ASSERT_TRUE(pane.wait_for_text("row 24 of the picture")) << pane.text();
+    pane.keys(std::vector<std::string>(SLOWEST_PRESSES, "+"));
+    pane.send_bytes("\x1b[B\x1b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pane.send_bytes("[B");
+    ASSERT_TRUE(pane.wait_for([&] { return row_label(pane.rows().front()) == 2; }))
+        << pane.text() << report("status");
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_for_text("second file")) << pane.text();
+    pane.keys({"Escape"});
+    ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+    EXPECT_EQ(status(), "STATUS=0\n");
+    expect_terminal_given_back(pane);
+    expect_silence();
 }
 
 // ---- Terminal sizes.

@@ -6,10 +6,7 @@
 #include <string>
 #include <string_view>
 
-// The Unicode character of each code-page-437 byte, as the VGA's character
-// generator draws it: 01h-1Fh and 7Fh are the glyphs of the ROM font, not
-// control codes.
-char32_t cp437_code_point(uint8_t byte);
+#include "formats/code_page_437.h"
 
 // What a terminal cell must show for the byte: the same, but the two bytes
 // the VGA draws as empty cells (00h and FFh) become a plain space.

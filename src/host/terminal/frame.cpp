@@ -30,18 +30,18 @@ Screen capture_screen(const Display& display)
     Screen screen;
     int shift = rounded_scan_rows(display);
     screen.rows = display.rows;
-    screen.top = display.display_start + shift * FRAME_COLUMNS;
-    screen.cells.resize(static_cast<size_t>(screen.rows) * FRAME_COLUMNS);
+    screen.top = display.display_start + shift * SCREEN_COLUMNS;
+    screen.cells.resize(static_cast<size_t>(screen.rows) * SCREEN_COLUMNS);
     for (int row = 0; row < screen.rows; ++row)
-        for (int column = 0; column < FRAME_COLUMNS; ++column)
-            screen.cells[row * FRAME_COLUMNS + column] = {
+        for (int column = 0; column < SCREEN_COLUMNS; ++column)
+            screen.cells[row * SCREEN_COLUMNS + column] = {
                 display.character_at(row + shift, column),
                 display.attribute_at(row + shift, column)};
     int cursor_offset =
-        (display.cursor_row - 1) * FRAME_COLUMNS + (display.cursor_column - 1) - screen.top;
+        (display.cursor_row - 1) * SCREEN_COLUMNS + (display.cursor_column - 1) - screen.top;
     screen.cursor_visible = display.cursor_shape != 0;
-    screen.cursor_row = cursor_offset >= 0 ? cursor_offset / FRAME_COLUMNS : -1;
-    screen.cursor_column = cursor_offset >= 0 ? cursor_offset % FRAME_COLUMNS : -1;
+    screen.cursor_row = cursor_offset >= 0 ? cursor_offset / SCREEN_COLUMNS : -1;
+    screen.cursor_column = cursor_offset >= 0 ? cursor_offset % SCREEN_COLUMNS : -1;
     screen.console_cursor_row = display.cursor_row;
     screen.blink_enabled = display.blink_enabled;
     return screen;
@@ -66,7 +66,7 @@ Frame compose_frame(const Screen& screen, bool blink_on, int terminal_rows, int 
 {
     Frame frame;
     frame.rows = std::max(0, std::min(screen.rows, terminal_rows));
-    frame.columns = std::max(0, std::min(FRAME_COLUMNS, terminal_columns));
+    frame.columns = std::max(0, std::min(SCREEN_COLUMNS, terminal_columns));
     frame.top = screen.top;
     frame.cells.reserve(static_cast<size_t>(frame.rows) * frame.columns);
     for (int row = 0; row < frame.rows; ++row)
@@ -84,7 +84,7 @@ bool shows_blinking(const Screen& screen, int terminal_rows, int terminal_column
 {
     if (!screen.blink_enabled) return false;
     int rows = std::min(screen.rows, terminal_rows);
-    int columns = std::min(FRAME_COLUMNS, terminal_columns);
+    int columns = std::min(SCREEN_COLUMNS, terminal_columns);
     for (int row = 0; row < rows; ++row)
         for (int column = 0; column < columns; ++column) {
             VgaCell cell = screen.at(row, column);

@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "console/host.h"
-
-constexpr int FRAME_COLUMNS = 80;
+#include "console/text_mode.h"
 
 // One cell as text memory holds it.
 struct VgaCell {
@@ -24,14 +23,14 @@ struct VgaCell {
 struct Screen {
     int rows = 0;
     int top = 0;                 // cell offset in text memory of the top-left cell
-    std::vector<VgaCell> cells;  // rows x FRAME_COLUMNS
+    std::vector<VgaCell> cells;  // rows x SCREEN_COLUMNS
     bool cursor_visible = false;
     int cursor_row = 0;  // on the screen, from 0; may lie off it
     int cursor_column = 0;
     int console_cursor_row = 1;  // the console's cursor row, from 1
     bool blink_enabled = true;   // else attribute bit 7 is a bright background
 
-    const VgaCell& at(int row, int column) const { return cells[row * FRAME_COLUMNS + column]; }
+    const VgaCell& at(int row, int column) const { return cells[row * SCREEN_COLUMNS + column]; }
 };
 
 Screen capture_screen(const Display& display);

@@ -81,8 +81,8 @@ int rows_in_place(const Frame& previous, const Frame& next, int shift)
 int scroll_rows(const Frame& previous, const Frame& next)
 {
     int moved = next.top - previous.top;
-    if (moved == 0 || moved % FRAME_COLUMNS != 0) return 0;
-    int rows = moved / FRAME_COLUMNS;
+    if (moved == 0 || moved % SCREEN_COLUMNS != 0) return 0;
+    int rows = moved / SCREEN_COLUMNS;
     if (std::abs(rows) >= next.rows) return 0;
     return rows_in_place(previous, next, rows) > rows_in_place(previous, next, 0) ? rows : 0;
 }
@@ -164,7 +164,7 @@ int lasting_row_count(const Screen& screen)
 {
     int last_filled = 0;
     for (int row = 0; row < screen.rows; ++row)
-        for (int column = 0; column < FRAME_COLUMNS; ++column)
+        for (int column = 0; column < SCREEN_COLUMNS; ++column)
             if (!is_blank(screen.at(row, column), screen.blink_enabled)) last_filled = row + 1;
     if (last_filled == 0) return 0;
     return std::min(screen.rows, std::max(last_filled, screen.console_cursor_row));
@@ -212,7 +212,7 @@ std::string render_lasting_rows(const Screen& screen, ColourDepth depth, int ter
 {
     std::string out;
     Painter painter(out, depth);
-    int columns = std::max(0, std::min(FRAME_COLUMNS, terminal_columns));
+    int columns = std::max(0, std::min(SCREEN_COLUMNS, terminal_columns));
     for (int row = 0; row < lasting_row_count(screen); ++row) {
         int width = filled_width(screen, row, columns);
         for (int column = 0; column < width; ++column)

@@ -165,8 +165,13 @@ int TerminalHost::read_key_byte()
             {{tty_descriptor(), POLLIN, 0}, {tty_signal_descriptor(), POLLIN, 0}}};
         int ready = poll(watched.data(), watched.size(), poll_timeout_ms(elapsed_microseconds()));
         uint64_t now_us = elapsed_microseconds();
-        if (ready > 0 && watched[0].revents != 0) read_terminal(now_us);
-        decoder_.expire(to_milliseconds(now_us), keys_);
+        // A lone Esc is the Esc key only when nothing follows it: bytes that
+        // are waiting continue it however long they waited to be read.
+        if (ready > 0 && watched[0].revents != 0) {
+            read_terminal(now_us);
+        } else if (ready >= 0) {
+            decoder_.expire(to_milliseconds(now_us), keys_);
+        }
         // A blink phase may have changed; an unchanged frame costs nothing.
         if (have_screen_) redraw();
     }

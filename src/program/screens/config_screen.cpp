@@ -54,4 +54,4 @@ static_assert(CONFIG_IMAGE.faulty_row == 0,
 
 }  // namespace
 
-const uint8_t config_screen[SCREEN_IMAGE_BYTES] = SCREEN_IMAGE_INITIALIZER(CONFIG_IMAGE);
+const uint8_t config_screen[SCREEN_80X25_BYTES] = SCREEN_IMAGE_INITIALIZER(CONFIG_IMAGE);

@@ -69,4 +69,4 @@ static_assert(FRONTEND_IMAGE.faulty_row == 0, "a row of the frontend screen does
 
 }  // namespace
 
-const uint8_t frontend_screen[SCREEN_IMAGE_BYTES] = SCREEN_IMAGE_INITIALIZER(FRONTEND_IMAGE);
+const uint8_t frontend_screen[SCREEN_80X25_BYTES] = SCREEN_IMAGE_INITIALIZER(FRONTEND_IMAGE);

@@ -57,4 +57,4 @@ static_assert(HELP_IMAGE.faulty_row == 0, "a row of the help screen does not fit
 
 }  // namespace
 
-const uint8_t help_screen[SCREEN_IMAGE_BYTES] = SCREEN_IMAGE_INITIALIZER(HELP_IMAGE);
+const uint8_t help_screen[SCREEN_80X25_BYTES] = SCREEN_IMAGE_INITIALIZER(HELP_IMAGE);

@@ -9,7 +9,7 @@
 //         ...                                       // 25 rows in all
 //     }, OWN_LETTERS);                              // or none: the shades alone
 //     static_assert(IMAGE.faulty_row == 0, "a row of the image does not fit");
-//     const uint8_t some_screen[SCREEN_IMAGE_BYTES] = SCREEN_IMAGE_INITIALIZER(IMAGE);
+//     const uint8_t some_screen[SCREEN_80X25_BYTES] = SCREEN_IMAGE_INITIALIZER(IMAGE);
 //
 // The character grid is UTF-8: ASCII stands for itself, and the glyphs of
 // the VGA's font that art uses (blocks, shades, lines, arrows) are written as
@@ -22,12 +22,6 @@
 #include <cstdint>
 
 #include "program/screens/screens.h"
-
-constexpr int SCREEN_IMAGE_ROWS = 25;
-constexpr int SCREEN_IMAGE_COLUMNS = 80;
-constexpr int SCREEN_IMAGE_CELL_BYTES = 2;
-static_assert(SCREEN_IMAGE_ROWS * SCREEN_IMAGE_COLUMNS * SCREEN_IMAGE_CELL_BYTES ==
-              SCREEN_IMAGE_BYTES);
 
 // One row of an image: its characters and, beside them, its attribute letters.
 struct screen_row {
@@ -53,7 +47,7 @@ inline constexpr attribute_key GREY_SHADES[] = {
 };
 
 struct screen_image_t {
-    uint8_t bytes[SCREEN_IMAGE_BYTES];
+    uint8_t bytes[SCREEN_80X25_BYTES];
     // 0 when every row fitted; else the first row (from 1) that ran past
     // column 80, held a character outside the glyph table or an attribute
     // letter outside the legend. Checked with static_assert where the image
@@ -135,7 +129,7 @@ constexpr bool fill_row(uint8_t* cells, const screen_row& row, const own_letters
 {
     const char* glyph = row.glyphs;
     const char* letter = row.attributes;
-    for (int column = 0; column < SCREEN_IMAGE_COLUMNS; ++column) {
+    for (int column = 0; column < SCREEN_COLUMNS; ++column) {
         int character = BLANK;
         if (*glyph != '\0') {
             int length = 0;
@@ -145,17 +139,17 @@ constexpr bool fill_row(uint8_t* cells, const screen_row& row, const own_letters
         int attribute = GREY_SHADES[0].attribute;
         if (*letter != '\0') attribute = attribute_byte(*letter++, own);
         if (character == NOT_FOUND || attribute == NOT_FOUND) return false;
-        cells[column * SCREEN_IMAGE_CELL_BYTES] = static_cast<uint8_t>(character);
-        cells[column * SCREEN_IMAGE_CELL_BYTES + 1] = static_cast<uint8_t>(attribute);
+        cells[column * CELL_BYTES] = static_cast<uint8_t>(character);
+        cells[column * CELL_BYTES + 1] = static_cast<uint8_t>(attribute);
     }
     return *glyph == '\0' && *letter == '\0';
 }
 
-constexpr screen_image_t build(const screen_row (&rows)[SCREEN_IMAGE_ROWS], const own_letters& own)
+constexpr screen_image_t build(const screen_row (&rows)[ROWS_80X25], const own_letters& own)
 {
     screen_image_t image{};
-    constexpr int ROW_BYTES = SCREEN_IMAGE_COLUMNS * SCREEN_IMAGE_CELL_BYTES;
-    for (int row = 0; row < SCREEN_IMAGE_ROWS; ++row) {
+    constexpr int ROW_BYTES = SCREEN_COLUMNS * CELL_BYTES;
+    for (int row = 0; row < ROWS_80X25; ++row) {
         bool fits = fill_row(image.bytes + row * ROW_BYTES, rows[row], own);
         if (!fits && image.faulty_row == 0) image.faulty_row = row + 1;
     }
@@ -165,14 +159,14 @@ constexpr screen_image_t build(const screen_row (&rows)[SCREEN_IMAGE_ROWS], cons
 }  // namespace screen_image_detail
 
 // An image drawn in the grey shades alone.
-constexpr screen_image_t build_screen_image(const screen_row (&rows)[SCREEN_IMAGE_ROWS])
+constexpr screen_image_t build_screen_image(const screen_row (&rows)[ROWS_80X25])
 {
     return screen_image_detail::build(rows, {nullptr, 0});
 }
 
 // An image with letters of its own besides the grey shades.
 template <size_t KEYS>
-constexpr screen_image_t build_screen_image(const screen_row (&rows)[SCREEN_IMAGE_ROWS],
+constexpr screen_image_t build_screen_image(const screen_row (&rows)[ROWS_80X25],
                                             const attribute_key (&own)[KEYS])
 {
     return screen_image_detail::build(rows, {own, KEYS});
@@ -201,4 +195,4 @@ constexpr screen_image_t build_screen_image(const screen_row (&rows)[SCREEN_IMAG
         SCREEN_IMAGE_BYTES_1000(image, 0), SCREEN_IMAGE_BYTES_1000(image, 1000),       \
             SCREEN_IMAGE_BYTES_1000(image, 2000), SCREEN_IMAGE_BYTES_1000(image, 3000) \
     }
-static_assert(SCREEN_IMAGE_BYTES == 4000, "SCREEN_IMAGE_INITIALIZER spells out exactly 4000 bytes");
+static_assert(SCREEN_80X25_BYTES == 4000, "SCREEN_IMAGE_INITIALIZER spells out exactly 4000 bytes");

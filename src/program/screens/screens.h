@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-constexpr int SCREEN_IMAGE_BYTES = 4000;
+#include "console/text_mode.h"
 
-extern const uint8_t usage_screen[SCREEN_IMAGE_BYTES];
-extern const uint8_t frontend_screen[SCREEN_IMAGE_BYTES];
-extern const uint8_t config_screen[SCREEN_IMAGE_BYTES];
-extern const uint8_t status_screen[SCREEN_IMAGE_BYTES];
-extern const uint8_t help_screen[SCREEN_IMAGE_BYTES];
+extern const uint8_t usage_screen[SCREEN_80X25_BYTES];
+extern const uint8_t frontend_screen[SCREEN_80X25_BYTES];
+extern const uint8_t config_screen[SCREEN_80X25_BYTES];
+extern const uint8_t status_screen[SCREEN_80X25_BYTES];
+extern const uint8_t help_screen[SCREEN_80X25_BYTES];

@@ -52,4 +52,4 @@ static_assert(STATUS_IMAGE.faulty_row == 0, "a row of the status screen does not
 
 }  // namespace
 
-const uint8_t status_screen[SCREEN_IMAGE_BYTES] = SCREEN_IMAGE_INITIALIZER(STATUS_IMAGE);
+const uint8_t status_screen[SCREEN_80X25_BYTES] = SCREEN_IMAGE_INITIALIZER(STATUS_IMAGE);

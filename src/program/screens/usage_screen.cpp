@@ -46,4 +46,4 @@ static_assert(USAGE_IMAGE.faulty_row == 0, "a row of the usage screen does not f
 
 }  // namespace
 
-const uint8_t usage_screen[SCREEN_IMAGE_BYTES] = SCREEN_IMAGE_INITIALIZER(USAGE_IMAGE);
+const uint8_t usage_screen[SCREEN_80X25_BYTES] = SCREEN_IMAGE_INITIALIZER(USAGE_IMAGE);

@@ -9,12 +9,13 @@
 #include "console/dos.h"
 #include "console/vga.h"
 #include "formats/author_code.h"
+#include "formats/picture.h"
 #include "program/author/author.h"
 #include "program/config/config.h"
 #include "program/screens/screens.h"
 #include "program/viewer/viewer.h"
 
-uint8_t saved_screen[SAVED_SCREEN_BYTES];
+uint8_t saved_screen[SCREEN_80X25_BYTES];
 int16_t saved_cursor_column = 0;
 int16_t saved_cursor_row = 0;
 uint8_t* file_buffer = nullptr;
@@ -27,7 +28,7 @@ namespace {
 constexpr int SCREEN_LEFT = 1;
 constexpr int SCREEN_TOP = 1;
 constexpr int SCREEN_RIGHT = SCREEN_COLUMNS;
-constexpr int SCREEN_BOTTOM = 25;
+constexpr int SCREEN_BOTTOM = ROWS_80X25;
 
 // Where the cursor waits below the usage screen's text once the run is over.
 constexpr int USAGE_CURSOR_COLUMN = 1;
@@ -71,7 +72,7 @@ bool is_switch(const char* argument, const char* dash_form, const char* slash_fo
            compare_ignoring_case(argument, slash_form) == 0;
 }
 
-void copy_to_screen(const uint8_t* image) { far_copy(text_memory(), image, SCREEN_IMAGE_BYTES); }
+void copy_to_screen(const uint8_t* image) { far_copy(text_memory(), image, SCREEN_80X25_BYTES); }
 
 // How far a walk got: whether any file matched, and whether any was shown.
 struct walk_progress {
@@ -92,7 +93,7 @@ bool can_be_opened(const char* path)
 // flash by as a black page with no word why, so it is left out and named
 // once the run is over. Returns true when the user left with Esc, which ends
 // the whole walk.
-bool walk_specification(const char* specification, walk_progress* progress)
+bool walk_matches(const char* specification, walk_progress* progress)
 {
     find_result found;
     for (int status = find_first(specification, FIND_PLAIN_FILES, &found); status != FIND_NO_MORE;
@@ -106,6 +107,36 @@ bool walk_specification(const char* specification, walk_progress* progress)
         if (view_file(found.path.c_str()) == VIEW_LEFT_WITH_ESC) return true;
     }
     return false;
+}
+
+// Standard input is one picture, always there to try; a terminal or a
+// failed read has nothing to show.
+bool walk_standard_input(walk_progress* progress)
+{
+    progress->matched = true;
+    if (dos_read_standard_input(file_buffer, MAX_PICTURE_BYTES) < 0) {
+        add_closing_line("Could not read a picture from standard input.");
+        return false;
+    }
+    progress->viewed = true;
+    return view_file(STANDARD_INPUT_SPECIFICATION) == VIEW_LEFT_WITH_ESC;
+}
+
+// A folder stands for every plain file in it, as "folder/*.*" would.
+std::string folder_as_pattern(const char* specification)
+{
+    std::string pattern = specification;
+    if (pattern.back() != '/') pattern += '/';
+    return pattern + "*.*";
+}
+
+bool walk_specification(const char* specification, walk_progress* progress)
+{
+    if (is_standard_input(specification)) return walk_standard_input(progress);
+    int attributes = dos_file_attributes(specification);
+    if (attributes != DOS_NO_SUCH_FILE && (attributes & DOS_ATTRIBUTE_DIRECTORY) != 0)
+        return walk_matches(folder_as_pattern(specification).c_str(), progress);
+    return walk_matches(specification, progress);
 }
 
 std::string quoted_list(int count, char** specifications)
@@ -181,7 +212,7 @@ void start_up()
     load_config();
     if (viewer_config.vga_type == VGA_GOOD) scroll_speed = GOOD_SCROLL_SPEED;
     if (viewer_config.vga_type == VGA_CHEAP) scroll_speed = CHEAP_SCROLL_SPEED;
-    file_buffer = far_reserve(FILE_BUFFER_BYTES);
+    file_buffer = far_reserve(MAX_PICTURE_BYTES);
     // Text memory needs no pointer set up here: text_memory() is B800h:0000.
     if (file_buffer == nullptr) {
         standard_output_print("Error:Not enough memory.. %lu bytes free",

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-// Program-wide state this folder sets up.
-constexpr int SAVED_SCREEN_BYTES = 4000;
-constexpr uint16_t FILE_BUFFER_BYTES = 64000;
+#include "console/text_mode.h"
 
-extern uint8_t saved_screen[SAVED_SCREEN_BYTES];
+// Program-wide state this folder sets up.
+
+extern uint8_t saved_screen[SCREEN_80X25_BYTES];
 extern int16_t saved_cursor_column;
 extern int16_t saved_cursor_row;
 extern uint8_t* file_buffer;     // null when it could not be reserved

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/code_page_437.h"
 #include "console/console.h"
 #include "console/dos.h"
 #include "console/vga.h"
@@ -91,6 +92,7 @@ void print_text_field(field_place field, const char* text)
 
 const char* bare_name(const char* path)
 {
+    if (is_standard_input(path)) return STANDARD_INPUT_NAME;
     const char* slash = std::strrchr(path, '/');
     return slash != nullptr ? slash + 1 : path;
 }
@@ -104,7 +106,7 @@ uint16_t picture_size(uint16_t bytes_read, bool author_code_found)
 void print_file_fields(const char* path, uint16_t bytes_read, bool author_code_found)
 {
     set_text_attribute(FIELD_ATTRIBUTE);
-    print_text_field(FILENAME_FIELD, bare_name(path));
+    print_text_field(FILENAME_FIELD, code_page_437_name(bare_name(path)).c_str());
     print_text_field(AUTHOR_FIELD, current_author_code.author);
     print_text_field(DESCRIPTION_FIELD, current_author_code.description);
     position_cursor(SIZE_FIELD.column, SIZE_FIELD.row);
@@ -140,7 +142,7 @@ void prepare_status_panel(const char* path, uint16_t bytes_read, bool author_cod
 {
     set_display_start(OFF_PAGE_DISPLAY_START);
     wait_retrace();
-    far_copy(text_memory(), status_screen, SCREEN_IMAGE_BYTES);
+    far_copy(text_memory(), status_screen, SCREEN_80X25_BYTES);
     print_file_fields(path, bytes_read, author_code_found);
     print_count_fields(count_lines(bytes_read));
     save_rectangle(1, 1, STATUS_PANEL_COLUMNS, STATUS_PANEL_ROWS, status_panel);
@@ -172,9 +174,10 @@ sauce_record read_file_sauce(int handle, uint16_t bytes_read)
 // -1 when the file cannot be opened, else the bytes read.
 int32_t load_file(const char* path, sauce_record* sauce)
 {
+    if (is_standard_input(path)) return dos_read_standard_input(file_buffer, MAX_PICTURE_BYTES);
     int handle = dos_open_read(path);
     if (handle == DOS_INVALID_HANDLE) return -1;
-    uint16_t bytes_read = dos_read(handle, file_buffer, FILE_BUFFER_BYTES);
+    uint16_t bytes_read = dos_read(handle, file_buffer, MAX_PICTURE_BYTES);
     *sauce = read_file_sauce(handle, bytes_read);
     dos_close(handle);
     return bytes_read;
@@ -277,6 +280,11 @@ int run_key_loop(int16_t line_count)
 }
 
 }  // namespace
+
+bool is_standard_input(const char* specification)
+{
+    return std::strcmp(specification, STANDARD_INPUT_SPECIFICATION) == 0;
+}
 
 int16_t view_file(const char* path)
 {

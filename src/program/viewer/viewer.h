@@ -16,7 +16,13 @@ extern uint8_t panel_backing[PANEL_BACKING_COLUMNS * PANEL_BACKING_ROWS * 2];
 // the row count, which would turn it on again.
 extern bool picture_ice_colours;
 
-// Shows the picture at `path` (opened as given; the status panel shows the
+// The file specification that stands for standard input, and the name the
+// status panel gives it.
+constexpr const char* STANDARD_INPUT_SPECIFICATION = "-";
+constexpr const char* STANDARD_INPUT_NAME = "(stdin)";
+bool is_standard_input(const char* specification);
+
+// Shows the picture at `path` (standard input for "-") (opened as given; the status panel shows the
 // part after the last '/'). 1 when the user left with Esc, else 0.
 int16_t view_file(const char* path);
 

@@ -214,8 +214,8 @@ TEST_F(ConfigTest, MenuCoversOnlyItsBoxAndLeavesTheRestOfTheDisplay)
 {
     constexpr int LEFT = 8, RIGHT = 64, TOP = 6, BOTTOM = 15;
     uint8_t* memory = text_memory();
-    for (int i = 0; i < SCREEN_IMAGE_BYTES; ++i) memory[i] = static_cast<uint8_t>(i * 7 + 3);
-    std::vector<uint8_t> before(memory, memory + SCREEN_IMAGE_BYTES);
+    for (int i = 0; i < SCREEN_80X25_BYTES; ++i) memory[i] = static_cast<uint8_t>(i * 7 + 3);
+    std::vector<uint8_t> before(memory, memory + SCREEN_80X25_BYTES);
     menu({1, 0, 1}, {'Q'});
     for (int row = 1; row <= 25; ++row) {
         for (int column = 1; column <= 80; ++column) {

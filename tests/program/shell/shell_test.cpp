@@ -107,7 +107,7 @@ protected:
 
 bool screen_is_image(const uint8_t* image)
 {
-    return std::memcmp(text_memory(), image, SCREEN_IMAGE_BYTES) == 0;
+    return std::memcmp(text_memory(), image, SCREEN_80X25_BYTES) == 0;
 }
 
 // Which command a run started with, told from what it showed.

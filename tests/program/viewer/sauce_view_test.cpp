@@ -96,11 +96,11 @@ TEST_F(SauceView, BlinkIsLeftAloneWithoutIceColours)
 
 TEST_F(SauceView, TheBlockOfAFileLongerThanTheBufferIsReadAtItsEnd)
 {
-    std::string picture = "\x1b[5mX" + std::string(FILE_BUFFER_BYTES, ' ');
+    std::string picture = "\x1b[5mX" + std::string(MAX_PICTURE_BYTES, ' ');
     folder.write("LONG.ANS", picture + sauce_block(ice(true)));
     view("LONG.ANS", {});
     EXPECT_FALSE(current_display().blink_enabled);
-    EXPECT_EQ(std::stoul(panel_text(17, 7, 5)), FILE_BUFFER_BYTES);
+    EXPECT_EQ(std::stoul(panel_text(17, 7, 5)), MAX_PICTURE_BYTES);
 }
 
 TEST_F(SauceView, TheTitleIsTheRecordsOrTheFileName)

@@ -72,7 +72,7 @@ TEST_F(ViewFile, SizesOfEmptyFullAndRecordOnlyFiles)
         const char* lines;
     } cases[] = {
         {"", "0....", "0.."},
-        {std::string(FILE_BUFFER_BYTES, 'a'), "64000", "800"},  // wraps far past the page
+        {std::string(MAX_PICTURE_BYTES, 'a'), "64000", "800"},  // wraps far past the page
         {with_author_code("", "A", "B", 0), "0....", "0.."},
     };
     for (const Case& c : cases) {
@@ -117,6 +117,15 @@ TEST_F(ViewFile, LongOrControlCharacterNamesLeaveThePanelWhole)
     view(long_name, {});
     EXPECT_EQ(panel_text(13, 4, 34), long_name.substr(0, 34));
     for (host_event event : host.events()) EXPECT_NE(event.kind, event_kind::bell);
+}
+
+TEST_F(ViewFile, AUtf8NameIsShownInTheCodePage)
+{
+    folder.write("\xC3\xBCn\xC3\xAF\xE2\x82\xAC.ans", "x");
+    view("\xC3\xBCn\xC3\xAF\xE2\x82\xAC.ans", {});
+    const std::string shown = "\x81n\x8b?.ans";
+    for (size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(panel_cell(13 + static_cast<int>(i), 4)[0], static_cast<uint8_t>(shown[i])) << i;
 }
 
 TEST_F(ViewFile, ControlCharactersOfANameAreStoredAsGlyphs)

@@ -107,7 +107,7 @@ protected:
         viewer_config = {VGA_GOOD, 0, 0};
         scroll_speed = 6;
         fifty_line_mode = 0;
-        file_buffer = far_reserve(FILE_BUFFER_BYTES);
+        file_buffer = far_reserve(MAX_PICTURE_BYTES);
         ASSERT_NE(file_buffer, nullptr);
     }
 

@@ -1,0 +1,68 @@
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "commands/unix_options.h"
+
+namespace {
+
+constexpr int OPTION_DONE = 0;
+constexpr int OPTION_MISTAKE = 2;
+
+// Kept in step with the usage screen, the README and the man page.
+constexpr const char* HELP_TEXT =
+    "Usage: brindlecap [FILESPEC | FOLDER | -]...   view every matching picture in turn\n"
+    "       brindlecap -C | /C                      the configuration menu\n"
+    "       brindlecap -A FILE | /A FILE            add an author code to FILE\n"
+    "       brindlecap --help | -h | --version\n"
+    "\n"
+    "A FILESPEC may hold the DOS wildcards * and ? in its last part (quote it);\n"
+    "a FOLDER shows every file in it in name order; - reads one picture from\n"
+    "standard input. Without arguments the usage screen is shown.\n"
+    "\n"
+    "Keys while viewing:\n"
+    "  Down, P      one row down          Up, H       one row up\n"
+    "  PgDn, Q      ten rows down         PgUp, I     ten rows up\n"
+    "  M, Right     25 or 50 rows         + / -       smooth-scroll speed\n"
+    "  F1, ;        the help panel        S, Del      the status panel\n"
+    "  1            print the scroll method's number\n"
+    "  Enter        next picture          Esc         end the walk\n"
+    "  Ctrl-Z       suspend (fg resumes)  Ctrl-C      an ordinary key\n"
+    "\n"
+    "Settings: bc3.cfg in the current folder (scroll method, starting rows,\n"
+    "frontend); made by the configuration menu, which comes first when the\n"
+    "file is missing. See brindlecap(1).\n";
+
+}  // namespace
+
+int print_help(int, char**)
+{
+    std::fputs(HELP_TEXT, stdout);
+    return OPTION_DONE;
+}
+
+int print_version(int, char**)
+{
+    std::fputs("brindlecap 3.0\n", stdout);
+    return OPTION_DONE;
+}
+
+int refuse_unknown_option(int, char** argv)
+{
+    // The word is the user's own bytes: any a terminal would act on show as '?'.
+    constexpr unsigned char FIRST_PRINTABLE = 0x20;
+    constexpr unsigned char DELETE = 0x7F;
+    std::string shown;
+    for (const char* at = argv[1]; *at != '\0'; ++at) {
+        auto byte = static_cast<unsigned char>(*at);
+        shown += byte < FIRST_PRINTABLE || byte == DELETE ? '?' : *at;
+    }
+    std::fprintf(stderr, "brindlecap: unknown option \"%s\"; see brindlecap --help\n",
+                 shown.c_str());
+    return OPTION_MISTAKE;
+}
+
+bool is_double_dash_word(const char* argument)
+{
+    return std::strncmp(argument, "--", 2) == 0 && argument[2] != '\0';
+}

@@ -1,0 +1,17 @@
+// The Unix-style options: commands that need no emulated PC and no terminal,
+// each a word on the command line that main() hands to a function here.
+#pragma once
+
+// Each prints to standard output and returns the process's exit status.
+using unix_command = int (*)(int argc, char** argv);
+
+int print_help(int argc, char** argv);
+int print_version(int argc, char** argv);
+
+// A double-dash word no row of the table knows: a one-line error on standard
+// error naming it and --help.
+int refuse_unknown_option(int argc, char** argv);
+
+// Whether the first argument is a double-dash word ("--" and a letter), the
+// form only the Unix-style options take.
+bool is_double_dash_word(const char* argument);
