@@ -218,6 +218,18 @@ void dos_close(int handle)
     if (open_handles.erase(handle) != 0) close(handle);
 }
 
+// ------------------------------------------------------------ names on disk
+
+int dos_get_attributes(const char* path)
+{
+    struct stat info;
+    if (lstat(path, &info) == 0)
+        return S_ISDIR(info.st_mode) ? DOS_ATTRIBUTE_DIRECTORY : DOS_ATTRIBUTE_ARCHIVE;
+    return errno == ENOENT ? DOS_FILE_NOT_FOUND : DOS_FAILED;
+}
+
+int dos_delete(const char* path) { return unlink(path) == 0 ? 0 : DOS_FAILED; }
+
 // ----------------------------------------------------------- buffered files
 
 struct buffered_file {

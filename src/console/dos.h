@@ -53,6 +53,19 @@ constexpr int DOS_SEEK_CURRENT = 1;
 constexpr int DOS_SEEK_END = 2;
 long dos_seek(int handle, long offset, int origin);
 
+// ---- Names on the disk.
+constexpr int DOS_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr int DOS_ATTRIBUTE_ARCHIVE = 0x20;  // a plain file
+constexpr int DOS_FILE_NOT_FOUND = -2;       // DOS error 2, negated
+constexpr int DOS_FAILED = -1;
+
+// Get file attributes: the attribute byte of what stands at the path (a link
+// is looked at, not followed, so a dangling one stands there too),
+// DOS_FILE_NOT_FOUND when nothing does, DOS_FAILED when the disk cannot say.
+int dos_get_attributes(const char* path);
+// Delete file: 0, or DOS_FAILED.
+int dos_delete(const char* path);
+
 // ---- Buffered files: modes "rb", "wb", "ab", and "r+b" (an existing file,
 // read and written in place).
 struct buffered_file;

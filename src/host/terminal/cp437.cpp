@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "formats/code_page_437.h"
+
 namespace {
 
 constexpr uint8_t FIRST_PRINTABLE = 0x20;

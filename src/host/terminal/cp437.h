@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "formats/code_page_437.h"
-
-// What a terminal cell must show for the byte: the same, but the two bytes
-// the VGA draws as empty cells (00h and FFh) become a plain space.
+// What a terminal cell must show for the byte: the Unicode character of the
+// glyph the VGA's character generator draws (01h-1Fh and 7Fh are the glyphs
+// of the ROM font, not control codes), but the two bytes it draws as empty
+// cells (00h and FFh) become a plain space.
 char32_t cp437_glyph(uint8_t byte);
 
 // The code-page-437 byte a typed Unicode character stands for, or -1 when the

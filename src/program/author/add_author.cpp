@@ -9,7 +9,6 @@
 //
 // A picture that ends in a SAUCE block keeps it last, where every other art
 // tool looks for it: the record goes in just before the block.
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,9 +26,6 @@ namespace {
 
 constexpr int16_t VERSION_MAJOR = 3;
 constexpr int16_t VERSION_MINOR = 0;
-
-constexpr int STATUS_ADDED = 0;
-constexpr int STATUS_NOT_ADDED = 1;
 
 constexpr uint8_t PROMPT_ATTRIBUTE = 7;        // light grey on black
 constexpr uint8_t FIELD_TEXT_ATTRIBUTE = 7;    // light grey on black
@@ -52,8 +48,7 @@ constexpr int KEY_YES_UPPER = 'Y';
 // ever removes a file it has just created itself.
 bool name_taken(const char* file_name)
 {
-    struct stat info;
-    return lstat(file_name, &info) == 0 || errno != ENOENT;
+    return dos_get_attributes(file_name) != DOS_FILE_NOT_FOUND;
 }
 
 buffered_file* open_for_appending(const char* file_name, bool* created)
@@ -76,7 +71,7 @@ bool can_append(const char* file_name)
     buffered_file* file = open_for_appending(file_name, &created);
     if (file == nullptr) return false;
     buffered_close(file);
-    if (created) std::remove(file_name);
+    if (created) dos_delete(file_name);
     return true;
 }
 
@@ -107,7 +102,7 @@ bool append_record(const char* file_name, const uint8_t record[AUTHOR_RECORD_BYT
     bool closed = buffered_close(file) == 0;
     if (written && closed) return true;
     if (created) {
-        std::remove(file_name);
+        dos_delete(file_name);
     } else if (written) {
         cut_back_closed_file(file_name, former_length);
     }
@@ -232,7 +227,7 @@ int add_author_code(const char* file_name)
     if (!can_append(file_name)) {
         // Ended here, without shut-down, so the message stays on the screen.
         console_print("Error: file does not exit.\n");
-        dos_exit(STATUS_NOT_ADDED);
+        dos_exit(AUTHOR_CODE_NOT_ADDED);
     }
 
     uint8_t author[FIELD_BUFFER_BYTES] = {};
@@ -251,8 +246,8 @@ int add_author_code(const char* file_name)
     build_author_record(record, author, start_mode, description, ansimation);
     if (!add_record(file_name, record)) {
         console_print("%s", AUTHOR_CODE_FAILED_MESSAGE);
-        return STATUS_NOT_ADDED;
+        return AUTHOR_CODE_NOT_ADDED;
     }
     console_print("Author code has been added to the ansi.");
-    return STATUS_ADDED;
+    return AUTHOR_CODE_ADDED;
 }

@@ -19,10 +19,12 @@
 #include "formats/author_code.h"
 #include "formats/sauce.h"
 #include "program/screens/screens.h"
-#include "program/shell/shell.h"
 #include "program/viewer/scrolling.h"
 
-uint8_t status_panel[STATUS_PANEL_COLUMNS * STATUS_PANEL_ROWS * 2];
+uint8_t* file_buffer = nullptr;
+uint16_t scroll_speed = 0;
+uint8_t fifty_line_mode = 0;
+uint8_t status_panel[STATUS_PANEL_COLUMNS * STATUS_PANEL_ROWS * CELL_BYTES];
 bool picture_ice_colours = false;
 
 namespace {
@@ -174,7 +176,14 @@ sauce_record read_file_sauce(int handle, uint16_t bytes_read)
 // -1 when the file cannot be opened, else the bytes read.
 int32_t load_file(const char* path, sauce_record* sauce)
 {
-    if (is_standard_input(path)) return dos_read_standard_input(file_buffer, MAX_PICTURE_BYTES);
+    if (is_standard_input(path)) {
+        int32_t bytes_read = dos_read_standard_input(file_buffer, MAX_PICTURE_BYTES);
+        if (bytes_read > 0) {
+            auto kept = static_cast<uint16_t>(bytes_read);
+            *sauce = read_sauce(file_buffer, kept, kept);
+        }
+        return bytes_read;
+    }
     int handle = dos_open_read(path);
     if (handle == DOS_INVALID_HANDLE) return -1;
     uint16_t bytes_read = dos_read(handle, file_buffer, MAX_PICTURE_BYTES);
@@ -291,7 +300,7 @@ int16_t view_file(const char* path)
     far_fill(text_memory(), 0, PAGE_BYTES);
     sauce_record sauce;
     int32_t loaded = load_file(path, &sauce);
-    if (loaded < 0) return 0;
+    if (loaded < 0) return VIEW_NEXT_FILE;
     uint16_t bytes_read = bytes_before_sauce(static_cast<uint16_t>(loaded), sauce);
 
     bool author_code_found = read_author_code(file_buffer, bytes_read);
@@ -308,11 +317,15 @@ int16_t view_file(const char* path)
     int key = run_key_loop(line_count);
     set_display_start(NO_SCROLL);
     leave_picture();
-    return key == KEY_ESC ? 1 : 0;
+    return key == KEY_ESC ? VIEW_WALK_ENDED : VIEW_NEXT_FILE;
 }
 
 void reset_viewer_state()
 {
+    // The far heap itself is emptied with the console; only the pointer is ours.
+    file_buffer = nullptr;
+    scroll_speed = 0;
+    fifty_line_mode = 0;
     std::memset(status_panel, 0, sizeof status_panel);
     std::memset(panel_backing, 0, sizeof panel_backing);
     picture_ice_colours = false;

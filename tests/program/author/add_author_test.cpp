@@ -26,7 +26,7 @@ constexpr int ENTER = KEY_ENTER;
 constexpr char PICTURE[] = "\x1b[1;31mHello\x1b[0m\r\n";
 
 struct adder_run {
-    headless_outcome outcome;
+    HeadlessOutcome outcome;
     int status = -1;  // what add_author_code returned, when it did
     size_t keys_left = 0;
 };
