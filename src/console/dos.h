@@ -85,7 +85,6 @@ long buffered_length(buffered_file* file);
 int buffered_truncate(buffered_file* file, long length);
 
 // ---- File attributes and the standard input handle.
-constexpr int DOS_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr int DOS_NO_SUCH_FILE = -1;
 // The attributes of what `path` names, as DOS's "get file attributes" gives
 // them (only the directory bit is set here), or -1 when nothing is there.

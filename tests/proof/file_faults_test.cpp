@@ -398,7 +398,8 @@ TEST(FileFaults, EachOddPictureIsShownOrSkippedAndLeftAsItWas)
          NOT_IN_ANSI,
          0,
          "",
-         hostile_name},
+         // Spelt in the code page: the bytes that are not UTF-8 become '?'.
+         "\x1b]2;owned\x07\x01\x7f??.ans"},
     };
     for (const picture_case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -16,21 +16,21 @@ sauce_fields ice(bool on)
 }
 
 // The attribute controller's side of the log: index and data writes to 3C0h.
-std::vector<int> attribute_writes(const std::vector<host_event>& events)
+std::vector<int> attribute_writes(const std::vector<HostEvent>& events)
 {
     std::vector<int> writes;
-    for (const host_event& event : events)
-        if (event.kind == event_kind::port_write && event.port == ATTRIBUTE_PORT)
+    for (const HostEvent& event : events)
+        if (event.kind == EventKind::port_write && event.port == ATTRIBUTE_PORT)
             writes.push_back(event.value);
     return writes;
 }
 
-std::vector<std::string> titles(const std::vector<host_event>& events)
+std::vector<std::string> titles(const std::vector<HostEvent>& events)
 {
     std::vector<std::string> shown;
-    for (const host_event& event : events) {
-        if (event.kind == event_kind::title_shown) shown.push_back(event.text);
-        if (event.kind == event_kind::title_restored) shown.push_back("back");
+    for (const HostEvent& event : events) {
+        if (event.kind == EventKind::title_shown) shown.push_back(event.text);
+        if (event.kind == EventKind::title_restored) shown.push_back("back");
     }
     return shown;
 }
