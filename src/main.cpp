@@ -26,6 +26,7 @@ constexpr unix_option unix_options[] = {
     {"--help", print_help},
     {"-h", print_help},
     {"--version", print_version},
+    {"--info", print_info},
 };
 
 // The command the first argument names, or null when it is the program's.
