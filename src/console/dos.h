@@ -84,11 +84,7 @@ int buffered_close(buffered_file* file);  // 0, or -1
 long buffered_length(buffered_file* file);
 int buffered_truncate(buffered_file* file, long length);
 
-// ---- File attributes and the standard input handle.
-constexpr int DOS_NO_SUCH_FILE = -1;
-// The attributes of what `path` names, as DOS's "get file attributes" gives
-// them (only the directory bit is set here), or -1 when nothing is there.
-int dos_file_attributes(const char* path);
+// ---- The standard input handle.
 
 // Standard input as one file: read to its end the first time, its first
 // `count` bytes kept and the rest passed over, so that a writer into a pipe

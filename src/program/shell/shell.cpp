@@ -128,8 +128,8 @@ std::string folder_as_pattern(const char* specification)
 bool walk_specification(const char* specification, walk_progress* progress)
 {
     if (is_standard_input(specification)) return walk_standard_input(progress);
-    int attributes = dos_file_attributes(specification);
-    if (attributes != DOS_NO_SUCH_FILE && (attributes & DOS_ATTRIBUTE_DIRECTORY) != 0)
+    int attributes = dos_get_attributes(specification);
+    if (attributes >= 0 && (attributes & DOS_ATTRIBUTE_DIRECTORY) != 0)
         return walk_matches(folder_as_pattern(specification).c_str(), progress);
     return walk_matches(specification, progress);
 }
