@@ -125,7 +125,6 @@ protected:
     void prepare(const waiting_place& place, const std::string& picture) const
     {
         std::filesystem::remove(folder_.path() + "/bc3.cfg");
-        std::filesystem::remove(folder_.path() + "/new.ans");
         folder_.write("picture.ans", picture);
         if (!place.settings.empty()) folder_.write("bc3.cfg", place.settings);
     }
@@ -160,14 +159,6 @@ std::vector<waiting_place> waiting_places()
          {"Enter", "n"},
          "picture.ans"},
         {"first-run menu", "picture.ans", "", "VGA Type", "[50]", {"2"}, {"3", "q", "Escape"}},
-        {"dialogue for a new picture",
-         "-A new.ans",
-         GOOD_WALK_SETTINGS,
-         "Enter author of ansi:",
-         "Enter a description:",
-         {"A", "n", "n", "Enter", "2"},
-         {"Enter", "n"},
-         "new.ans"},
     };
 }
 
@@ -287,8 +278,9 @@ TEST_F(TerminalFaults, HeldDownSplitAcrossReadsNeverQuits)
 
 // ---- Terminal sizes.
 
-// A terminal smaller than the screen shows its top-left corner, panels and
-// all, and still gives everything back.
+// A terminal smaller than the screen shows its left part, the top rows
+// first, panels and all, then the lowest rows once the picture has moved
+// down; and it still gives everything back.
 TEST_F(TerminalFaults, FortyByTenShowsTheTopLeftCorner)
 {
     folder_.write("picture.ans", labelled_rows(PICTURE_ROWS));
@@ -301,7 +293,8 @@ TEST_F(TerminalFaults, FortyByTenShowsTheTopLeftCorner)
     pane.keys({"S"});
     ASSERT_TRUE(pane.wait_for_text("Filename [picture.ans")) << pane.text();
     pane.keys({"Escape", "PageDown"});
-    ASSERT_TRUE(pane.wait_for([&] { return row_label(pane.rows().front()) == 10; })) << pane.text();
+    // The display starts at row 10; the terminal shows the screen's rows 15-24.
+    ASSERT_TRUE(pane.wait_for([&] { return row_label(pane.rows().front()) == 25; })) << pane.text();
     pane.keys({"Escape"});
     ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
     EXPECT_EQ(status(), "STATUS=0\n");
@@ -389,7 +382,7 @@ TEST_F(TerminalFaults, AdderRefusesWhatItCannotAppendTo)
         std::filesystem::perms::all & ~std::filesystem::perms::owner_write &
             ~std::filesystem::perms::group_write & ~std::filesystem::perms::others_write);
     for (const char* name : {"missing-folder/picture.ans", "read-only.ans", "fifo.ans",
-                             "folder.ans", "locked/new.ans"}) {
+                             "folder.ans", "locked/new.ans", "missing.ans"}) {
         SCOPED_TRACE(name);
         TmuxPane pane(
             program_then_report(folder_, std::string("-A ") + name, as_unprivileged_user()));
@@ -401,6 +394,7 @@ TEST_F(TerminalFaults, AdderRefusesWhatItCannotAppendTo)
                   (std::vector<std::string>{"bc3.cfg", "fifo.ans", "folder.ans", "locked",
                                             "read-only.ans"}));
         EXPECT_FALSE(folder_.exists("locked/new.ans"));
+        EXPECT_FALSE(folder_.exists("missing.ans"));
     }
 }
 
@@ -484,7 +478,12 @@ TEST_F(TerminalFaults, EscapeSequencesOfAPictureAndANameStayInert)
             ++found;
         return found;
     };
-    EXPECT_EQ(count("\x1b]"), 0u) << "an operating system command";
+    // The program's own title, once, saved and put back: the name's glyphs
+    // without its control bytes.
+    EXPECT_EQ(count("\x1b]2;]2;owned\xc2\xa0\xe2\x96\xa0.ans\x1b\\"), 1u);
+    EXPECT_EQ(count("\x1b]"), 1u) << "an operating system command besides the title";
+    EXPECT_EQ(count("\x1b[22;2t"), 1u);
+    EXPECT_EQ(count("\x1b[23;2t"), 1u);
     EXPECT_EQ(count("\x1bP"), 0u) << "a device control string";
     EXPECT_EQ(count("\x1b"
                     "c"),
