@@ -116,7 +116,7 @@ TEST(RenderFrame, BlinkHidesTheGlyphOrBrightensTheBackground)
 {
     vga_font font;
     font.height = FONT_HEIGHT_50_ROWS;
-    font.rows['A'][0] = 0x80;  // one dot set, the rest background
+    font.rows[uint8_t{'A'}][0] = 0x80;  // one dot set, the rest background
     std::vector<uint8_t> cells(FRAME_ROW_BYTES, 0);
     cells[0] = 'A';
     cells[1] = 0xCE;  // blink, background 4 (12 without blink), foreground 14
@@ -141,7 +141,7 @@ TEST(RenderFrame, ScanOffsetShiftsTheFrameByScanLines)
 {
     vga_font font;
     font.height = FONT_HEIGHT_50_ROWS;
-    for (int line = 0; line < font.height; ++line) font.rows['#'][line] = 0x80 >> line;
+    for (int line = 0; line < font.height; ++line) font.rows[uint8_t{'#'}][line] = 0x80 >> line;
     constexpr int ROWS = 3;
     std::vector<uint8_t> cells((ROWS + 1) * FRAME_ROW_BYTES, 0);
     for (int row = 0; row <= ROWS; ++row) {
