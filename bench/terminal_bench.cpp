@@ -45,7 +45,7 @@ Frame frame_at(const std::vector<uint8_t>& memory, int top_row)
     Display display;
     display.text_memory = memory.data();
     display.text_memory_bytes = memory.size();
-    display.display_start = static_cast<uint16_t>(top_row * FRAME_COLUMNS);
+    display.display_start = static_cast<uint16_t>(top_row * SCREEN_COLUMNS);
     display.rows = SCREEN_ROWS;
     display.cursor_shape = 0;
     return compose_frame(capture_screen(display), true, TERMINAL_ROWS, TERMINAL_COLUMNS);

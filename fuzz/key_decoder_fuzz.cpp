@@ -12,9 +12,10 @@
 namespace {
 
 constexpr int LARGEST_KEY_CODE = 255;
-// Each input byte pair is a byte and the milliseconds before it, up to a
-// little more than the longest timeout.
-constexpr unsigned DELAY_RANGE = SEQUENCE_TIMEOUT_MS + 10;
+// Each input byte pair is a byte and the pause before it: a flag (below) and
+// steps of 5 ms, up to a little more than the longest timeout.
+constexpr unsigned PAUSE_STEP_MS = 5;
+static_assert(0x7F * PAUSE_STEP_MS > SEQUENCE_TIMEOUT_MS);
 
 void check_keys(const std::vector<int>& keys)
 {
@@ -44,7 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<int> keys;
     uint64_t now = 0;
     for (size_t index = 0; index + 1 < size; index += 2) {
-        now += data[index + 1] % DELAY_RANGE;
+        // The pause's top bit tells whether the host found nothing waiting
+        // during it (then the timeouts run) or the byte was waiting already.
+        constexpr uint8_t NOTHING_WAITING = 0x80;
+        now += (data[index + 1] & ~NOTHING_WAITING) * PAUSE_STEP_MS;
+        if (data[index + 1] & NOTHING_WAITING) decoder.expire(now, keys);
         decoder.feed(data[index], now, keys);
         int64_t wait = decoder.ms_until_expiry(now);
         if (wait > static_cast<int64_t>(SEQUENCE_TIMEOUT_MS)) std::abort();

@@ -6,17 +6,13 @@
 
 #include "console/vga.h"
 
-// The geometry of the two text modes: rows on the screen and scan lines a
-// character cell.
-constexpr int ROWS_80X25 = 25;
-constexpr int ROWS_80X50 = 50;
-constexpr int CELL_HEIGHT_80X25 = 16;
-constexpr int CELL_HEIGHT_80X50 = 8;
-
 struct adapter_state {
     uint8_t memory[TEXT_MEMORY_BYTES];
     uint8_t crtc_index;
     uint8_t crtc_registers[256];
+    bool attribute_expects_data;  // the attribute port's index/data flip-flop
+    uint8_t attribute_index;
+    uint8_t attribute_registers[ATTRIBUTE_INDEX_MASK + 1];
     bool interrupts_masked;
     int rows;
     int cell_height;
@@ -27,5 +23,7 @@ struct adapter_state {
 
 adapter_state& adapter();
 void reset_adapter();
+// The attribute controller as a text mode set leaves it.
+void load_text_mode_attributes();
 // Hand the current state to the host at a frame point.
 void present_display();

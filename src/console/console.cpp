@@ -154,11 +154,13 @@ void set_text_mode(int mode)
         return;
     }
     // A mode set reprograms the CRT controller from the mode's table: the
-    // display starts at the top again, the cursor is shown again.
+    // display starts at the top again, the cursor is shown again, and the
+    // attribute controller blinks again.
     vga.crtc_registers[CRTC_START_ADDRESS_HIGH] = 0;
     vga.crtc_registers[CRTC_START_ADDRESS_LOW] = 0;
     vga.crtc_registers[CRTC_PRESET_ROW_SCAN] = 0;
     vga.cursor_shape = CURSOR_NORMAL;
+    load_text_mode_attributes();
     if (vga.cursor_row > vga.rows) vga.cursor_row = vga.rows;
 }
 
@@ -201,6 +203,13 @@ int compare_ignoring_case(const char* a, const char* b)
         if (difference != 0 || *a == '\0') return difference;
     }
 }
+
+void show_picture_title(const char* title, const char* author, const char* group)
+{
+    current_host().show_title(title, author, group);
+}
+
+void restore_title() { current_host().restore_title(); }
 
 void dos_exit(int status)
 {

@@ -51,8 +51,8 @@ int read_key();
 void delay_ms(unsigned milliseconds);
 
 // 3 (80x25) or 0x40 (80x50). Text memory and the cursor's place are kept;
-// the display start and preset row scan go back to 0 and the cursor shape to
-// normal, as a mode set does on the adapter.
+// the display start and preset row scan go back to 0, the cursor shape to
+// normal and attribute bit 7 to blinking, as a mode set does on the adapter.
 void set_text_mode(int mode);
 int screen_rows();
 
@@ -70,6 +70,11 @@ bool direct_video();
 int upper_case(int character);
 // 0 for strings equal but for the case of ASCII letters.
 int compare_ignoring_case(const char* a, const char* b);
+
+// The title of the picture on show, for the window or terminal that shows the
+// machine, and the user's own title back. Texts in code page 437.
+void show_picture_title(const char* title, const char* author, const char* group);
+void restore_title();
 
 // Ends the program at once with the given status: the host gives the real
 // machine back.

@@ -204,10 +204,31 @@ uint16_t dos_read(int handle, uint8_t* buffer, uint16_t count)
     return static_cast<uint16_t>(total);
 }
 
+long dos_seek(int handle, long offset, int origin)
+{
+    static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (open_handles.count(handle) == 0 || origin < DOS_SEEK_START || origin > DOS_SEEK_END)
+        return -1;
+    off_t place = lseek(handle, offset, whence[origin]);
+    return place < 0 ? -1 : static_cast<long>(place);
+}
+
 void dos_close(int handle)
 {
     if (open_handles.erase(handle) != 0) close(handle);
 }
+
+// ------------------------------------------------------------ names on disk
+
+int dos_get_attributes(const char* path)
+{
+    struct stat info;
+    if (lstat(path, &info) == 0)
+        return S_ISDIR(info.st_mode) ? DOS_ATTRIBUTE_DIRECTORY : DOS_ATTRIBUTE_ARCHIVE;
+    return errno == ENOENT ? DOS_FILE_NOT_FOUND : DOS_FAILED;
+}
+
+int dos_delete(const char* path) { return unlink(path) == 0 ? 0 : DOS_FAILED; }
 
 // ----------------------------------------------------------- buffered files
 
@@ -226,6 +247,7 @@ int flags_for_mode(const std::string& mode)
     if (mode == "rb") return O_RDONLY;
     if (mode == "wb") return O_WRONLY | O_CREAT | O_TRUNC;
     if (mode == "ab") return O_WRONLY | O_CREAT | O_APPEND;
+    if (mode == "r+b") return O_RDWR;
     return -1;
 }
 
@@ -280,8 +302,7 @@ buffered_file* buffered_open(const char* path, const char* mode)
         delete file;
         return nullptr;
     }
-    file->stream =
-        fdopen(handle, std::string(mode) == "rb" ? "rb" : (flags & O_APPEND ? "ab" : "wb"));
+    file->stream = fdopen(handle, mode);
     if (file->stream == nullptr) {
         close(handle);
         if (!file->temporary.empty()) unlink(file->temporary.c_str());
@@ -293,6 +314,16 @@ buffered_file* buffered_open(const char* path, const char* mode)
 }
 
 int buffered_read_byte(buffered_file* file) { return std::fgetc(file->stream); }
+
+size_t buffered_read_block(buffered_file* file, void* data, size_t bytes)
+{
+    return std::fread(data, 1, bytes, file->stream);
+}
+
+int buffered_seek(buffered_file* file, long offset)
+{
+    return std::fseek(file->stream, offset, SEEK_SET) == 0 ? 0 : -1;
+}
 
 int buffered_write_byte(buffered_file* file, uint8_t byte)
 {

@@ -18,12 +18,14 @@ Host& current_host()
 
 uint8_t Display::character_at(int row, int column) const
 {
-    size_t cell = static_cast<size_t>(display_start) + static_cast<size_t>(row) * 80 + column;
-    return text_memory[(cell * 2) % text_memory_bytes];
+    size_t cell =
+        static_cast<size_t>(display_start) + static_cast<size_t>(row) * SCREEN_COLUMNS + column;
+    return text_memory[(cell * CELL_BYTES) % text_memory_bytes];
 }
 
 uint8_t Display::attribute_at(int row, int column) const
 {
-    size_t cell = static_cast<size_t>(display_start) + static_cast<size_t>(row) * 80 + column;
-    return text_memory[(cell * 2 + 1) % text_memory_bytes];
+    size_t cell =
+        static_cast<size_t>(display_start) + static_cast<size_t>(row) * SCREEN_COLUMNS + column;
+    return text_memory[(cell * CELL_BYTES + 1) % text_memory_bytes];
 }

@@ -9,18 +9,23 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/text_mode.h"
+
 // What the CRT would show right now: a read-only view of the emulated
 // adapter's state. Valid only for the duration of the call it is passed to.
 struct Display {
     const uint8_t* text_memory = nullptr;  // the whole display memory
     size_t text_memory_bytes = 0;
-    uint16_t display_start = 0;   // in cells, CRTC registers 0Ch/0Dh
-    uint8_t preset_row_scan = 0;  // CRTC register 08h, scan lines moved up
-    int rows = 25;                // 25 or 50
-    int cell_height = 16;         // scan lines per character row: 16 or 8
-    int cursor_shape = 2;         // 0 hidden, 2 normal
-    int cursor_column = 1;        // console cursor, counted from 1
+    uint16_t display_start = 0;           // in cells, CRTC registers 0Ch/0Dh
+    uint8_t preset_row_scan = 0;          // CRTC register 08h, scan lines moved up
+    int rows = ROWS_80X25;                // 25 or 50
+    int cell_height = CELL_HEIGHT_80X25;  // scan lines per character row: 16 or 8
+    int cursor_shape = 2;                 // 0 hidden, 2 normal
+    int cursor_column = 1;                // console cursor, counted from 1
     int cursor_row = 1;
+    // Attribute controller mode control bit 3: attribute bit 7 blinks the
+    // character while true, and selects a bright background while false.
+    bool blink_enabled = true;
 
     // Character and attribute shown at screen row `row`, column `column`
     // (both from 0), counted from the display start; memory wraps like the
@@ -55,6 +60,16 @@ public:
     // the emulated console instead, as DOS's own console output would be.
     virtual bool standard_output_is_console() const { return false; }
     virtual void standard_output(std::string_view text) = 0;
+
+    // The title of the picture being shown, for the terminal's or the
+    // window's title: texts in code page 437, any of them possibly empty, and
+    // nothing in them to be trusted. restore_title() puts back the title the
+    // user had before. Hosts without a title ignore both.
+    virtual void show_title(std::string_view /*title*/, std::string_view /*author*/,
+                            std::string_view /*group*/)
+    {
+    }
+    virtual void restore_title() {}
 
     // Notices for hosts that keep a record of what the program did.
     virtual void port_written(uint16_t /*port*/, uint8_t /*value*/) {}

@@ -5,18 +5,27 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/host.h"
+#include "console/text_mode.h"
 
-// Display memory of colour text mode. The program's window onto it (segment
-// B800h) starts at offset 0; the viewer's page is its first 32000 bytes.
-constexpr size_t TEXT_MEMORY_BYTES = 0x10000;
-constexpr int CELL_BYTES = 2;
-constexpr int SCREEN_COLUMNS = 80;
-constexpr int ROW_BYTES = SCREEN_COLUMNS * CELL_BYTES;
+// What hosts are shown; only they and tests need its members (console/host.h).
+struct Display;
+
+// The program's window onto display memory (segment B800h) starts at offset
+// 0; the viewer's page is its first 32000 bytes.
 
 constexpr uint16_t CRTC_INDEX_PORT = 0x3D4;
 constexpr uint16_t CRTC_DATA_PORT = 0x3D5;
 constexpr uint16_t INPUT_STATUS_PORT = 0x3DA;
+// The attribute controller: one port takes an index and then its data, in
+// turn; reading the input status port makes the next write an index again.
+constexpr uint16_t ATTRIBUTE_PORT = 0x3C0;
+constexpr uint16_t ATTRIBUTE_DATA_READ_PORT = 0x3C1;
+constexpr uint8_t ATTRIBUTE_INDEX_MASK = 0x1F;
+constexpr uint8_t ATTRIBUTE_PALETTE_SOURCE = 0x20;  // keeps the screen on while indexing
+constexpr uint8_t ATTRIBUTE_MODE_CONTROL = 0x10;
+constexpr uint8_t MODE_CONTROL_BLINK_ENABLE = 0x08;
+// What a text mode set loads: line graphics and blink on.
+constexpr uint8_t MODE_CONTROL_TEXT = 0x0C;
 constexpr uint8_t CRTC_PRESET_ROW_SCAN = 0x08;
 constexpr uint8_t CRTC_START_ADDRESS_HIGH = 0x0C;
 constexpr uint8_t CRTC_START_ADDRESS_LOW = 0x0D;
@@ -35,6 +44,12 @@ uint8_t port_in(uint16_t port);
 
 // Low byte to register 0Dh, then high byte to register 0Ch. No retrace wait.
 void set_display_start(uint16_t offset_in_cells);
+
+// Attribute bit 7 blinks the character (on) or brightens the background
+// (off). Written to the attribute controller's mode control register, other
+// bits kept; a text mode set turns blink on again.
+void set_blink_enabled(bool enabled);
+bool blink_enabled();
 
 // Masks interrupts, waits while the retrace bit is set, then until it is set
 // again; returns at the start of the next retrace.

@@ -4,14 +4,7 @@
 
 #include <cstdint>
 
-// A cell_page: rows of 80 screen_cells (character byte, attribute byte),
-// 160 bytes a row; the viewer's page and the scratch page hold 200 rows.
-constexpr int PAGE_ROWS = 200;
-constexpr int PAGE_COLUMNS = 80;
-constexpr int PAGE_ROW_BYTES = PAGE_COLUMNS * 2;
-constexpr int PAGE_BYTES = PAGE_ROWS * PAGE_ROW_BYTES;  // 32000
-// The most bytes of a picture file that are ever read (the file_buffer).
-constexpr int MAX_PICTURE_BYTES = 64000;
+#include "formats/picture.h"
 
 // Interprets data[0 .. length) into page and returns line_count, the highest
 // row the cursor stood on after any step (never below 0).

@@ -189,11 +189,52 @@ Keys feed_spread(const std::string& bytes)
     return keys;
 }
 
+// A held key piles its sequences up while the program is busy, and a read
+// may end anywhere in them: the rest is read much later, but it was waiting
+// all along, so the pause between the reads means nothing.
+Keys feed_with_pauses(const std::string& bytes, uint64_t pause_ms)
+{
+    KeyDecoder decoder;
+    Keys keys;
+    uint64_t now = START_MS;
+    for (char byte : bytes) {
+        decoder.feed(static_cast<uint8_t>(byte), now, keys);
+        now += pause_ms;
+    }
+    return keys;
+}
+
 TEST(KeyDecoder, EverySequenceWholeAndByteByByte)
 {
+    constexpr uint64_t PAUSES_MS[] = {ESCAPE_TIMEOUT_MS, SEQUENCE_TIMEOUT_MS + 1, 8500};
     for (const Case& c : cases()) {
         EXPECT_EQ(feed_whole(c.bytes), c.keys) << c.name << " (whole)";
         EXPECT_EQ(feed_spread(c.bytes), c.keys) << c.name << " (byte by byte)";
+        for (uint64_t pause : PAUSES_MS)
+            EXPECT_EQ(feed_with_pauses(c.bytes, pause), c.keys)
+                << c.name << " (a read after each byte, " << pause << " ms apart)";
+    }
+}
+
+// Down held: the reads split the stream at every place in turn, each part
+// read long after the one before. Every press is a Down, none an Esc.
+TEST(KeyDecoder, HeldKeySplitAnywhereStaysThatKey)
+{
+    constexpr int PRESSES = 4;
+    std::string held;
+    for (int i = 0; i < PRESSES; ++i) held += "\x1b[B";
+    Keys downs;
+    for (int i = 0; i < PRESSES; ++i) downs.insert(downs.end(), {0, 80});
+    for (size_t split = 1; split < held.size(); ++split) {
+        KeyDecoder decoder;
+        Keys keys;
+        uint64_t now = START_MS;
+        for (size_t at = 0; at < held.size(); ++at) {
+            if (at == split) now += 8500;
+            decoder.feed(static_cast<uint8_t>(held[at]), now, keys);
+        }
+        decoder.expire(now + SEQUENCE_TIMEOUT_MS, keys);
+        EXPECT_EQ(keys, downs) << "split before byte " << split;
     }
 }
 
@@ -225,6 +266,8 @@ TEST(KeyDecoder, ByteAfterTheTimeoutIsAKeyOfItsOwn)
     KeyDecoder decoder;
     Keys keys;
     decoder.feed(0x1b, START_MS, keys);
+    // The host found nothing waiting once the Esc's time was up.
+    decoder.expire(START_MS + ESCAPE_TIMEOUT_MS + 10, keys);
     decoder.feed('a', START_MS + ESCAPE_TIMEOUT_MS + 10, keys);
     EXPECT_EQ(keys, (Keys{27, 'a'}));
 

@@ -30,15 +30,15 @@ struct Adapter {
     }
     void set(int row, int column, uint8_t character, uint8_t attribute)
     {
-        memory[(row * FRAME_COLUMNS + column) * 2] = character;
-        memory[(row * FRAME_COLUMNS + column) * 2 + 1] = attribute;
+        memory[(row * SCREEN_COLUMNS + column) * 2] = character;
+        memory[(row * SCREEN_COLUMNS + column) * 2 + 1] = attribute;
     }
     // Every row different, every colour used, glyphs from all over the code page.
     void fill_picture()
     {
         uint32_t seed = 12345;
         for (int row = 0; row < PAGE_ROWS_USED; ++row)
-            for (int column = 0; column < FRAME_COLUMNS; ++column) {
+            for (int column = 0; column < SCREEN_COLUMNS; ++column) {
                 seed = seed * 1103515245 + 12345;
                 uint8_t attribute = static_cast<uint8_t>((seed >> 16) & 0x7F);
                 set(row, column, static_cast<uint8_t>(row * 7 + column * 13 + (seed >> 24)),
@@ -110,7 +110,7 @@ TEST(Render, ReplayedFramesShowWhatTheCrtShows)
         };
         for (Step step : {Step{1, 0}, Step{4, 0}, Step{2, 0}, Step{40, 0}, Step{40, 9}, Step{41, 0},
                           Step{0, 0}}) {
-            adapter.display.display_start = static_cast<uint16_t>(step.start_row * FRAME_COLUMNS);
+            adapter.display.display_start = static_cast<uint16_t>(step.start_row * SCREEN_COLUMNS);
             adapter.display.preset_row_scan = static_cast<uint8_t>(step.scan);
             adapter.set(45, 3, 'Z', 0x1E);
             Frame next = adapter.frame();
@@ -160,7 +160,7 @@ TEST(Render, ScrollByWholeRowsUsesTheTerminalsScrolling)
     Frame top = adapter.frame();
     std::string full = render_frame(nullptr, top, ColourDepth::truecolor);
 
-    adapter.display.display_start = FRAME_COLUMNS;
+    adapter.display.display_start = SCREEN_COLUMNS;
     Frame down_one = adapter.frame();
     std::string bytes = render_frame(&top, down_one, ColourDepth::truecolor);
     const std::string scroll_up = "\x1b[1;25r\x1b[H\x1b[1M\x1b[r";
@@ -182,7 +182,7 @@ TEST(Render, JumpFurtherThanAScreenRedrawsWithoutScrolling)
     Adapter adapter;
     adapter.fill_picture();
     Frame top = adapter.frame();
-    adapter.display.display_start = 30 * FRAME_COLUMNS;
+    adapter.display.display_start = 30 * SCREEN_COLUMNS;
     std::string bytes = render_frame(&top, adapter.frame(), ColourDepth::ansi16);
     EXPECT_EQ(bytes.find("\x1b[1;25r"), std::string::npos);
 }
@@ -198,12 +198,12 @@ TEST(Render, PresetRowScanShowsTheNearestWholeRow)
         adapter.display.rows = c.rows;
         adapter.display.cell_height = c.cell_height;
         adapter.display.preset_row_scan = static_cast<uint8_t>(c.scan);
-        adapter.display.display_start = 10 * FRAME_COLUMNS;
+        adapter.display.display_start = 10 * SCREEN_COLUMNS;
         adapter.set(10 + c.top_row, 0, 'T', 0x07);
         Screen screen = adapter.screen();
         EXPECT_EQ(screen.rows, c.rows);
         EXPECT_EQ(screen.at(0, 0).character, 'T') << c.rows << " rows, scan " << c.scan;
-        EXPECT_EQ(screen.top, (10 + c.top_row) * FRAME_COLUMNS);
+        EXPECT_EQ(screen.display_start, (10 + c.top_row) * SCREEN_COLUMNS);
     }
 }
 
@@ -218,7 +218,7 @@ TEST(Render, SmallTerminalShowsWhatFitsAndNeverLeavesIt)
     EXPECT_EQ(first.rows, 20);
     EXPECT_EQ(first.columns, 60);
     model.apply(render_frame(nullptr, first, ColourDepth::ansi16));
-    adapter.display.display_start = 3 * FRAME_COLUMNS;
+    adapter.display.display_start = 3 * SCREEN_COLUMNS;
     Frame scrolled = adapter.frame(20, 60);
     std::string bytes = render_frame(&first, scrolled, ColourDepth::ansi16);
     EXPECT_NE(bytes.find("\x1b[1;20r"), std::string::npos) << "the scroll region is the part shown";
@@ -299,6 +299,31 @@ TEST(Render, BlinkingCellsHideTheirCharacterInTheOffPhase)
     spaces.set(0, 0, ' ', 0x9E);  // blinks, but nothing changes on screen
     spaces.set(0, 1, 'x', 0x07);
     EXPECT_FALSE(shows_blinking(spaces.screen(), 25, 80));
+}
+
+TEST(Render, WithBlinkDisabledBit7IsABrightBackgroundInEveryDepth)
+{
+    Adapter adapter;
+    adapter.display.blink_enabled = false;
+    adapter.set(0, 0, 'B', 0x9E);  // yellow on bright blue
+    adapter.set(0, 1, ' ', 0x80);  // a dark grey space: not blank
+    Screen screen = adapter.screen();
+    for (bool phase : {true, false})
+        EXPECT_EQ(compose_frame(screen, phase, 25, 80).at(0, 0), (TerminalCell{'B', 14, 9}));
+    EXPECT_FALSE(shows_blinking(screen, 25, 80)) << "no timer while nothing blinks";
+    EXPECT_NE(render_lasting_rows(screen, ColourDepth::truecolor, 80).find("48;2;85;85;85"),
+              std::string::npos);
+
+    struct {
+        ColourDepth depth;
+        const char* pen;
+    } cases[] = {{ColourDepth::truecolor, "38;2;255;255;85;48;2;85;85;255"},
+                 {ColourDepth::palette256, "38;5;227;48;5;63"},
+                 {ColourDepth::ansi16, "93;104"}};
+    for (const auto& c : cases) {
+        std::string bytes = render_frame(nullptr, compose_frame(screen, true, 25, 80), c.depth);
+        EXPECT_NE(bytes.find(c.pen), std::string::npos) << static_cast<int>(c.depth);
+    }
 }
 
 TEST(Render, CursorShownAtTheConsoleCursorOnlyWhenItHasAShape)

@@ -12,10 +12,10 @@ Screen screen_at(int top_row, int rows = 25)
 {
     Screen screen;
     screen.rows = rows;
-    screen.top = top_row * FRAME_COLUMNS;
-    screen.cells.resize(static_cast<size_t>(rows) * FRAME_COLUMNS);
+    screen.display_start = top_row * SCREEN_COLUMNS;
+    screen.cells.resize(static_cast<size_t>(rows) * SCREEN_COLUMNS);
     for (int row = 0; row < rows; ++row)
-        screen.cells[static_cast<size_t>(row) * FRAME_COLUMNS].character =
+        screen.cells[static_cast<size_t>(row) * SCREEN_COLUMNS].character =
             static_cast<uint8_t>('A' + row % 26);
     return screen;
 }
@@ -56,7 +56,7 @@ TEST(ScreenWindow, TheFrameStartsAtTheFirstRowShownWithTheCursorMovedAlong)
     ASSERT_EQ(frame.rows, 24);
     EXPECT_EQ(frame.at(0, 0).character, 'B');
     EXPECT_EQ(frame.at(23, 0).character, 'Y');
-    EXPECT_EQ(frame.top, FRAME_COLUMNS) << "a change of window scrolls like a move";
+    EXPECT_EQ(frame.display_start, SCREEN_COLUMNS) << "a change of window scrolls like a move";
     EXPECT_TRUE(frame.cursor_visible);
     EXPECT_EQ(frame.cursor_row, 23);
     screen.cursor_row = 0;

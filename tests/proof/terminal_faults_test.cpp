@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/scratch_folder.h"
@@ -124,7 +125,6 @@ protected:
     void prepare(const waiting_place& place, const std::string& picture) const
     {
         std::filesystem::remove(folder_.path() + "/bc3.cfg");
-        std::filesystem::remove(folder_.path() + "/new.ans");
         folder_.write("picture.ans", picture);
         if (!place.settings.empty()) folder_.write("bc3.cfg", place.settings);
     }
@@ -159,14 +159,6 @@ std::vector<waiting_place> waiting_places()
          {"Enter", "n"},
          "picture.ans"},
         {"first-run menu", "picture.ans", "", "VGA Type", "[50]", {"2"}, {"3", "q", "Escape"}},
-        {"dialogue for a new picture",
-         "-A new.ans",
-         GOOD_WALK_SETTINGS,
-         "Enter author of ansi:",
-         "Enter a description:",
-         {"A", "n", "n", "Enter", "2"},
-         {"Enter", "n"},
-         "new.ans"},
     };
 }
 
@@ -253,6 +245,35 @@ TEST_F(TerminalFaults, StopAndContinueInEveryPlace)
                                                           '\0');
         }
     }
+}
+
+// ---- Keys.
+
+// Down held while the picture glides: the terminal's reads end in the middle
+// of a sequence, and the rest is read only once the row has moved, long after
+// the Esc that began it. That Esc is no key of its own: the picture moves two
+// rows, and the walk goes on to the second file.
+TEST_F(TerminalFaults, HeldDownSplitAcrossReadsNeverQuits)
+{
+    constexpr int SLOWEST_PRESSES = 44;  // 750 ms a row
+    folder_.write("a.ans", labelled_rows(PICTURE_ROWS));
+    folder_.write("b.ans", "second file\r\n");
+    folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
+    TmuxPane pane(program_then_report(folder_, "a.ans b.ans"));
+    ASSERT_TRUE(pane.wait_for_text("row 24 of the picture")) << pane.text();
+    pane.keys(std::vector<std::string>(SLOWEST_PRESSES, "+"));
+    pane.send_bytes("\x1b[B\x1b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pane.send_bytes("[B");
+    ASSERT_TRUE(pane.wait_for([&] { return row_label(pane.rows().front()) == 2; }))
+        << pane.text() << report("status");
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_for_text("second file")) << pane.text();
+    pane.keys({"Escape"});
+    ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+    EXPECT_EQ(status(), "STATUS=0\n");
+    expect_terminal_given_back(pane);
+    expect_silence();
 }
 
 // ---- Terminal sizes.
@@ -361,7 +382,7 @@ TEST_F(TerminalFaults, AdderRefusesWhatItCannotAppendTo)
         std::filesystem::perms::all & ~std::filesystem::perms::owner_write &
             ~std::filesystem::perms::group_write & ~std::filesystem::perms::others_write);
     for (const char* name : {"missing-folder/picture.ans", "read-only.ans", "fifo.ans",
-                             "folder.ans", "locked/new.ans"}) {
+                             "folder.ans", "locked/new.ans", "missing.ans"}) {
         SCOPED_TRACE(name);
         TmuxPane pane(
             program_then_report(folder_, std::string("-A ") + name, as_unprivileged_user()));
@@ -373,6 +394,7 @@ TEST_F(TerminalFaults, AdderRefusesWhatItCannotAppendTo)
                   (std::vector<std::string>{"bc3.cfg", "fifo.ans", "folder.ans", "locked",
                                             "read-only.ans"}));
         EXPECT_FALSE(folder_.exists("locked/new.ans"));
+        EXPECT_FALSE(folder_.exists("missing.ans"));
     }
 }
 
@@ -456,7 +478,12 @@ TEST_F(TerminalFaults, EscapeSequencesOfAPictureAndANameStayInert)
             ++found;
         return found;
     };
-    EXPECT_EQ(count("\x1b]"), 0u) << "an operating system command";
+    // The program's own title, once, saved and put back: the name's glyphs
+    // without its control bytes.
+    EXPECT_EQ(count("\x1b]2;]2;owned\xc2\xa0\xe2\x96\xa0.ans\x1b\\"), 1u);
+    EXPECT_EQ(count("\x1b]"), 1u) << "an operating system command besides the title";
+    EXPECT_EQ(count("\x1b[22;2t"), 1u);
+    EXPECT_EQ(count("\x1b[23;2t"), 1u);
     EXPECT_EQ(count("\x1bP"), 0u) << "a device control string";
     EXPECT_EQ(count("\x1b"
                     "c"),

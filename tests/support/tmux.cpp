@@ -115,6 +115,17 @@ void TmuxPane::type(const std::string& text) const
     command_output(tmux() + " send-keys -l " + shell_quoted(text));
 }
 
+void TmuxPane::send_bytes(const std::string& bytes) const
+{
+    std::string hex;
+    for (char byte : bytes) {
+        char pair[4];
+        std::snprintf(pair, sizeof pair, " %02x", static_cast<unsigned char>(byte));
+        hex += pair;
+    }
+    command_output(tmux() + " send-keys -H" + hex);
+}
+
 void TmuxPane::resize(int columns, int rows) const
 {
     command_output(tmux() + " resize-window -x " + std::to_string(columns) + " -y " +

@@ -44,6 +44,9 @@ public:
     void keys_at_once(const std::vector<std::string>& names) const;
     // Characters typed as they stand.
     void type(const std::string& text) const;
+    // Bytes written to the program's terminal as they stand, in one go: how a
+    // terminal sends a key's sequence, or part of one.
+    void send_bytes(const std::string& bytes) const;
     void resize(int columns, int rows) const;
 
     // Polls until the condition holds; false when it never did in time.

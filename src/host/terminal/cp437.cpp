@@ -2,12 +2,13 @@
 
 #include <array>
 
-#include "console/code_page_437.h"
+#include "formats/code_page_437.h"
 
 namespace {
 
 constexpr uint8_t FIRST_PRINTABLE = 0x20;
 constexpr uint8_t LAST_ASCII_PRINTABLE = 0x7E;
+constexpr uint8_t DELETE_BYTE = 0x7F;
 constexpr int FIRST_HIGH_BYTE = 0x80;
 constexpr int BYTE_VALUES = 256;
 constexpr uint8_t EMPTY_GLYPH_LOW = 0x00;
@@ -71,12 +72,10 @@ char continuation(char32_t code_point, unsigned shift)
 
 }  // namespace
 
-char32_t cp437_code_point(uint8_t byte) { return code_page_437_character(byte); }
-
 char32_t cp437_glyph(uint8_t byte)
 {
     if (byte == EMPTY_GLYPH_LOW || byte == EMPTY_GLYPH_HIGH) return U' ';
-    return code_page_437_character(byte);
+    return cp437_code_point(byte);
 }
 
 int cp437_from_unicode(char32_t code_point)
@@ -84,7 +83,7 @@ int cp437_from_unicode(char32_t code_point)
     if (code_point >= FIRST_PRINTABLE && code_point <= LAST_ASCII_PRINTABLE)
         return static_cast<int>(code_point);
     for (int byte = FIRST_HIGH_BYTE; byte < BYTE_VALUES; ++byte)
-        if (code_page_437_character(byte) == code_point) return byte;
+        if (cp437_code_point(byte) == code_point) return byte;
     return -1;
 }
 
@@ -105,6 +104,17 @@ void append_utf8(std::string& out, char32_t code_point)
         out += continuation(code_point, CONTINUATION_BITS);
         out += continuation(code_point, 0);
     }
+}
+
+std::string cp437_text(std::string_view text)
+{
+    std::string utf8;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < FIRST_PRINTABLE || byte == DELETE_BYTE) continue;
+        append_utf8(utf8, cp437_code_point(byte));
+    }
+    return utf8;
 }
 
 std::string printable_text(std::string_view text)

@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "console/host.h"
-
-constexpr int FRAME_COLUMNS = 80;
+#include "console/text_mode.h"
 
 // One cell as text memory holds it.
 struct VgaCell {
@@ -23,14 +22,17 @@ struct VgaCell {
 // picture has moved half a cell or more, the next row is at the top.
 struct Screen {
     int rows = 0;
-    int top = 0;                 // cell offset in text memory of the top-left cell
-    std::vector<VgaCell> cells;  // rows x FRAME_COLUMNS
+    // The display start with the rounding applied: the cell offset in text
+    // memory of the top-left cell.
+    int display_start = 0;
+    std::vector<VgaCell> cells;  // rows x SCREEN_COLUMNS
     bool cursor_visible = false;
     int cursor_row = 0;  // on the screen, from 0; may lie off it
     int cursor_column = 0;
     int console_cursor_row = 1;  // the console's cursor row, from 1
+    bool blink_enabled = true;   // else attribute bit 7 is a bright background
 
-    const VgaCell& at(int row, int column) const { return cells[row * FRAME_COLUMNS + column]; }
+    const VgaCell& at(int row, int column) const { return cells[row * SCREEN_COLUMNS + column]; }
 };
 
 Screen capture_screen(const Display& display);
@@ -52,7 +54,7 @@ struct TerminalCell {
 struct Frame {
     int rows = 0;
     int columns = 0;
-    int top = 0;                      // as Screen::top: tells a scroll by whole rows
+    int display_start = 0;            // as Screen's: tells a scroll by whole rows
     std::vector<TerminalCell> cells;  // rows x columns
     bool cursor_visible = false;
     int cursor_row = 0;
@@ -63,7 +65,8 @@ struct Frame {
 
 // The part of the screen that fits the terminal, at its top-left, from the
 // screen's row `first_row` down. Blinking cells show their character only
-// while `blink_on`.
+// while `blink_on`; with blink disabled on the screen, nothing blinks and
+// attribute bit 7 brightens the background.
 Frame compose_frame(const Screen& screen, bool blink_on, int terminal_rows, int terminal_columns,
                     int first_row = 0);
 
@@ -72,8 +75,9 @@ Frame compose_frame(const Screen& screen, bool blink_on, int terminal_rows, int 
 bool shows_blinking(const Screen& screen, int terminal_rows, int terminal_columns,
                     int first_row = 0);
 
-// The cell as it looks while its blink phase is on (or it does not blink).
-TerminalCell terminal_cell(VgaCell cell, bool blink_on);
+// The cell as it looks in the given blink phase, on a screen where attribute
+// bit 7 blinks (`blink_enabled`) or brightens the background.
+TerminalCell terminal_cell(VgaCell cell, bool blink_on, bool blink_enabled);
 
 // A cell that looks like the blank screen: an empty glyph on black.
-bool is_blank(VgaCell cell);
+bool is_blank(VgaCell cell, bool blink_enabled);

@@ -260,7 +260,6 @@ constexpr char32_t UNICODE_LIMIT = 0x110000;
 
 void KeyDecoder::feed(uint8_t byte, uint64_t now_ms, std::vector<int>& keys)
 {
-    expire(now_ms, keys);
     switch (state_) {
     case State::ground: ground(byte, now_ms, keys); break;
     case State::escape: after_escape(byte, now_ms, keys); break;

@@ -20,13 +20,18 @@ constexpr uint64_t SEQUENCE_TIMEOUT_MS = 500;
 
 class KeyDecoder {
 public:
-    // One byte from the terminal, arriving at `now_ms` on a steady clock. The
-    // key codes it completes are appended to `keys`.
+    // One byte from the terminal, read at `now_ms` on a steady clock. The key
+    // codes it completes are appended to `keys`. However long ago the byte
+    // before it was read, this one continues it: a byte that was already
+    // waiting when the program got round to reading it says nothing about
+    // the pause between the two (a held key piles up while the program is
+    // busy, and a read may end in the middle of a sequence).
     void feed(uint8_t byte, uint64_t now_ms, std::vector<int>& keys);
 
-    // Nothing has come until `now_ms`: a lone Esc that has waited its time is
-    // the Esc key, and an unfinished sequence that has waited its time is
-    // dropped.
+    // Nothing has come until `now_ms` and nothing is waiting to be read: a
+    // lone Esc that has waited its time is the Esc key, and an unfinished
+    // sequence that has waited its time is dropped. Only the caller can tell
+    // that no input is waiting, so only it decides when to call this.
     void expire(uint64_t now_ms, std::vector<int>& keys);
 
     // Milliseconds from `now_ms` until expire() has work to do, or -1 when

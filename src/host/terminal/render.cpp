@@ -80,9 +80,9 @@ int rows_in_place(const Frame& previous, const Frame& next, int shift)
 // scrolling would.
 int scroll_rows(const Frame& previous, const Frame& next)
 {
-    int moved = next.top - previous.top;
-    if (moved == 0 || moved % FRAME_COLUMNS != 0) return 0;
-    int rows = moved / FRAME_COLUMNS;
+    int moved = next.display_start - previous.display_start;
+    if (moved == 0 || moved % SCREEN_COLUMNS != 0) return 0;
+    int rows = moved / SCREEN_COLUMNS;
     if (std::abs(rows) >= next.rows) return 0;
     return rows_in_place(previous, next, rows) > rows_in_place(previous, next, 0) ? rows : 0;
 }
@@ -164,8 +164,8 @@ int lasting_row_count(const Screen& screen)
 {
     int last_filled = 0;
     for (int row = 0; row < screen.rows; ++row)
-        for (int column = 0; column < FRAME_COLUMNS; ++column)
-            if (!is_blank(screen.at(row, column))) last_filled = row + 1;
+        for (int column = 0; column < SCREEN_COLUMNS; ++column)
+            if (!is_blank(screen.at(row, column), screen.blink_enabled)) last_filled = row + 1;
     if (last_filled == 0) return 0;
     return std::min(screen.rows, std::max(last_filled, screen.console_cursor_row));
 }
@@ -174,7 +174,7 @@ int filled_width(const Screen& screen, int row, int columns)
 {
     int width = 0;
     for (int column = 0; column < columns; ++column)
-        if (!is_blank(screen.at(row, column))) width = column + 1;
+        if (!is_blank(screen.at(row, column), screen.blink_enabled)) width = column + 1;
     return width;
 }
 
@@ -212,11 +212,11 @@ std::string render_lasting_rows(const Screen& screen, ColourDepth depth, int ter
 {
     std::string out;
     Painter painter(out, depth);
-    int columns = std::max(0, std::min(FRAME_COLUMNS, terminal_columns));
+    int columns = std::max(0, std::min(SCREEN_COLUMNS, terminal_columns));
     for (int row = 0; row < lasting_row_count(screen); ++row) {
         int width = filled_width(screen, row, columns);
         for (int column = 0; column < width; ++column)
-            painter.put(terminal_cell(screen.at(row, column), true), columns);
+            painter.put(terminal_cell(screen.at(row, column), true, screen.blink_enabled), columns);
         out += RESET_COLOURS;
         out += "\r\n";
         painter.forget_colours();

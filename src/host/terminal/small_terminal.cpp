@@ -12,11 +12,11 @@ void ScreenWindow::follow(const Screen& screen)
     // A new row count is a new screen: it starts from its top.
     if (screen.rows != last_rows_) {
         moved_down_ = false;
-    } else if (screen.top != last_top_) {
-        moved_down_ = screen.top > last_top_;
+    } else if (screen.display_start != last_display_start_) {
+        moved_down_ = screen.display_start > last_display_start_;
     }
     last_rows_ = screen.rows;
-    last_top_ = screen.top;
+    last_display_start_ = screen.display_start;
 }
 
 int ScreenWindow::first_row(int terminal_rows) const
@@ -26,13 +26,13 @@ int ScreenWindow::first_row(int terminal_rows) const
 
 bool terminal_too_small(const Screen& screen, int terminal_rows, int terminal_columns)
 {
-    return terminal_rows < screen.rows || terminal_columns < FRAME_COLUMNS;
+    return terminal_rows < screen.rows || terminal_columns < SCREEN_COLUMNS;
 }
 
 std::string small_terminal_notice(const Screen& screen, int terminal_rows, int terminal_columns)
 {
     return "Terminal " + std::to_string(terminal_columns) + "x" + std::to_string(terminal_rows) +
-           " is smaller than the " + std::to_string(FRAME_COLUMNS) + "x" +
+           " is smaller than the " + std::to_string(SCREEN_COLUMNS) + "x" +
            std::to_string(screen.rows) + " screen";
 }
 

@@ -9,17 +9,15 @@
 #include "console/dos.h"
 #include "console/vga.h"
 #include "formats/author_code.h"
+#include "formats/picture.h"
 #include "program/author/author.h"
 #include "program/config/config.h"
 #include "program/screens/screens.h"
 #include "program/viewer/viewer.h"
 
-uint8_t saved_screen[SAVED_SCREEN_BYTES];
+uint8_t saved_screen[SCREEN_80X25_BYTES];
 int16_t saved_cursor_column = 0;
 int16_t saved_cursor_row = 0;
-uint8_t* file_buffer = nullptr;
-uint16_t scroll_speed = 0;
-uint8_t fifty_line_mode = 0;
 
 namespace {
 
@@ -27,7 +25,7 @@ namespace {
 constexpr int SCREEN_LEFT = 1;
 constexpr int SCREEN_TOP = 1;
 constexpr int SCREEN_RIGHT = SCREEN_COLUMNS;
-constexpr int SCREEN_BOTTOM = 25;
+constexpr int SCREEN_BOTTOM = ROWS_80X25;
 
 // Where the cursor waits below the usage screen's text once the run is over.
 constexpr int USAGE_CURSOR_COLUMN = 1;
@@ -37,8 +35,6 @@ constexpr int USAGE_CURSOR_ROW = 20;
 // retrace for Cheap, milliseconds a scan line for Good.
 constexpr uint16_t CHEAP_SCROLL_SPEED = 1;
 constexpr uint16_t GOOD_SCROLL_SPEED = 6;
-
-constexpr int16_t VIEW_LEFT_WITH_ESC = 1;
 
 constexpr int EXIT_DONE = 0;
 // A walk that could show nothing: no file matched, none that matched could
@@ -71,7 +67,7 @@ bool is_switch(const char* argument, const char* dash_form, const char* slash_fo
            compare_ignoring_case(argument, slash_form) == 0;
 }
 
-void copy_to_screen(const uint8_t* image) { far_copy(text_memory(), image, SCREEN_IMAGE_BYTES); }
+void copy_to_screen(const uint8_t* image) { far_copy(text_memory(), image, SCREEN_80X25_BYTES); }
 
 // How far a walk got: whether any file matched, and whether any was shown.
 struct walk_progress {
@@ -103,7 +99,7 @@ bool walk_matches(const char* specification, walk_progress* progress)
             continue;
         }
         progress->viewed = true;
-        if (view_file(found.path.c_str()) == VIEW_LEFT_WITH_ESC) return true;
+        if (view_file(found.path.c_str()) == VIEW_WALK_ENDED) return true;
     }
     return false;
 }
@@ -113,12 +109,20 @@ bool walk_matches(const char* specification, walk_progress* progress)
 bool walk_standard_input(walk_progress* progress)
 {
     progress->matched = true;
-    if (dos_read_standard_input(file_buffer, FILE_BUFFER_BYTES) < 0) {
+    if (dos_read_standard_input(file_buffer, MAX_PICTURE_BYTES) < 0) {
         add_closing_line("Could not read a picture from standard input.");
         return false;
     }
     progress->viewed = true;
-    return view_file(STANDARD_INPUT_SPECIFICATION) == VIEW_LEFT_WITH_ESC;
+    return view_file(STANDARD_INPUT_SPECIFICATION) == VIEW_WALK_ENDED;
+}
+
+// Asked with a '/' after it, so that a link to a folder counts as the folder
+// it leads to, as the user means it.
+bool names_folder(const char* specification)
+{
+    return dos_get_attributes((std::string(specification) + "/").c_str()) ==
+           DOS_ATTRIBUTE_DIRECTORY;
 }
 
 // A folder stands for every plain file in it, as "folder/*.*" would.
@@ -132,8 +136,7 @@ std::string folder_as_pattern(const char* specification)
 bool walk_specification(const char* specification, walk_progress* progress)
 {
     if (is_standard_input(specification)) return walk_standard_input(progress);
-    int attributes = dos_file_attributes(specification);
-    if (attributes != DOS_NO_SUCH_FILE && (attributes & DOS_ATTRIBUTE_DIRECTORY) != 0)
+    if (names_folder(specification))
         return walk_matches(folder_as_pattern(specification).c_str(), progress);
     return walk_matches(specification, progress);
 }
@@ -193,7 +196,7 @@ int run_command(int argc, char** argv)
     }
     if (is_switch(first, "-A", "/A")) {
         int status = add_author_code(argc > 2 ? argv[2] : "");
-        if (status != EXIT_DONE) add_closing_line(AUTHOR_CODE_FAILED_MESSAGE);
+        if (status != AUTHOR_CODE_ADDED) add_closing_line(AUTHOR_CODE_FAILED_MESSAGE);
         return status;
     }
     return run_file_specification(argc - 1, argv + 1);
@@ -211,7 +214,7 @@ void start_up()
     load_config();
     if (viewer_config.vga_type == VGA_GOOD) scroll_speed = GOOD_SCROLL_SPEED;
     if (viewer_config.vga_type == VGA_CHEAP) scroll_speed = CHEAP_SCROLL_SPEED;
-    file_buffer = far_reserve(FILE_BUFFER_BYTES);
+    file_buffer = far_reserve(MAX_PICTURE_BYTES);
     // Text memory needs no pointer set up here: text_memory() is B800h:0000.
     if (file_buffer == nullptr) {
         standard_output_print("Error:Not enough memory.. %lu bytes free",
@@ -268,10 +271,6 @@ void reset_program_state()
     std::memset(saved_screen, 0, sizeof saved_screen);
     saved_cursor_column = 0;
     saved_cursor_row = 0;
-    // The far heap itself is emptied with the console; only the pointer is ours.
-    file_buffer = nullptr;
-    scroll_speed = 0;
-    fifty_line_mode = 0;
     closing_text.clear();
     reset_config_state();
     reset_viewer_state();

@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "console/vga.h"
 #include "program/config/config.h"
-#include "program/shell/shell.h"
+#include "program/viewer/viewer.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ namespace {
 // lines inside a 16-line character cell.
 constexpr int FIRST_SCAN_LINE = 1;
 constexpr int LAST_SCAN_LINE = 15;
-constexpr int SCAN_LINES_PER_CELL = 16;
+constexpr int SCAN_LINES_PER_CELL = CELL_HEIGHT_80X25;
 constexpr uint8_t ROWS_ALIGNED = 0;
 
 constexpr int16_t PAGE_STEP_ROWS = 10;
@@ -25,7 +25,7 @@ constexpr int16_t PAGE_STEP_CELLS = PAGE_STEP_ROWS * ROW_CELLS;
 // The interpreter counts rows its cursor reached past the page; scrolling
 // beyond the page would show cells that hold no picture and let the panels
 // store outside it, so the bounds never count more rows than the page has.
-int16_t bounded_line_count(int16_t line_count) { return std::min(line_count, PAGE_ROW_LIMIT); }
+int16_t bounded_line_count(int16_t line_count) { return std::min<int16_t>(line_count, PAGE_ROWS); }
 
 int16_t top_row(int16_t top_offset) { return static_cast<int16_t>(top_offset / ROW_CELLS); }
 
@@ -120,7 +120,7 @@ bool smooth_method_known()
 
 void scroll_down(int16_t& top_offset, int16_t line_count)
 {
-    if (top_row(top_offset) + SCREEN_ROWS_FOR_BOUNDS >= bounded_line_count(line_count)) return;
+    if (top_row(top_offset) + ROWS_80X25 >= bounded_line_count(line_count)) return;
     if (!smooth_method_known()) return;
     top_offset = static_cast<int16_t>(top_offset + ROW_CELLS);
     if (viewer_config.vga_type == VGA_CHEAP) cheap_rise();
@@ -139,12 +139,12 @@ void scroll_up(int16_t& top_offset)
 void page_down(int16_t& top_offset, int16_t line_count)
 {
     int16_t rows = bounded_line_count(line_count);
-    if (top_row(top_offset) + SCREEN_ROWS_FOR_BOUNDS + PAGE_STEP_ROWS < rows) {
+    if (top_row(top_offset) + ROWS_80X25 + PAGE_STEP_ROWS < rows) {
         top_offset = static_cast<int16_t>(top_offset + PAGE_STEP_CELLS);
         return;
     }
     // The last screenful, or the top when the picture is shorter than one.
-    top_offset = static_cast<int16_t>(std::max(0, (rows - SCREEN_ROWS_FOR_BOUNDS) * ROW_CELLS));
+    top_offset = static_cast<int16_t>(std::max(0, (rows - ROWS_80X25) * ROW_CELLS));
 }
 
 void page_up(int16_t& top_offset)

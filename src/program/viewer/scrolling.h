@@ -8,13 +8,12 @@
 #include "console/vga.h"
 #include "formats/ansi.h"
 
-// Cells of one page row, and the most rows the page holds.
+// Cells of one page row: the page is laid out as text memory is.
 constexpr int16_t ROW_CELLS = SCREEN_COLUMNS;
-constexpr int16_t PAGE_ROW_LIMIT = PAGE_ROWS;
-// The rows the bounds count as one screen, in 80x50 too.
-constexpr int16_t SCREEN_ROWS_FOR_BOUNDS = 25;
-// The highest display start: the last 25 rows of the page.
-constexpr int16_t HIGHEST_TOP_OFFSET = (PAGE_ROW_LIMIT - SCREEN_ROWS_FOR_BOUNDS) * ROW_CELLS;
+static_assert(PAGE_COLUMNS == SCREEN_COLUMNS && PAGE_ROW_BYTES == ROW_BYTES);
+// The highest display start: the last 25 rows of the page. The bounds count
+// 25 rows as one screen in 80x50 too.
+constexpr int16_t HIGHEST_TOP_OFFSET = (PAGE_ROWS - ROWS_80X25) * ROW_CELLS;
 
 // Cheap: scan lines per retrace; Good: milliseconds per scan line.
 constexpr uint16_t CHEAP_SMALLEST_STEP = 1;

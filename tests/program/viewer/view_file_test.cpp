@@ -72,7 +72,7 @@ TEST_F(ViewFile, SizesOfEmptyFullAndRecordOnlyFiles)
         const char* lines;
     } cases[] = {
         {"", "0....", "0.."},
-        {std::string(FILE_BUFFER_BYTES, 'a'), "64000", "800"},  // wraps far past the page
+        {std::string(MAX_PICTURE_BYTES, 'a'), "64000", "800"},  // wraps far past the page
         {with_author_code("", "A", "B", 0), "0....", "0.."},
     };
     for (const Case& c : cases) {
@@ -116,7 +116,7 @@ TEST_F(ViewFile, LongOrControlCharacterNamesLeaveThePanelWhole)
     }
     view(long_name, {});
     EXPECT_EQ(panel_text(13, 4, 34), long_name.substr(0, 34));
-    for (host_event event : host.events()) EXPECT_NE(event.kind, event_kind::bell);
+    for (HostEvent event : host.events()) EXPECT_NE(event.kind, EventKind::bell);
 }
 
 TEST_F(ViewFile, AUtf8NameIsShownInTheCodePage)

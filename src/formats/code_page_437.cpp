@@ -1,6 +1,9 @@
-#include "console/code_page_437.h"
+// The code-page-437 table: what each byte of a picture looks like.
+#include "formats/code_page_437.h"
 
 #include <array>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -28,6 +31,12 @@ constexpr std::array<char32_t, 256> CODE_PAGE_437 = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A,
     0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+
+}  // namespace
+
+char32_t cp437_code_point(uint8_t byte) { return CODE_PAGE_437[byte]; }
+
+namespace {
 
 constexpr int FIRST_HIGH_BYTE = 0x80;
 constexpr int BYTE_VALUES = 256;
@@ -57,7 +66,8 @@ char code_page_byte(char32_t character)
 {
     if (character < ONE_BYTE_LIMIT) return static_cast<char>(character);
     for (int byte = FIRST_HIGH_BYTE; byte < BYTE_VALUES; ++byte)
-        if (CODE_PAGE_437[byte] == character) return static_cast<char>(byte);
+        if (cp437_code_point(static_cast<uint8_t>(byte)) == character)
+            return static_cast<char>(byte);
     return UNKNOWN;
 }
 
@@ -85,8 +95,6 @@ size_t decode_utf8(std::string_view text, char32_t& character)
 }
 
 }  // namespace
-
-char32_t code_page_437_character(uint8_t byte) { return CODE_PAGE_437[byte]; }
 
 std::string code_page_437_name(std::string_view host_name)
 {

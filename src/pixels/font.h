@@ -1,0 +1,45 @@
+// The VGA's character generator: 256 glyphs of 8 dots a scan line, taken
+// from the IBM fonts Debian packages (never copied into the project: they
+// are rasterised where the program runs).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr int FONT_GLYPHS = 256;
+constexpr int FONT_MAX_HEIGHT = 16;
+constexpr int FONT_HEIGHT_25_ROWS = 16;  // 80x25: 8x16 cells
+constexpr int FONT_HEIGHT_50_ROWS = 8;   // 80x50: 8x8 cells
+
+struct vga_font {
+    int height = FONT_HEIGHT_25_ROWS;                 // scan lines per glyph: 16 or 8
+    uint8_t rows[FONT_GLYPHS][FONT_MAX_HEIGHT] = {};  // one byte a scan line, bit 7 = leftmost dot
+};
+
+// Where a font of `height` scan lines is found, and which Debian package
+// brings it.
+struct vga_font_source {
+    const char* file_name;  // e.g. "Px_IBM_VGA8.ttf"
+    const char* family;     // its fontconfig family
+    const char* package;    // the Debian package to install when it is missing
+};
+// The source for height 16 or 8; nullptr for any other height.
+const vga_font_source* vga_font_source_for(int height);
+
+// The path of the font file: the packages' folder first (a plain stat, so
+// that a short-lived process does not pay for fontconfig's start), then
+// fontconfig. Empty when neither has it.
+std::string find_vga_font_file(const vga_font_source& source);
+
+// Rasterises the VGA font (height 16: Px_IBM_VGA8.ttf from fonts-pc; height 8:
+// Px_IBM_BIOS.ttf from fonts-pc-extra) with FreeType; false + one-line problem
+// naming the package when the font is missing.
+bool load_vga_font(int height, vga_font& font, std::string& problem);
+
+// The same from a given source: its file found as find_vga_font_file finds it.
+bool load_vga_font_from(const vga_font_source& source, int height, vga_font& font,
+                        std::string& problem);
+
+// The same from a given font file, at `height` pixels, each byte 00h-FFh
+// drawn as the glyph of its code-page-437 character.
+bool load_vga_font_file(const std::string& path, int height, vga_font& font, std::string& problem);
