@@ -201,7 +201,7 @@ TEST(VgaTest, BlinkEnableIsModeControlBit3AndAModeSetTurnsItBackOn)
     EXPECT_TRUE(current_display().blink_enabled) << "as the machine starts";
     set_blink_enabled(false);
     std::vector<std::pair<uint16_t, uint8_t>> writes;
-    for (const host_event& e : host.events()) writes.emplace_back(e.port, e.value);
+    for (const HostEvent& e : host.events()) writes.emplace_back(e.port, e.value);
     std::vector<std::pair<uint16_t, uint8_t>> expected = {{0x3C0, 0x30}, {0x3C0, 0x04}};
     EXPECT_EQ(writes, expected) << "index 10h with the screen kept on, then the other bits kept";
     EXPECT_FALSE(current_display().blink_enabled);

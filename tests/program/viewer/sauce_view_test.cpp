@@ -16,21 +16,21 @@ sauce_fields ice(bool on)
 }
 
 // The attribute controller's side of the log: index and data writes to 3C0h.
-std::vector<int> attribute_writes(const std::vector<host_event>& events)
+std::vector<int> attribute_writes(const std::vector<HostEvent>& events)
 {
     std::vector<int> writes;
-    for (const host_event& event : events)
-        if (event.kind == event_kind::port_write && event.port == ATTRIBUTE_PORT)
+    for (const HostEvent& event : events)
+        if (event.kind == EventKind::port_write && event.port == ATTRIBUTE_PORT)
             writes.push_back(event.value);
     return writes;
 }
 
-std::vector<std::string> titles(const std::vector<host_event>& events)
+std::vector<std::string> titles(const std::vector<HostEvent>& events)
 {
     std::vector<std::string> shown;
-    for (const host_event& event : events) {
-        if (event.kind == event_kind::title_shown) shown.push_back(event.text);
-        if (event.kind == event_kind::title_restored) shown.push_back("back");
+    for (const HostEvent& event : events) {
+        if (event.kind == EventKind::title_shown) shown.push_back(event.text);
+        if (event.kind == EventKind::title_restored) shown.push_back("back");
     }
     return shown;
 }
@@ -96,11 +96,11 @@ TEST_F(SauceView, BlinkIsLeftAloneWithoutIceColours)
 
 TEST_F(SauceView, TheBlockOfAFileLongerThanTheBufferIsReadAtItsEnd)
 {
-    std::string picture = "\x1b[5mX" + std::string(FILE_BUFFER_BYTES, ' ');
+    std::string picture = "\x1b[5mX" + std::string(MAX_PICTURE_BYTES, ' ');
     folder.write("LONG.ANS", picture + sauce_block(ice(true)));
     view("LONG.ANS", {});
     EXPECT_FALSE(current_display().blink_enabled);
-    EXPECT_EQ(std::stoul(panel_text(17, 7, 5)), FILE_BUFFER_BYTES);
+    EXPECT_EQ(std::stoul(panel_text(17, 7, 5)), MAX_PICTURE_BYTES);
 }
 
 TEST_F(SauceView, TheTitleIsTheRecordsOrTheFileName)
