@@ -14,6 +14,7 @@ constexpr const char* HELP_TEXT =
     "Usage: brindlecap [FILESPEC | FOLDER | -]...   view every matching picture in turn\n"
     "       brindlecap -C | /C                      the configuration menu\n"
     "       brindlecap -A FILE | /A FILE            add an author code to FILE\n"
+    "       brindlecap --window ...                 the same, in a window of its own\n"
     "       brindlecap --help | -h | --version\n"
     "\n"
     "A FILESPEC may hold the DOS wildcards * and ? in its last part (quote it);\n"

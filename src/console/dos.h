@@ -83,6 +83,13 @@ int buffered_close(buffered_file* file);  // 0, or -1
 // undo a failed append.
 long buffered_length(buffered_file* file);
 int buffered_truncate(buffered_file* file, long length);
+// Takes back what this run appended to a file `former_length` long. An "ab"
+// file is locked against other appenders that lock while it is open, but a
+// writer that does not lock may have added bytes meanwhile: the file is cut
+// back only when all it holds beyond `former_length` is a beginning of
+// `data`, so nothing of another writer's is lost. 0 when the file is as long
+// as it was, -1 when it was left as it is.
+int buffered_take_back(buffered_file* file, long former_length, const void* data, size_t bytes);
 
 // ---- The standard input handle.
 

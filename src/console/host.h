@@ -70,6 +70,10 @@ public:
     {
     }
     virtual void restore_title() {}
+    // Called by the DOS services in the middle of long work, as DOS looks for
+    // Ctrl-Break during its calls: a host acts here on requests from outside
+    // (a signal to end) that must not wait for the next key or frame.
+    virtual void check_break() {}
 
     // Notices for hosts that keep a record of what the program did.
     virtual void port_written(uint16_t /*port*/, uint8_t /*value*/) {}

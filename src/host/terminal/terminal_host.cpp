@@ -145,9 +145,9 @@ void TerminalHost::redraw()
                                window_.first_row(terminal_rows_));
     if (now_us < notice_until_us_)
         overlay_notice(next, small_terminal_notice(screen_, terminal_rows_, terminal_columns_));
-    tty_write(render_frame(shown_known_ ? &shown_ : nullptr, next, depth_));
+    // A frame cut short leaves the terminal showing something unknown.
+    shown_known_ = tty_write(render_frame(shown_known_ ? &shown_ : nullptr, next, depth_));
     shown_ = std::move(next);
-    shown_known_ = true;
 }
 
 void TerminalHost::present(const Display& display)
@@ -309,6 +309,8 @@ void TerminalHost::show_title(std::string_view title, std::string_view author,
 }
 
 void TerminalHost::restore_title() { tty_restore_title(); }
+
+void TerminalHost::check_break() { serve_signals(); }
 
 void TerminalHost::set_farewell(std::string_view text) { farewell_ = printable_text(text); }
 

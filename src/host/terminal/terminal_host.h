@@ -33,6 +33,7 @@ public:
     void show_title(std::string_view title, std::string_view author,
                     std::string_view group) override;
     void restore_title() override;
+    void check_break() override;
     [[noreturn]] void leave(int status) override;
 
     // Lines for standard error once the terminal has been given back at the

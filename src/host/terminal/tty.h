@@ -56,8 +56,14 @@ int tty_signal_descriptor();
 
 TerminalSize tty_size();
 
-// Writes all of `bytes` to the terminal (a vanished terminal is ignored).
-void tty_write(std::string_view bytes);
+// Writes all of `bytes` to the terminal, waiting while it takes none. False
+// when they were not all written: the terminal has gone, or the program is
+// to end and the terminal has stopped reading.
+bool tty_write(std::string_view bytes);
 
-// The same for any descriptor: retries a write cut short or interrupted.
+// The same for any descriptor: retries a write cut short or interrupted,
+// unless the program is to end.
 void write_fully(int descriptor, std::string_view bytes);
+
+// A signal that ends the program has come and waits to be acted on.
+bool tty_ending();

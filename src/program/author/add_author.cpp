@@ -77,18 +77,20 @@ bool can_append(const char* file_name)
 
 // A close that fails after the record was seen on the disk leaves no stream
 // to cut with, so the file is opened again for the cut.
-void cut_back_closed_file(const char* file_name, long former_length)
+void cut_back_closed_file(const char* file_name, long former_length,
+                          const uint8_t record[AUTHOR_RECORD_BYTES])
 {
     buffered_file* file = buffered_open(file_name, "ab");
     if (file == nullptr) return;
-    buffered_truncate(file, former_length);
+    buffered_take_back(file, former_length, record, AUTHOR_RECORD_BYTES);
     buffered_close(file);
 }
 
 // One write for the whole record. A full disk shows only when the stream is
 // flushed, so the length on the disk is asked for before the close: it
-// flushes, and it must have grown by exactly one record. On any failure the
-// file goes back to its former length, or away when this append created it.
+// flushes, and it must have grown by exactly one record. On any failure what
+// this run added comes out again, or the file goes away when this append
+// created it.
 bool append_record(const char* file_name, const uint8_t record[AUTHOR_RECORD_BYTES])
 {
     bool created = false;
@@ -98,13 +100,14 @@ bool append_record(const char* file_name, const uint8_t record[AUTHOR_RECORD_BYT
     bool written = former_length >= 0 &&
                    buffered_write_block(file, record, AUTHOR_RECORD_BYTES) == AUTHOR_RECORD_BYTES &&
                    buffered_length(file) == former_length + static_cast<long>(AUTHOR_RECORD_BYTES);
-    if (!written && former_length >= 0) buffered_truncate(file, former_length);
+    if (!written && former_length >= 0)
+        buffered_take_back(file, former_length, record, AUTHOR_RECORD_BYTES);
     bool closed = buffered_close(file) == 0;
     if (written && closed) return true;
     if (created) {
         dos_delete(file_name);
     } else if (written) {
-        cut_back_closed_file(file_name, former_length);
+        cut_back_closed_file(file_name, former_length, record);
     }
     return false;
 }

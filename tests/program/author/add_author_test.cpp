@@ -2,12 +2,15 @@
 // file, the screen, and how the command ended.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/console.h"
@@ -336,6 +339,101 @@ TEST(AddAuthor, RecordGoesBeforeTheSauceBlock)
         EXPECT_TRUE(read_author_code(data, static_cast<uint16_t>(sauce.block_start)));
         EXPECT_STREQ("Ann", current_author_code.author);
     }
+}
+
+// Another process appends to the picture all through a run of adders,
+// without taking the lock: an adder may then refuse, but every byte the other
+// process wrote stays, and every record in the file is whole.
+TEST(AddAuthor, AnotherWritersBytesSurviveTheAdders)
+{
+    constexpr int ADDERS = 1000;
+    constexpr size_t CHUNK_BYTES = 72;
+    ScratchFolder folder;
+    const std::string path = folder.write("pic.ans", PICTURE);
+    auto chunk = [&](int number) {
+        std::string text = "chunk " + std::to_string(number);
+        return text + std::string(CHUNK_BYTES - text.size(), '.');
+    };
+    int stop[2], count[2];
+    ASSERT_EQ(pipe(stop), 0);
+    ASSERT_EQ(pipe(count), 0);
+    pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        close(stop[1]);
+        close(count[0]);
+        int handle = open(path.c_str(), O_WRONLY | O_APPEND);
+        fcntl(stop[0], F_SETFL, O_NONBLOCK);
+        char ignored;
+        int written = 0;
+        while (read(stop[0], &ignored, 1) != 0) {
+            std::string bytes = chunk(written);
+            if (write(handle, bytes.data(), bytes.size()) != static_cast<ssize_t>(CHUNK_BYTES))
+                _exit(1);
+            ++written;
+        }
+        _exit(write(count[1], &written, sizeof written) == sizeof written ? 0 : 1);
+    }
+    close(stop[0]);
+    close(count[1]);
+    // The adders start once the other writer is under way.
+    constexpr size_t UNDER_WAY = 100 * CHUNK_BYTES;
+    struct stat info;
+    while (stat(path.c_str(), &info) == 0 && static_cast<size_t>(info.st_size) < UNDER_WAY)
+        std::this_thread::yield();
+    int added = 0;
+    for (int run = 0; run < ADDERS; ++run)
+        added += run_adder("pic.ans", answers("Ann", {'5'}, "Dawn", {'y'})).status == 0 ? 1 : 0;
+    close(stop[1]);
+    int chunks = 0;
+    ASSERT_EQ(read(count[0], &chunks, sizeof chunks), static_cast<ssize_t>(sizeof chunks));
+    close(count[0]);
+    int how = 0;
+    waitpid(writer, &how, 0);
+    ASSERT_TRUE(WIFEXITED(how) && WEXITSTATUS(how) == 0);
+
+    // The file: the picture, then the other writer's chunks in order, with
+    // whole records between them.
+    const std::string content = folder.read("pic.ans");
+    const std::string expected_record = record("Ann", 1, "Dawn", 1);
+    ASSERT_EQ(content.compare(0, sizeof PICTURE - 1, PICTURE), 0);
+    size_t at = sizeof PICTURE - 1;
+    int next_chunk = 0, records = 0;
+    while (at < content.size()) {
+        if (content.compare(at, expected_record.size(), expected_record) == 0) {
+            ++records;
+            at += expected_record.size();
+            continue;
+        }
+        ASSERT_EQ(content.substr(at, CHUNK_BYTES), chunk(next_chunk)) << "at byte " << at;
+        ++next_chunk;
+        at += CHUNK_BYTES;
+    }
+    EXPECT_EQ(next_chunk, chunks) << "every chunk the other process wrote is there";
+    EXPECT_GE(records, added);
+    EXPECT_LE(records, ADDERS);
+}
+
+// Two adders at once on the same picture, many times over: they take turns,
+// so each one succeeds and the file holds every record whole.
+TEST(AddAuthor, TwoAddersAtOnceBothSucceed)
+{
+    constexpr int RUNS = 1000;
+    ScratchFolder folder;
+    folder.write("pic.ans", PICTURE);
+    pid_t other = fork();
+    ASSERT_GE(other, 0);
+    int added = 0;
+    for (int run = 0; run < RUNS; ++run)
+        added += run_adder("pic.ans", answers("Ann", {'5'}, "Dawn", {'y'})).status == 0 ? 1 : 0;
+    if (other == 0) _exit(added == RUNS ? 0 : 1);
+    int how = 0;
+    waitpid(other, &how, 0);
+    EXPECT_TRUE(WIFEXITED(how) && WEXITSTATUS(how) == 0) << "an adder of the other process failed";
+    EXPECT_EQ(added, RUNS);
+    std::string expected = PICTURE;
+    for (int run = 0; run < 2 * RUNS; ++run) expected += record("Ann", 1, "Dawn", 1);
+    EXPECT_EQ(folder.read("pic.ans"), expected);
 }
 
 }  // namespace
