@@ -47,7 +47,10 @@ private:
     void update_notice(uint64_t now_us);
     bool blink_on(uint64_t now_us) const;
     int poll_timeout_ms(uint64_t now_us) const;
-    bool wait_for_input(const struct timespec* timeout);
+    // How a wait for input ended: bytes to read, the time up or a signal's
+    // wake-up with none, or an interruption.
+    enum class input_wait { input, quiet, interrupted };
+    input_wait wait_for_input(const struct timespec* timeout);
     void read_terminal(uint64_t now_us, bool program_busy);
     void queue_decoded(uint64_t now_us, bool program_busy);
     void suspend();
