@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands/png_command.h"
 #include "commands/unix_options.h"
 #include "console/console.h"
 #include "console/host.h"
@@ -26,6 +27,7 @@ constexpr unix_option unix_options[] = {
     {"--help", print_help},
     {"-h", print_help},
     {"--version", print_version},
+    {"--png", run_png_command},
 };
 
 // The command the first argument names, or null when it is the program's.

@@ -246,10 +246,31 @@ uint16_t dos_read(int handle, uint8_t* buffer, uint16_t count)
     return static_cast<uint16_t>(total);
 }
 
+long dos_seek(int handle, long offset, int origin)
+{
+    static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (open_handles.count(handle) == 0 || origin < DOS_SEEK_START || origin > DOS_SEEK_END)
+        return -1;
+    off_t place = lseek(handle, offset, whence[origin]);
+    return place < 0 ? -1 : static_cast<long>(place);
+}
+
 void dos_close(int handle)
 {
     if (open_handles.erase(handle) != 0) close(handle);
 }
+
+// ------------------------------------------------------------ names on disk
+
+int dos_get_attributes(const char* path)
+{
+    struct stat info;
+    if (lstat(path, &info) == 0)
+        return S_ISDIR(info.st_mode) ? DOS_ATTRIBUTE_DIRECTORY : DOS_ATTRIBUTE_ARCHIVE;
+    return errno == ENOENT ? DOS_FILE_NOT_FOUND : DOS_FAILED;
+}
+
+int dos_delete(const char* path) { return unlink(path) == 0 ? 0 : DOS_FAILED; }
 
 // ----------------------------------------------------------- buffered files
 
@@ -276,6 +297,7 @@ int flags_for_mode(const std::string& mode)
     if (mode == "wb") return O_WRONLY | O_CREAT | O_TRUNC;
     // Read too, so that a failed append can be checked before it is taken back.
     if (mode == "ab") return O_RDWR | O_CREAT | O_APPEND;
+    if (mode == "r+b") return O_RDWR;
     return -1;
 }
 
@@ -389,10 +411,12 @@ bool commit_in_place(buffered_file* file)
     return false;
 }
 
-// Two appenders that both lock take turns, so each one's look at the length
-// and its write see the file alone. A lock the file system does not offer is
-// done without; a wait cut short by a signal that ends the program fails.
-bool lock_for_appending(int handle)
+// A file opened to be changed in place ("ab", "r+b") is locked while it is
+// open: two writers that both lock take turns, so each one's look at the
+// length and its write see the file alone. A lock the file system does not
+// offer is done without; a wait cut short by a signal that ends the program
+// fails.
+bool lock_for_changing(int handle)
 {
     if (flock(handle, LOCK_EX) == 0) return true;
     return errno != EINTR && errno != EWOULDBLOCK;
@@ -420,12 +444,13 @@ buffered_file* buffered_open(const char* path, const char* mode)
         replacing ? open_for_replacing(path, file) : open_file(path, flags, &file->created);
     if (handle == DOS_INVALID_HANDLE && (flags & O_APPEND) && errno == EACCES)
         handle = open_file(path, (flags & ~O_ACCMODE) | O_WRONLY, &file->created);
-    if (handle != DOS_INVALID_HANDLE && (flags & O_APPEND) && !lock_for_appending(handle)) {
+    bool changing = !replacing && (flags & O_ACCMODE) != O_RDONLY;
+    if (handle != DOS_INVALID_HANDLE && changing && !lock_for_changing(handle)) {
         close(handle);
         handle = DOS_INVALID_HANDLE;
     }
     if (handle != DOS_INVALID_HANDLE) {
-        file->stream = fdopen(handle, replacing ? "wb" : (flags & O_APPEND ? "ab" : "rb"));
+        file->stream = fdopen(handle, mode);
         if (file->stream == nullptr) close(handle);
     } else if (replacing) {
         open_in_place(path, file);
@@ -440,6 +465,16 @@ buffered_file* buffered_open(const char* path, const char* mode)
 }
 
 int buffered_read_byte(buffered_file* file) { return std::fgetc(file->stream); }
+
+size_t buffered_read_block(buffered_file* file, void* data, size_t bytes)
+{
+    return std::fread(data, 1, bytes, file->stream);
+}
+
+int buffered_seek(buffered_file* file, long offset)
+{
+    return std::fseek(file->stream, offset, SEEK_SET) == 0 ? 0 : -1;
+}
 
 int buffered_write_byte(buffered_file* file, uint8_t byte)
 {

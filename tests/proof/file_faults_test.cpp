@@ -172,7 +172,7 @@ outcome run_program(std::vector<std::string> arguments, const std::vector<int>& 
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    headless_outcome ended = host.run(
+    HeadlessOutcome ended = host.run(
         [&] { seen.status = brindlecap_main(static_cast<int>(arguments.size()), argv.data()); });
     if (ended.exited) seen.status = ended.status;
     seen.closing = closing_message();

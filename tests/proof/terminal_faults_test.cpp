@@ -130,7 +130,6 @@ protected:
     void prepare(const waiting_place& place, const std::string& picture) const
     {
         std::filesystem::remove(folder_.path() + "/bc3.cfg");
-        std::filesystem::remove(folder_.path() + "/new.ans");
         folder_.write("picture.ans", picture);
         if (!place.settings.empty()) folder_.write("bc3.cfg", place.settings);
     }
@@ -165,14 +164,6 @@ std::vector<waiting_place> waiting_places()
          {"Enter", "n"},
          "picture.ans"},
         {"first-run menu", "picture.ans", "", "VGA Type", "[50]", {"2"}, {"3", "q", "Escape"}},
-        {"dialogue for a new picture",
-         "-A new.ans",
-         GOOD_WALK_SETTINGS,
-         "Enter author of ansi:",
-         "Enter a description:",
-         {"A", "n", "n", "Enter", "2"},
-         {"Enter", "n"},
-         "new.ans"},
     };
 }
 
@@ -502,7 +493,7 @@ TEST_F(TerminalFaults, AdderRefusesWhatItCannotAppendTo)
         std::filesystem::perms::all & ~std::filesystem::perms::owner_write &
             ~std::filesystem::perms::group_write & ~std::filesystem::perms::others_write);
     for (const char* name : {"missing-folder/picture.ans", "read-only.ans", "fifo.ans",
-                             "folder.ans", "locked/new.ans"}) {
+                             "folder.ans", "locked/new.ans", "missing.ans"}) {
         SCOPED_TRACE(name);
         TmuxPane pane(
             program_then_report(folder_, std::string("-A ") + name, as_unprivileged_user()));
@@ -514,6 +505,7 @@ TEST_F(TerminalFaults, AdderRefusesWhatItCannotAppendTo)
                   (std::vector<std::string>{"bc3.cfg", "fifo.ans", "folder.ans", "locked",
                                             "read-only.ans"}));
         EXPECT_FALSE(folder_.exists("locked/new.ans"));
+        EXPECT_FALSE(folder_.exists("missing.ans"));
     }
 }
 
@@ -597,7 +589,12 @@ TEST_F(TerminalFaults, EscapeSequencesOfAPictureAndANameStayInert)
             ++found;
         return found;
     };
-    EXPECT_EQ(count("\x1b]"), 0u) << "an operating system command";
+    // The program's own title, once, saved and put back: the name's glyphs
+    // without its control bytes.
+    EXPECT_EQ(count("\x1b]2;]2;owned\xc2\xa0\xe2\x96\xa0.ans\x1b\\"), 1u);
+    EXPECT_EQ(count("\x1b]"), 1u) << "an operating system command besides the title";
+    EXPECT_EQ(count("\x1b[22;2t"), 1u);
+    EXPECT_EQ(count("\x1b[23;2t"), 1u);
     EXPECT_EQ(count("\x1bP"), 0u) << "a device control string";
     EXPECT_EQ(count("\x1b"
                     "c"),

@@ -30,15 +30,15 @@ Screen capture_screen(const Display& display)
     Screen screen;
     int shift = rounded_scan_rows(display);
     screen.rows = display.rows;
-    screen.top = display.display_start + shift * SCREEN_COLUMNS;
+    screen.display_start = display.display_start + shift * SCREEN_COLUMNS;
     screen.cells.resize(static_cast<size_t>(screen.rows) * SCREEN_COLUMNS);
     for (int row = 0; row < screen.rows; ++row)
         for (int column = 0; column < SCREEN_COLUMNS; ++column)
             screen.cells[row * SCREEN_COLUMNS + column] = {
                 display.character_at(row + shift, column),
                 display.attribute_at(row + shift, column)};
-    int cursor_offset =
-        (display.cursor_row - 1) * SCREEN_COLUMNS + (display.cursor_column - 1) - screen.top;
+    int cursor_offset = (display.cursor_row - 1) * SCREEN_COLUMNS + (display.cursor_column - 1) -
+                        screen.display_start;
     screen.cursor_visible = display.cursor_shape != 0;
     screen.cursor_row = cursor_offset >= 0 ? cursor_offset / SCREEN_COLUMNS : -1;
     screen.cursor_column = cursor_offset >= 0 ? cursor_offset % SCREEN_COLUMNS : -1;
@@ -67,7 +67,7 @@ Frame compose_frame(const Screen& screen, bool blink_on, int terminal_rows, int 
     Frame frame;
     frame.rows = std::max(0, std::min(screen.rows, terminal_rows));
     frame.columns = std::max(0, std::min(SCREEN_COLUMNS, terminal_columns));
-    frame.top = screen.top;
+    frame.display_start = screen.display_start;
     frame.cells.reserve(static_cast<size_t>(frame.rows) * frame.columns);
     for (int row = 0; row < frame.rows; ++row)
         for (int column = 0; column < frame.columns; ++column)

@@ -22,7 +22,9 @@ struct VgaCell {
 // picture has moved half a cell or more, the next row is at the top.
 struct Screen {
     int rows = 0;
-    int top = 0;                 // cell offset in text memory of the top-left cell
+    // The display start with the rounding applied: the cell offset in text
+    // memory of the top-left cell.
+    int display_start = 0;
     std::vector<VgaCell> cells;  // rows x SCREEN_COLUMNS
     bool cursor_visible = false;
     int cursor_row = 0;  // on the screen, from 0; may lie off it
@@ -52,7 +54,7 @@ struct TerminalCell {
 struct Frame {
     int rows = 0;
     int columns = 0;
-    int top = 0;                      // as Screen::top: tells a scroll by whole rows
+    int display_start = 0;            // as Screen's: tells a scroll by whole rows
     std::vector<TerminalCell> cells;  // rows x columns
     bool cursor_visible = false;
     int cursor_row = 0;

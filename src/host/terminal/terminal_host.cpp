@@ -13,6 +13,7 @@
 #include "console/vga.h"
 #include "host/terminal/cp437.h"
 #include "host/terminal/render.h"
+#include "host/terminal/title.h"
 #include "host/terminal/tty.h"
 
 namespace {
@@ -217,6 +218,15 @@ void TerminalHost::standard_output(std::string_view text)
 void TerminalHost::bell() { tty_write(BELL); }
 
 void TerminalHost::check_break() { serve_signals(); }
+
+void TerminalHost::show_title(std::string_view title, std::string_view author,
+                              std::string_view group)
+{
+    std::string text = picture_title_text(title, author, group);
+    tty_show_title(set_title_sequence(text));
+}
+
+void TerminalHost::restore_title() { tty_restore_title(); }
 
 void TerminalHost::set_farewell(std::string_view text) { farewell_ = printable_text(text); }
 

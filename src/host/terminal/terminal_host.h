@@ -29,6 +29,9 @@ public:
     void standard_output(std::string_view text) override;
     void bell() override;
     void check_break() override;
+    void show_title(std::string_view title, std::string_view author,
+                    std::string_view group) override;
+    void restore_title() override;
     [[noreturn]] void leave(int status) override;
 
     // Lines for standard error once the terminal has been given back at the

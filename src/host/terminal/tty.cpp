@@ -12,6 +12,8 @@
 
 #include <array>
 
+#include "host/terminal/title.h"
+
 namespace {
 
 constexpr const char* TERMINAL_DEVICE = "/dev/tty";
@@ -53,6 +55,10 @@ volatile sig_atomic_t pending_resize = 0;
 volatile sig_atomic_t pending_any = 0;
 struct sigaction fatal_previous[FATAL_SIGNAL_COUNT];
 bool handlers_installed = false;
+// Whether the user's title is on the terminal's title stack, and the
+// sequence that sets ours (empty while none is shown).
+volatile sig_atomic_t title_pushed = 0;
+std::string shown_title;
 
 // After the output so far has gone out; at once when a signal cuts that wait
 // short, since the modes must come back whatever happens.
@@ -66,6 +72,11 @@ void restore_from_handler()
 {
     if (!taken) return;
     taken = 0;
+    if (title_pushed) {
+        title_pushed = 0;
+        ssize_t ignored = write(tty_fd, TITLE_POP_SEQUENCE, sizeof TITLE_POP_SEQUENCE - 1);
+        (void)ignored;
+    }
     ssize_t ignored = write(tty_fd, GIVE_BACK_SEQUENCE, sizeof GIVE_BACK_SEQUENCE - 1);
     (void)ignored;
     restore_modes();
@@ -181,6 +192,24 @@ void tty_take()
     tcsetattr(tty_fd, TCSADRAIN, &raw);
     tty_write(TAKE_SEQUENCE);
     taken = 1;
+    if (!shown_title.empty()) tty_show_title(shown_title);
+}
+
+void tty_show_title(const std::string& set_sequence)
+{
+    shown_title = set_sequence;
+    if (!taken) return;
+    if (!title_pushed) tty_write(TITLE_PUSH_SEQUENCE);
+    title_pushed = 1;
+    tty_write(set_sequence);
+}
+
+void tty_restore_title()
+{
+    shown_title.clear();
+    if (!title_pushed) return;
+    title_pushed = 0;
+    tty_write(TITLE_POP_SEQUENCE);
 }
 
 void tty_give_back()

@@ -35,6 +35,13 @@ void tty_take();
 // Undoes everything tty_take did to the terminal. Safe to call again.
 void tty_give_back();
 
+// Sets the window title with `set_sequence`, saving the user's title on the
+// terminal's title stack first. The user's title comes back with
+// tty_restore_title and on every way out; a stop gives it back too, and
+// taking the terminal again shows ours again.
+void tty_show_title(const std::string& set_sequence);
+void tty_restore_title();
+
 // Gives the terminal back, stops the process as SIGTSTP would, and takes the
 // terminal again once the process is continued.
 void tty_suspend();

@@ -16,6 +16,7 @@
 #include "program/config/config.h"
 #include "program/screens/screens.h"
 #include "program/shell/shell.h"
+#include "program/viewer/viewer.h"
 #include "support/scratch_folder.h"
 #include "support/screen.h"
 
@@ -61,7 +62,7 @@ const std::string CHEAP_25_FRONTEND = bytes({1, 0, 1});
 const std::string CHEAP_25_WALK = bytes({1, 0, 0});
 
 struct run_result {
-    headless_outcome outcome;
+    HeadlessOutcome outcome;
     int status = -1;  // what brindlecap_main returned, when it did
 };
 
@@ -360,10 +361,10 @@ TEST_F(ShellTest, OutOfMemoryIsReportedAndTheWalkSkipped)
     EXPECT_EQ(host->standard_output_text(), "Error:Not enough memory.. 1000 bytes free");
     auto message = std::find_if(
         host->events().begin(), host->events().end(),
-        [](const host_event& event) { return event.kind == event_kind::standard_output; });
+        [](const HostEvent& event) { return event.kind == EventKind::standard_output; });
     ASSERT_NE(message, host->events().end());
     ASSERT_NE(message + 1, host->events().end());
-    EXPECT_EQ((message + 1)->kind, event_kind::key_read) << "one key is read after the message";
+    EXPECT_EQ((message + 1)->kind, EventKind::key_read) << "one key is read after the message";
     EXPECT_EQ(host->waits.size(), 1u) << "nothing is viewed";
     EXPECT_EQ(result.status, 1);
     EXPECT_STREQ(closing_message(), "Not enough memory to view pictures.\n");
