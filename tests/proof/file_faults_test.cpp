@@ -294,6 +294,9 @@ TEST(FileFaults, EachOddPictureIsShownOrSkippedAndLeftAsItWas)
         };
     };
     const std::string hostile_name = "\x1b]2;owned\x07\x01\x7f\xff\xfe.ans";
+    // Control bytes stay as glyphs on the panel; bytes that are not UTF-8 are
+    // letters the code page cannot spell.
+    const std::string hostile_name_shown = "\x1b]2;owned\x07\x01\x7f??.ans";
     const std::vector<picture_case> cases = {
         {"empty", file_of(""), {"*.ans"}, false, 1, "0", "0", NOT_IN_ANSI, 0, ""},
         {"a single 1Ah", file_of("\x1a"), {"*.ans"}, false, 1, "1", "0", NOT_IN_ANSI, 0, ""},
@@ -398,7 +401,7 @@ TEST(FileFaults, EachOddPictureIsShownOrSkippedAndLeftAsItWas)
          NOT_IN_ANSI,
          0,
          "",
-         hostile_name},
+         hostile_name_shown},
     };
     for (const picture_case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -391,8 +391,9 @@ TEST_F(TerminalFaults, EndingSignalsEndTheProgramWhileTheTerminalStalls)
 
 // ---- Terminal sizes.
 
-// A terminal smaller than the screen shows its top-left corner, panels and
-// all, and still gives everything back.
+// A terminal smaller than the screen shows its left part, the top rows
+// first, panels and all, then the lowest rows once the picture has moved
+// down; and it still gives everything back.
 TEST_F(TerminalFaults, FortyByTenShowsTheTopLeftCorner)
 {
     folder_.write("picture.ans", labelled_rows(PICTURE_ROWS));
@@ -405,7 +406,8 @@ TEST_F(TerminalFaults, FortyByTenShowsTheTopLeftCorner)
     pane.keys({"S"});
     ASSERT_TRUE(pane.wait_for_text("Filename [picture.ans")) << pane.text();
     pane.keys({"Escape", "PageDown"});
-    ASSERT_TRUE(pane.wait_for([&] { return row_label(pane.rows().front()) == 10; })) << pane.text();
+    // The display starts at row 10; the terminal shows the screen's rows 15-24.
+    ASSERT_TRUE(pane.wait_for([&] { return row_label(pane.rows().front()) == 25; })) << pane.text();
     pane.keys({"Escape"});
     ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
     EXPECT_EQ(status(), "STATUS=0\n");
