@@ -389,6 +389,26 @@ TEST_F(TerminalFaults, EndingSignalsEndTheProgramWhileTheTerminalStalls)
     }
 }
 
+// ---- Names in the last words.
+
+// Names that would hide or reorder their own text on the terminal (a
+// right-to-left override, a zero-width space, a line separator) are named in
+// the message with those characters escaped.
+TEST_F(TerminalFaults, NamesInMessagesShowHidingCharactersEscaped)
+{
+    folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
+    TmuxPane pane(program_then_report(folder_, shell_quoted("evil\xe2\x80\xae"
+                                                            "sna.exe") +
+                                                   " " +
+                                                   shell_quoted("a\xe2\x80\x8b"
+                                                                "b\xe2\x80\xa8"
+                                                                "c.ans")));
+    ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+    EXPECT_EQ(status(), "STATUS=1\n");
+    EXPECT_EQ(report("stderr"),
+              "No file matches \"evil\\u202Esna.exe\" \"a\\u200Bb\\u2028c.ans\".\n");
+}
+
 // ---- Terminal sizes.
 
 // A terminal smaller than the screen shows its left part, the top rows
