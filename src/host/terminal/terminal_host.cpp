@@ -185,14 +185,13 @@ int TerminalHost::poll_timeout_ms(uint64_t now_us) const
 }
 
 // Waits until the terminal has input or a signal comes, at most `timeout`
-// (null: as long as it takes).
-TerminalHost::input_wait TerminalHost::wait_for_input(const timespec* timeout)
+// (null: as long as it takes). True when the terminal has input.
+bool TerminalHost::wait_for_input(const timespec* timeout)
 {
     std::array<pollfd, 2> watched = {
         {{tty_descriptor(), POLLIN, 0}, {tty_signal_descriptor(), POLLIN, 0}}};
     int ready = ppoll(watched.data(), watched.size(), timeout, nullptr);
-    if (ready < 0) return input_wait::interrupted;
-    return ready > 0 && watched[0].revents != 0 ? input_wait::input : input_wait::quiet;
+    return ready > 0 && watched[0].revents != 0;
 }
 
 void TerminalHost::read_terminal(uint64_t now_us, bool program_busy)
@@ -242,13 +241,13 @@ int TerminalHost::read_key_byte()
         int timeout_ms = poll_timeout_ms(elapsed_microseconds());
         timespec timeout =
             as_timespec(static_cast<uint64_t>(timeout_ms) * MICROSECONDS_PER_MILLISECOND);
-        input_wait waited = wait_for_input(timeout_ms == WAIT_FOREVER ? nullptr : &timeout);
+        bool input = wait_for_input(timeout_ms == WAIT_FOREVER ? nullptr : &timeout);
         uint64_t now_us = elapsed_microseconds();
         // A lone Esc is the Esc key only when nothing follows it: bytes that
         // are waiting continue it however long they waited to be read.
-        if (waited == input_wait::input) {
+        if (input) {
             read_terminal(now_us, false);
-        } else if (waited == input_wait::quiet) {
+        } else {
             decoder_.expire(to_milliseconds(now_us), decoded_);
             queue_decoded(now_us, false);
         }
@@ -274,7 +273,7 @@ void TerminalHost::sleep_until(uint64_t deadline_us)
         uint64_t now_us = elapsed_microseconds();
         if (now_us >= deadline_us) return;
         timespec wait = as_timespec(deadline_us - now_us);
-        if (wait_for_input(&wait) == input_wait::input) read_terminal(elapsed_microseconds(), true);
+        if (wait_for_input(&wait)) read_terminal(elapsed_microseconds(), true);
     }
 }
 
@@ -301,6 +300,8 @@ void TerminalHost::standard_output(std::string_view text)
 
 void TerminalHost::bell() { tty_write(BELL); }
 
+void TerminalHost::check_break() { serve_signals(); }
+
 void TerminalHost::show_title(std::string_view title, std::string_view author,
                               std::string_view group)
 {
@@ -309,8 +310,6 @@ void TerminalHost::show_title(std::string_view title, std::string_view author,
 }
 
 void TerminalHost::restore_title() { tty_restore_title(); }
-
-void TerminalHost::check_break() { serve_signals(); }
 
 void TerminalHost::set_farewell(std::string_view text) { farewell_ = printable_text(text); }
 

@@ -30,10 +30,10 @@ public:
     bool standard_output_is_console() const override;
     void standard_output(std::string_view text) override;
     void bell() override;
+    void check_break() override;
     void show_title(std::string_view title, std::string_view author,
                     std::string_view group) override;
     void restore_title() override;
-    void check_break() override;
     [[noreturn]] void leave(int status) override;
 
     // Lines for standard error once the terminal has been given back at the
@@ -47,10 +47,7 @@ private:
     void update_notice(uint64_t now_us);
     bool blink_on(uint64_t now_us) const;
     int poll_timeout_ms(uint64_t now_us) const;
-    // How a wait for input ended: bytes to read, the time up or a signal's
-    // wake-up with none, or an interruption.
-    enum class input_wait { input, quiet, interrupted };
-    input_wait wait_for_input(const struct timespec* timeout);
+    bool wait_for_input(const struct timespec* timeout);
     void read_terminal(uint64_t now_us, bool program_busy);
     void queue_decoded(uint64_t now_us, bool program_busy);
     void suspend();
