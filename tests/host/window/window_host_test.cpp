@@ -53,7 +53,11 @@ public:
             std::function<void()> step = steps.front();
             steps.pop_front();
             step();
-            wait_for_retrace();  // the events are handled as the frame goes by
+            // The events are handled as frames go by; a late wake-up may
+            // find a frame's time already over, so until none is left.
+            do {
+                wait_for_retrace();
+            } while (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE);
         }
         return WindowHost::read_key_byte();
     }
