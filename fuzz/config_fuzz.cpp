@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     attach_host(&host);
     reset_console();
     reset_program_state();
-    headless_outcome outcome = host.run([] {
+    HeadlessOutcome outcome = host.run([] {
         load_config();
         show_config_values();
         config_menu();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands/png_command.h"
 #include "commands/sibling_program.h"
 #include "commands/unix_options.h"
 #include "commands/window_command.h"
@@ -28,6 +29,7 @@ constexpr unix_option unix_options[] = {
     {"--help", print_help},
     {"-h", print_help},
     {"--version", print_version},
+    {"--png", run_png_command},
     {"--window", run_window_command},
 };
 

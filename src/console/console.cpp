@@ -204,6 +204,13 @@ int compare_ignoring_case(const char* a, const char* b)
     }
 }
 
+void show_picture_title(const char* title, const char* author, const char* group)
+{
+    current_host().show_title(title, author, group);
+}
+
+void restore_title() { current_host().restore_title(); }
+
 void dos_exit(int status)
 {
     present_display();

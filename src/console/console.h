@@ -71,6 +71,11 @@ int upper_case(int character);
 // 0 for strings equal but for the case of ASCII letters.
 int compare_ignoring_case(const char* a, const char* b);
 
+// The title of the picture on show, for the window or terminal that shows the
+// machine, and the user's own title back. Texts in code page 437.
+void show_picture_title(const char* title, const char* author, const char* group);
+void restore_title();
+
 // Ends the program at once with the given status: the host gives the real
 // machine back.
 [[noreturn]] void dos_exit(int status);

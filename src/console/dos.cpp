@@ -5,12 +5,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio_ext.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/host.h"
 
 // ---------------------------------------------------------------- far memory
 
@@ -143,6 +146,7 @@ int find_first(const char* specification, int /*attribute*/, find_result* result
     DIR* folder = opendir(result->directory.empty() ? "." : result->directory.c_str());
     if (folder == nullptr) return FIND_NO_MORE;
     while (const dirent* entry = readdir(folder)) {
+        current_host().check_break();
         // Dot-files are the hidden files of this system.
         if (entry->d_name[0] == '.') continue;
         if (!dos_wildcard_match(pattern.c_str(), entry->d_name)) continue;
@@ -163,22 +167,59 @@ namespace {
 
 std::set<int> open_handles;
 
-// Opened without blocking, so a FIFO or a device cannot hang the program,
-// then switched back to blocking reads and writes. Directories, FIFOs and
-// sockets are refused; character devices pass (a full disk is tested with
-// /dev/full).
-int open_file(const char* path, int flags)
+// A link is followed only when the user running the program made it: one
+// planted by someone else in a folder they may write could send a write of
+// the superuser's anywhere.
+bool is_own_link(const char* path)
+{
+    struct stat entry;
+    return lstat(path, &entry) == 0 && S_ISLNK(entry.st_mode) && entry.st_uid == geteuid();
+}
+
+// The open itself. A file is only ever created where nothing stands (so
+// never through a dangling link), and `created` says whether it was.
+int open_entry(const char* path, int flags, bool* created)
 {
     constexpr mode_t NEW_FILE_MODE = 0666;  // narrowed by the user's umask
-    int handle = open(path, flags | O_NONBLOCK | O_CLOEXEC, NEW_FILE_MODE);
+    int own_flags = flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    *created = false;
+    if (flags & O_CREAT) {
+        int handle = open(path, own_flags | O_EXCL, NEW_FILE_MODE);
+        if (handle >= 0 || errno != EEXIST) {
+            *created = handle >= 0;
+            return handle;
+        }
+    }
+    int handle = open(path, own_flags & ~O_CREAT);
+    if (handle < 0 && errno == ELOOP && is_own_link(path))
+        handle = open(path, (flags & ~O_CREAT) | O_NONBLOCK | O_CLOEXEC);
+    return handle;
+}
+
+// Opened without blocking, so a FIFO or a device cannot hang the program,
+// then switched back to blocking reads and writes. Only plain files are read:
+// a device could keep a read waiting for ever. Directories, FIFOs and sockets
+// are refused; character devices may be written (a full disk is tested with
+// /dev/full).
+int open_file(const char* path, int flags, bool* created)
+{
+    int handle = open_entry(path, flags, created);
     if (handle < 0) return DOS_INVALID_HANDLE;
     struct stat info;
-    if (fstat(handle, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISCHR(info.st_mode))) {
+    bool reading = (flags & O_ACCMODE) == O_RDONLY;
+    if (fstat(handle, &info) != 0 ||
+        !(S_ISREG(info.st_mode) || (S_ISCHR(info.st_mode) && !reading))) {
         close(handle);
         return DOS_INVALID_HANDLE;
     }
     fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
     return handle;
+}
+
+int open_file(const char* path, int flags)
+{
+    bool created = false;
+    return open_file(path, flags, &created);
 }
 
 }  // namespace
@@ -187,6 +228,7 @@ int open_file(const char* path, int flags)
 
 int dos_open_read(const char* path)
 {
+    current_host().check_break();
     int handle = open_file(path, O_RDONLY);
     if (handle != DOS_INVALID_HANDLE) open_handles.insert(handle);
     return handle;
@@ -204,17 +246,45 @@ uint16_t dos_read(int handle, uint8_t* buffer, uint16_t count)
     return static_cast<uint16_t>(total);
 }
 
+long dos_seek(int handle, long offset, int origin)
+{
+    static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (open_handles.count(handle) == 0 || origin < DOS_SEEK_START || origin > DOS_SEEK_END)
+        return -1;
+    off_t place = lseek(handle, offset, whence[origin]);
+    return place < 0 ? -1 : static_cast<long>(place);
+}
+
 void dos_close(int handle)
 {
     if (open_handles.erase(handle) != 0) close(handle);
 }
 
+// ------------------------------------------------------------ names on disk
+
+int dos_get_attributes(const char* path)
+{
+    struct stat info;
+    if (lstat(path, &info) == 0)
+        return S_ISDIR(info.st_mode) ? DOS_ATTRIBUTE_DIRECTORY : DOS_ATTRIBUTE_ARCHIVE;
+    return errno == ENOENT ? DOS_FILE_NOT_FOUND : DOS_FAILED;
+}
+
+int dos_delete(const char* path) { return unlink(path) == 0 ? 0 : DOS_FAILED; }
+
 // ----------------------------------------------------------- buffered files
 
 struct buffered_file {
     FILE* stream = nullptr;
-    std::string target;     // where a "wb" file lands when it is closed
-    std::string temporary;  // what a "wb" file is written to until then
+    std::string path;
+    bool created = false;   // this open made the file
+    std::string target;     // where a replacing "wb" file lands when it is closed
+    std::string temporary;  // what a replacing "wb" file is written to until then
+    // A "wb" file rewritten in place: its handle, and the new content, kept
+    // in memory until the close puts it on the disk whole.
+    int in_place = DOS_INVALID_HANDLE;
+    char* content = nullptr;
+    size_t content_bytes = 0;
 };
 
 namespace {
@@ -225,46 +295,138 @@ int flags_for_mode(const std::string& mode)
 {
     if (mode == "rb") return O_RDONLY;
     if (mode == "wb") return O_WRONLY | O_CREAT | O_TRUNC;
-    if (mode == "ab") return O_WRONLY | O_CREAT | O_APPEND;
+    // Read too, so that a failed append can be checked before it is taken back.
+    if (mode == "ab") return O_RDWR | O_CREAT | O_APPEND;
+    if (mode == "r+b") return O_RDWR;
     return -1;
 }
 
+// Whether writing beside the file and renaming over it does no more than
+// writing in place would: a plain file of this user's own, with no other
+// name. A rename would give anyone else's file to this user and cut a hard
+// link off from the new content.
+bool may_be_replaced(const char* path, const struct stat& existing)
+{
+    return S_ISREG(existing.st_mode) && existing.st_uid == geteuid() &&
+           existing.st_gid == getegid() && existing.st_nlink == 1 &&
+           faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
+}
+
 // A "wb" file is written beside its target and renamed over it on close, so
-// the old file stays whole until the new one is complete. The rename must do
-// no more than writing in place would: a link is written through (the file
-// it names is replaced and the link stays), and a dangling link, a file the
-// user may not write or one that is no plain file is left to the in-place
-// open, which refuses it or writes it as it stands. A replaced file keeps its
-// permission bits.
+// the old file stays whole until the new one is complete. A link of the
+// user's own is written through (the file it names is replaced and the link
+// stays). A replaced file keeps its permission bits. Anything else is left
+// to the in-place rewrite.
 int open_for_replacing(const char* path, buffered_file* file)
 {
     constexpr mode_t PERMISSION_BITS = 07777;
-    constexpr mode_t CONFIG_FILE_MODE = 0644;
-    std::string target = path;
-    struct stat existing;
-    bool exists = stat(path, &existing) == 0;
     struct stat entry;
-    if (!exists && lstat(path, &entry) == 0) return DOS_INVALID_HANDLE;
-    if (exists) {
-        char resolved[PATH_MAX];
-        if (!S_ISREG(existing.st_mode) || faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0 ||
-            realpath(path, resolved) == nullptr) {
-            return DOS_INVALID_HANDLE;
-        }
-        target = resolved;
-    }
-    file->temporary = target + ".XXXXXX";
-    std::vector<char> name(file->temporary.begin(), file->temporary.end());
-    name.push_back('\0');
-    int handle = mkstemp(name.data());
-    if (handle < 0) {
-        file->temporary.clear();
+    struct stat existing;
+    if (lstat(path, &entry) != 0 || (S_ISLNK(entry.st_mode) && !is_own_link(path)) ||
+        stat(path, &existing) != 0 || !may_be_replaced(path, existing)) {
         return DOS_INVALID_HANDLE;
     }
+    char resolved[PATH_MAX];
+    if (realpath(path, resolved) == nullptr) return DOS_INVALID_HANDLE;
+    std::string name_template = std::string(resolved) + ".XXXXXX";
+    std::vector<char> name(name_template.begin(), name_template.end());
+    name.push_back('\0');
+    int handle = mkstemp(name.data());
+    if (handle < 0) return DOS_INVALID_HANDLE;
     file->temporary = name.data();
-    file->target = target;
-    fchmod(handle, exists ? existing.st_mode & PERMISSION_BITS : CONFIG_FILE_MODE);
+    file->target = resolved;
+    fchmod(handle, existing.st_mode & PERMISSION_BITS);
     return handle;
+}
+
+// The rewrite in place, for what may not be replaced and where no file may
+// be made beside it: the file is opened now, so that a refusal comes at once,
+// and written at the close.
+bool open_in_place(const char* path, buffered_file* file)
+{
+    // Read and write, so that the old content can be put back on a failure.
+    int handle = open_file(path, O_RDWR | O_CREAT, &file->created);
+    if (handle == DOS_INVALID_HANDLE && errno == EACCES)
+        handle = open_file(path, O_WRONLY | O_CREAT, &file->created);
+    if (handle == DOS_INVALID_HANDLE) return false;
+    file->stream = open_memstream(&file->content, &file->content_bytes);
+    if (file->stream == nullptr) {
+        close(handle);
+        if (file->created) unlink(path);
+        return false;
+    }
+    file->in_place = handle;
+    return true;
+}
+
+bool write_at(int handle, const char* bytes, size_t count, bool plain_file)
+{
+    size_t done = 0;
+    while (done < count) {
+        ssize_t written = plain_file ? pwrite(handle, bytes + done, count - done, done)
+                                     : write(handle, bytes + done, count - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        done += static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// The whole content of a plain file, when it can be read.
+bool read_whole(int handle, std::string* content)
+{
+    struct stat info;
+    if (fstat(handle, &info) != 0) return false;
+    content->assign(static_cast<size_t>(info.st_size), '\0');
+    size_t done = 0;
+    while (done < content->size()) {
+        ssize_t got = pread(handle, content->data() + done, content->size() - done, done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// Puts the new content over the old, all or nothing: on any failure the old
+// content goes back (or the file away, when this run made it).
+bool commit_in_place(buffered_file* file)
+{
+    struct stat info;
+    bool plain = fstat(file->in_place, &info) == 0 && S_ISREG(info.st_mode);
+    std::string former;
+    bool former_known = plain && read_whole(file->in_place, &former);
+    if (plain && !former_known && !file->created) return false;
+    bool written =
+        write_at(file->in_place, file->content, file->content_bytes, plain) &&
+        (!plain || (ftruncate(file->in_place, static_cast<off_t>(file->content_bytes)) == 0 &&
+                    fsync(file->in_place) == 0));
+    if (written) return true;
+    if (file->created) {
+        unlink(file->path.c_str());
+    } else if (former_known) {
+        write_at(file->in_place, former.data(), former.size(), true);
+        ftruncate(file->in_place, static_cast<off_t>(former.size()));
+    }
+    return false;
+}
+
+// Two appenders that both lock take turns, so each one's look at the length
+// and its write see the file alone. A lock the file system does not offer is
+// done without; a wait cut short by a signal that ends the program fails.
+bool lock_for_appending(int handle)
+{
+    if (flock(handle, LOCK_EX) == 0) return true;
+    return errno != EINTR && errno != EWOULDBLOCK;
+}
+
+void discard(buffered_file* file)
+{
+    if (file->stream != nullptr) std::fclose(file->stream);
+    if (file->in_place != DOS_INVALID_HANDLE) close(file->in_place);
+    std::free(file->content);
+    if (!file->temporary.empty()) unlink(file->temporary.c_str());
+    delete file;
 }
 
 }  // namespace
@@ -274,18 +436,27 @@ buffered_file* buffered_open(const char* path, const char* mode)
     int flags = flags_for_mode(mode);
     if (flags < 0 || path == nullptr || path[0] == '\0') return nullptr;
     auto* file = new buffered_file;
-    int handle = std::string(mode) == "wb" ? open_for_replacing(path, file) : DOS_INVALID_HANDLE;
-    if (handle == DOS_INVALID_HANDLE) handle = open_file(path, flags);
-    if (handle == DOS_INVALID_HANDLE) {
-        delete file;
-        return nullptr;
-    }
-    file->stream =
-        fdopen(handle, std::string(mode) == "rb" ? "rb" : (flags & O_APPEND ? "ab" : "wb"));
-    if (file->stream == nullptr) {
+    file->path = path;
+    bool replacing = std::string(mode) == "wb";
+    int handle =
+        replacing ? open_for_replacing(path, file) : open_file(path, flags, &file->created);
+    if (handle == DOS_INVALID_HANDLE && (flags & O_APPEND) && errno == EACCES)
+        handle = open_file(path, (flags & ~O_ACCMODE) | O_WRONLY, &file->created);
+    // Whoever changes a file in place holds its lock, as an appender does.
+    bool changing = (flags & O_APPEND) != 0 || (flags & O_ACCMODE) == O_RDWR;
+    if (handle != DOS_INVALID_HANDLE && changing && !lock_for_appending(handle)) {
         close(handle);
-        if (!file->temporary.empty()) unlink(file->temporary.c_str());
-        delete file;
+        handle = DOS_INVALID_HANDLE;
+    }
+    if (handle != DOS_INVALID_HANDLE) {
+        file->stream = fdopen(handle, replacing ? "wb" : mode);
+        if (file->stream == nullptr) close(handle);
+    } else if (replacing) {
+        open_in_place(path, file);
+    }
+    if (file->stream == nullptr) {
+        if (file->created) unlink(path);
+        discard(file);
         return nullptr;
     }
     open_files.insert(file);
@@ -293,6 +464,16 @@ buffered_file* buffered_open(const char* path, const char* mode)
 }
 
 int buffered_read_byte(buffered_file* file) { return std::fgetc(file->stream); }
+
+size_t buffered_read_block(buffered_file* file, void* data, size_t bytes)
+{
+    return std::fread(data, 1, bytes, file->stream);
+}
+
+int buffered_seek(buffered_file* file, long offset)
+{
+    return std::fseek(file->stream, offset, SEEK_SET) == 0 ? 0 : -1;
+}
 
 int buffered_write_byte(buffered_file* file, uint8_t byte)
 {
@@ -308,13 +489,19 @@ int buffered_close(buffered_file* file)
 {
     if (open_files.erase(file) == 0) return BUFFERED_EOF;
     bool written = std::fflush(file->stream) == 0 && std::ferror(file->stream) == 0;
+    if (file->in_place != DOS_INVALID_HANDLE) {
+        written = written && commit_in_place(file);
+        discard(file);
+        return written ? 0 : BUFFERED_EOF;
+    }
     if (!file->temporary.empty()) written = written && fsync(fileno(file->stream)) == 0;
     written = std::fclose(file->stream) == 0 && written;
+    file->stream = nullptr;
     if (!file->temporary.empty()) {
         written = written && std::rename(file->temporary.c_str(), file->target.c_str()) == 0;
-        if (!written) unlink(file->temporary.c_str());
+        if (written) file->temporary.clear();
     }
-    delete file;
+    discard(file);
     return written ? 0 : BUFFERED_EOF;
 }
 
@@ -333,6 +520,25 @@ int buffered_truncate(buffered_file* file, long length)
     return ftruncate(fileno(file->stream), length) == 0 ? 0 : -1;
 }
 
+int buffered_take_back(buffered_file* file, long former_length, const void* data, size_t bytes)
+{
+    __fpurge(file->stream);
+    std::clearerr(file->stream);
+    int handle = fileno(file->stream);
+    struct stat info;
+    if (former_length < 0 || fstat(handle, &info) != 0 || info.st_size < former_length)
+        return BUFFERED_EOF;
+    auto added = static_cast<size_t>(info.st_size - former_length);
+    if (added == 0) return 0;
+    if (added > bytes) return BUFFERED_EOF;
+    std::string tail(added, '\0');
+    if (pread(handle, tail.data(), added, former_length) != static_cast<ssize_t>(added) ||
+        std::memcmp(tail.data(), data, added) != 0) {
+        return BUFFERED_EOF;
+    }
+    return ftruncate(handle, former_length) == 0 ? 0 : BUFFERED_EOF;
+}
+
 void reset_dos()
 {
     reset_standard_input();
@@ -340,10 +546,6 @@ void reset_dos()
     heap_capacity = FAR_HEAP_BYTES;
     for (int handle : open_handles) close(handle);
     open_handles.clear();
-    for (buffered_file* file : open_files) {
-        std::fclose(file->stream);
-        if (!file->temporary.empty()) unlink(file->temporary.c_str());
-        delete file;
-    }
+    for (buffered_file* file : open_files) discard(file);
     open_files.clear();
 }

@@ -46,27 +46,52 @@ int dos_open_read(const char* path);  // a handle, or -1
 // (0 on failure).
 uint16_t dos_read(int handle, uint8_t* buffer, uint16_t count);
 void dos_close(int handle);
+// Moves the file pointer (origin: from the start, from where it stands, from
+// the end) and gives its new place, or -1.
+constexpr int DOS_SEEK_START = 0;
+constexpr int DOS_SEEK_CURRENT = 1;
+constexpr int DOS_SEEK_END = 2;
+long dos_seek(int handle, long offset, int origin);
 
-// ---- Buffered files: modes "rb", "wb", "ab".
+// ---- Names on the disk.
+constexpr int DOS_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr int DOS_ATTRIBUTE_ARCHIVE = 0x20;  // a plain file
+constexpr int DOS_FILE_NOT_FOUND = -2;       // DOS error 2, negated
+constexpr int DOS_FAILED = -1;
+
+// Get file attributes: the attribute byte of what stands at the path (a link
+// is looked at, not followed, so a dangling one stands there too),
+// DOS_FILE_NOT_FOUND when nothing does, DOS_FAILED when the disk cannot say.
+int dos_get_attributes(const char* path);
+// Delete file: 0, or DOS_FAILED.
+int dos_delete(const char* path);
+
+// ---- Buffered files: modes "rb", "wb", "ab", and "r+b" (an existing file,
+// read and written in place).
 struct buffered_file;
 constexpr int BUFFERED_EOF = -1;
 
 buffered_file* buffered_open(const char* path, const char* mode);  // null on failure
 int buffered_read_byte(buffered_file* file);                       // -1 at the end
-int buffered_write_byte(buffered_file* file, uint8_t byte);        // the byte, or -1
+size_t buffered_read_block(buffered_file* file, void* data, size_t bytes);
+// Moves to a byte counted from the start: 0, or -1 on failure.
+int buffered_seek(buffered_file* file, long offset);
+int buffered_write_byte(buffered_file* file, uint8_t byte);  // the byte, or -1
 size_t buffered_write_block(buffered_file* file, const void* data, size_t bytes);
 int buffered_close(buffered_file* file);  // 0, or -1
 // Length of the file as it stands on disk, and cutting it back: the means to
 // undo a failed append.
 long buffered_length(buffered_file* file);
 int buffered_truncate(buffered_file* file, long length);
+// Takes back what this run appended to a file `former_length` long. An "ab"
+// file is locked against other appenders that lock while it is open, but a
+// writer that does not lock may have added bytes meanwhile: the file is cut
+// back only when all it holds beyond `former_length` is a beginning of
+// `data`, so nothing of another writer's is lost. 0 when the file is as long
+// as it was, -1 when it was left as it is.
+int buffered_take_back(buffered_file* file, long former_length, const void* data, size_t bytes);
 
-// ---- File attributes and the standard input handle.
-constexpr int DOS_ATTRIBUTE_DIRECTORY = 0x10;
-constexpr int DOS_NO_SUCH_FILE = -1;
-// The attributes of what `path` names, as DOS's "get file attributes" gives
-// them (only the directory bit is set here), or -1 when nothing is there.
-int dos_file_attributes(const char* path);
+// ---- The standard input handle.
 
 // Standard input as one file: read to its end the first time, its first
 // `count` bytes kept and the rest passed over, so that a writer into a pipe

@@ -1,6 +1,5 @@
 // The DOS services that ask what a name is, and standard input read as a
 // file.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,13 +36,6 @@ bool read_to_end(int descriptor, std::vector<uint8_t>& kept, size_t limit)
 }
 
 }  // namespace
-
-int dos_file_attributes(const char* path)
-{
-    struct stat info;
-    if (stat(path, &info) != 0) return DOS_NO_SUCH_FILE;
-    return S_ISDIR(info.st_mode) ? DOS_ATTRIBUTE_DIRECTORY : 0;
-}
 
 int32_t dos_read_standard_input(uint8_t* buffer, uint16_t count)
 {

@@ -13,7 +13,7 @@ namespace {
 
 adapter_state state;
 
-uint16_t read_start_address()
+uint16_t read_display_start()
 {
     return static_cast<uint16_t>(state.crtc_registers[CRTC_START_ADDRESS_HIGH] << 8 |
                                  state.crtc_registers[CRTC_START_ADDRESS_LOW]);
@@ -127,7 +127,7 @@ Display current_display()
     Display display;
     display.text_memory = state.memory;
     display.text_memory_bytes = TEXT_MEMORY_BYTES;
-    display.display_start = read_start_address();
+    display.display_start = read_display_start();
     display.preset_row_scan = state.crtc_registers[CRTC_PRESET_ROW_SCAN];
     display.rows = state.rows;
     display.cell_height = state.cell_height;
@@ -140,6 +140,6 @@ Display current_display()
 
 void present_display() { current_host().present(current_display()); }
 
-uint16_t crtc_display_start() { return read_start_address(); }
+uint16_t crtc_display_start() { return read_display_start(); }
 uint8_t crtc_preset_row_scan() { return state.crtc_registers[CRTC_PRESET_ROW_SCAN]; }
 bool interrupts_masked() { return state.interrupts_masked; }

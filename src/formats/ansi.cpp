@@ -77,38 +77,26 @@ constexpr int MAX_DIGITS = 5;       // digits past the fifth are read and ignore
 
 constexpr uint8_t START_ATTRIBUTE = 0x07;  // light grey on black, bold and blink off
 
-// What a byte does at the start of a step (right after a carriage return
-// the same, except that a carriage return and 0x1A are glyphs). The loops
-// ask only whether it is a glyph; the rest is told by the byte itself.
-enum byte_class : uint8_t {
-    CLASS_GLYPH,
-    CLASS_BACKSPACE,
-    CLASS_NOTHING,
-    CLASS_LINE_FEED,
-    CLASS_CARRIAGE_RETURN,
-    CLASS_END,
-    CLASS_ESCAPE,
+// Whether a byte is drawn as a glyph at the start of a step (right after a
+// carriage return the same, except that a carriage return and 0x1A are
+// glyphs). The loops ask only this; what any other byte does is told by the
+// byte itself.
+struct glyph_bytes {
+    bool is_glyph[256];
 };
 
-struct byte_classes {
-    byte_class of[256];
-};
-
-constexpr byte_classes make_byte_classes()
+constexpr glyph_bytes make_glyph_bytes()
 {
-    byte_classes t{};
-    for (int b = 0; b < 256; ++b) t.of[b] = CLASS_GLYPH;
-    t.of[BYTE_BACKSPACE] = CLASS_BACKSPACE;
-    t.of[BYTE_TAB] = CLASS_NOTHING;
-    t.of[BYTE_LINE_FEED] = CLASS_LINE_FEED;
-    t.of[BYTE_CARRIAGE_RETURN] = CLASS_CARRIAGE_RETURN;
-    t.of[BYTE_END_OF_PICTURE] = CLASS_END;
-    t.of[BYTE_ESC] = CLASS_ESCAPE;
-    t.of[BYTE_NOTHING] = CLASS_NOTHING;
+    glyph_bytes t{};
+    for (int b = 0; b < 256; ++b) t.is_glyph[b] = true;
+    constexpr uint8_t NOT_GLYPHS[] = {
+        BYTE_BACKSPACE,      BYTE_TAB, BYTE_LINE_FEED, BYTE_CARRIAGE_RETURN,
+        BYTE_END_OF_PICTURE, BYTE_ESC, BYTE_NOTHING};
+    for (uint8_t b : NOT_GLYPHS) t.is_glyph[b] = false;
     return t;
 }
 
-constexpr byte_classes CLASSES = make_byte_classes();
+constexpr glyph_bytes GLYPHS = make_glyph_bytes();
 
 // SGR as attribute arithmetic: attribute = (attribute & keep) | set. Values
 // from 48 up (and the negative ones) do nothing, like the gaps below 48.
@@ -294,7 +282,7 @@ ANSI_INLINE const uint8_t* glyph_run(interpreter& s, const uint8_t* p)
             }
             b = *p;
             // Most runs end at an ESC.
-            if (b <= BYTE_NOTHING && (b == BYTE_ESC || CLASSES.of[b] != CLASS_GLYPH)) {
+            if (b <= BYTE_NOTHING && (b == BYTE_ESC || !GLYPHS.is_glyph[b])) {
                 s.column = static_cast<int32_t>(column);
                 return p;
             }
@@ -345,7 +333,7 @@ ANSI_INLINE const uint8_t* glyph_run(interpreter& s, const uint8_t* p)
     }
 #endif
     // Near the end of the data, or from a column outside 0 to 79.
-    while (p < s.end && CLASSES.of[*p] == CLASS_GLYPH) {
+    while (p < s.end && GLYPHS.is_glyph[*p]) {
         put_glyph<Store>(s, *p);
         ++p;
     }
@@ -689,7 +677,7 @@ ANSI_LOOPS int16_t interpret(const uint8_t* data, uint32_t length, uint8_t* page
             const uint8_t* next = escape_sequence_quick<Store>(s, p);
             p = next != nullptr ? next : escape_sequence<Store>(s, p);
             if (p == nullptr) return static_cast<int16_t>(s.highest_row);
-        } else if (CLASSES.of[b] == CLASS_GLYPH) {
+        } else if (GLYPHS.is_glyph[b]) {
             p = glyph_run<Store, true>(s, p);
         } else if (b == BYTE_CARRIAGE_RETURN && p[1] == BYTE_LINE_FEED) {
             // The usual line end, as one step: the carriage return does
@@ -706,7 +694,7 @@ ANSI_LOOPS int16_t interpret(const uint8_t* data, uint32_t length, uint8_t* page
         const uint8_t b = *p;
         if (b == BYTE_ESC) {
             p = escape_sequence<Store>(s, p);
-        } else if (CLASSES.of[b] == CLASS_GLYPH) {
+        } else if (GLYPHS.is_glyph[b]) {
             p = glyph_run<Store, false>(s, p);
         } else {
             p = control_byte<Store>(s, p);

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-current_author_code_t current_author_code = {};
+author_code_fields current_author_code = {};
 
 bool read_author_code(const uint8_t* data, uint16_t n)
 {
@@ -30,7 +30,7 @@ bool read_author_code(const uint8_t* data, uint16_t n)
     return false;
 }
 
-void reset_author_code_state() { current_author_code = current_author_code_t{}; }
+void reset_author_code_state() { current_author_code = author_code_fields{}; }
 
 void build_author_record(uint8_t record[AUTHOR_RECORD_BYTES], const uint8_t author[30],
                          uint8_t start_mode, const uint8_t description[30], uint8_t ansimation)

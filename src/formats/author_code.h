@@ -30,13 +30,13 @@ inline constexpr char AUTHOR_NOT_IN_ANSI[] = "* Not in Ansi *";
 
 // The current author code, filled again for every picture. Each text is the
 // 30 bytes of its field and a last byte that is always 0. All zero at start.
-struct current_author_code_t {
+struct author_code_fields {
     char author[31];
     char description[31];
     uint8_t start_mode;
     uint8_t ansimation;
 };
-extern current_author_code_t current_author_code;
+extern author_code_fields current_author_code;
 
 // Looks for the record at the end of data[0 .. n) and fills
 // current_author_code. Recognised when n >= 63 and data[n - 63] is 0x1A

@@ -73,7 +73,8 @@ void place_glyph(const FT_GlyphSlot slot, int ascender, int height, uint8_t* row
     }
 }
 
-bool rasterise_glyphs(FT_Face face, int height, vga_font& font, std::string& problem)
+bool rasterise_glyphs(FT_Face face, int height, const glyph_set& wanted, vga_font& font,
+                      std::string& problem)
 {
     if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 ||
         FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(height)) != 0) {
@@ -84,11 +85,13 @@ bool rasterise_glyphs(FT_Face face, int height, vga_font& font, std::string& pro
     font = vga_font{};
     font.height = height;
     for (int byte = 0; byte < FONT_GLYPHS; ++byte) {
+        if (!wanted[byte]) continue;
         FT_UInt index = FT_Get_Char_Index(face, cp437_code_point(static_cast<uint8_t>(byte)));
         // A character the font lacks stays an empty cell, as 00h is.
         if (index == 0) continue;
-        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) !=
-                0 ||
+        if (FT_Load_Glyph(face, index,
+                          FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME |
+                              FT_LOAD_NO_HINTING) != 0 ||
             face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
             problem = "cannot draw the glyph of byte " + std::to_string(byte);
             return false;
@@ -113,7 +116,8 @@ std::string find_vga_font_file(const vga_font_source& source)
     return is_file(path) ? path : ask_fontconfig(source);
 }
 
-bool load_vga_font_file(const std::string& path, int height, vga_font& font, std::string& problem)
+bool load_vga_font_file(const std::string& path, int height, const glyph_set& wanted,
+                        vga_font& font, std::string& problem)
 {
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) {
@@ -123,7 +127,7 @@ bool load_vga_font_file(const std::string& path, int height, vga_font& font, std
     FT_Face face = nullptr;
     bool loaded = FT_New_Face(library, path.c_str(), 0, &face) == 0;
     if (!loaded) problem = "cannot read the font " + path;
-    if (loaded && !rasterise_glyphs(face, height, font, problem)) {
+    if (loaded && !rasterise_glyphs(face, height, wanted, font, problem)) {
         problem = "the font " + path + " " + problem;
         loaded = false;
     }
@@ -132,8 +136,8 @@ bool load_vga_font_file(const std::string& path, int height, vga_font& font, std
     return loaded;
 }
 
-bool load_vga_font_from(const vga_font_source& source, int height, vga_font& font,
-                        std::string& problem)
+bool load_vga_font_from(const vga_font_source& source, int height, const glyph_set& wanted,
+                        vga_font& font, std::string& problem)
 {
     std::string path = find_vga_font_file(source);
     if (path.empty()) {
@@ -141,15 +145,20 @@ bool load_vga_font_from(const vga_font_source& source, int height, vga_font& fon
                   " is missing; install the package " + source.package;
         return false;
     }
-    return load_vga_font_file(path, height, font, problem);
+    return load_vga_font_file(path, height, wanted, font, problem);
 }
 
-bool load_vga_font(int height, vga_font& font, std::string& problem)
+bool load_vga_font_glyphs(int height, const glyph_set& wanted, vga_font& font, std::string& problem)
 {
     const vga_font_source* source = vga_font_source_for(height);
     if (source == nullptr) {
         problem = "no VGA font has " + std::to_string(height) + " scan lines a glyph";
         return false;
     }
-    return load_vga_font_from(*source, height, font, problem);
+    return load_vga_font_from(*source, height, wanted, font, problem);
+}
+
+bool load_vga_font(int height, vga_font& font, std::string& problem)
+{
+    return load_vga_font_glyphs(height, ALL_GLYPHS, font, problem);
 }

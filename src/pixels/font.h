@@ -3,6 +3,7 @@
 // are rasterised where the program runs).
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 
@@ -36,10 +37,21 @@ std::string find_vga_font_file(const vga_font_source& source);
 // naming the package when the font is missing.
 bool load_vga_font(int height, vga_font& font, std::string& problem);
 
+// Characters whose glyphs are wanted.
+using glyph_set = std::bitset<FONT_GLYPHS>;
+const glyph_set ALL_GLYPHS = glyph_set().set();
+
+// As load_vga_font, but only the glyphs in `wanted`; the others are left
+// empty. A picture uses a few dozen characters, and for a single small
+// picture rasterising all 256 would be most of the work.
+bool load_vga_font_glyphs(int height, const glyph_set& wanted, vga_font& font,
+                          std::string& problem);
+
 // The same from a given source: its file found as find_vga_font_file finds it.
-bool load_vga_font_from(const vga_font_source& source, int height, vga_font& font,
-                        std::string& problem);
+bool load_vga_font_from(const vga_font_source& source, int height, const glyph_set& wanted,
+                        vga_font& font, std::string& problem);
 
 // The same from a given font file, at `height` pixels, each byte 00h-FFh
 // drawn as the glyph of its code-page-437 character.
-bool load_vga_font_file(const std::string& path, int height, vga_font& font, std::string& problem);
+bool load_vga_font_file(const std::string& path, int height, const glyph_set& wanted,
+                        vga_font& font, std::string& problem);

@@ -49,7 +49,7 @@ TEST_F(ConsoleTest, ControlBytesMoveTheCursorWithoutDrawing)
         EXPECT_EQ(cursor_column(), c.column) << c.text;
         EXPECT_EQ(cursor_row(), c.row) << c.text;
         EXPECT_EQ(screen_character(5, 5), 0) << "nothing drawn for " << c.text;
-        bool rang = !host.events().empty() && host.events().back().kind == event_kind::bell;
+        bool rang = !host.events().empty() && host.events().back().kind == EventKind::bell;
         EXPECT_EQ(rang, c.bell) << c.text;
     }
 }
@@ -154,7 +154,7 @@ TEST(VgaTest, DisplayStartWritesLowThenHigh)
     reset_console();
     set_display_start(0x1234);
     std::vector<std::pair<uint16_t, uint8_t>> writes;
-    for (const host_event& e : host.events()) writes.emplace_back(e.port, e.value);
+    for (const HostEvent& e : host.events()) writes.emplace_back(e.port, e.value);
     std::vector<std::pair<uint16_t, uint8_t>> expected = {
         {0x3D4, 0x0D}, {0x3D5, 0x34}, {0x3D4, 0x0C}, {0x3D5, 0x12}};
     EXPECT_EQ(writes, expected);
@@ -201,7 +201,7 @@ TEST(VgaTest, BlinkEnableIsModeControlBit3AndAModeSetTurnsItBackOn)
     EXPECT_TRUE(current_display().blink_enabled) << "as the machine starts";
     set_blink_enabled(false);
     std::vector<std::pair<uint16_t, uint8_t>> writes;
-    for (const host_event& e : host.events()) writes.emplace_back(e.port, e.value);
+    for (const HostEvent& e : host.events()) writes.emplace_back(e.port, e.value);
     std::vector<std::pair<uint16_t, uint8_t>> expected = {{0x3C0, 0x30}, {0x3C0, 0x04}};
     EXPECT_EQ(writes, expected) << "index 10h with the screen kept on, then the other bits kept";
     EXPECT_FALSE(current_display().blink_enabled);
@@ -233,10 +233,10 @@ TEST(VgaTest, AttributePortAlternatesIndexAndDataUntilTheStatusPortIsRead)
 TEST(HeadlessHostTest, ExitAndTheEndOfTheScriptEndTheRun)
 {
     HeadlessHost host({'x'});
-    headless_outcome exited = host.run([] { dos_exit(3); });
+    HeadlessOutcome exited = host.run([] { dos_exit(3); });
     EXPECT_TRUE(exited.exited);
     EXPECT_EQ(exited.status, 3);
-    headless_outcome ran_out = host.run([] {
+    HeadlessOutcome ran_out = host.run([] {
         read_key();
         read_key();
     });

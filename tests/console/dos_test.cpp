@@ -157,6 +157,27 @@ TEST_F(DosTest, AFullDiskFailsTheCloseAndTruncateUndoesAnAppend)
     EXPECT_EQ(folder.read("pic"), "art");
 }
 
+TEST_F(DosTest, AttributesTellWhatStandsAtANameAndDeleteTakesAFileAway)
+{
+    folder.write("pic", "art");
+    ASSERT_EQ(mkdir("folder", 0755), 0);
+    ASSERT_EQ(symlink("nowhere", "dangling"), 0);
+    struct Case {
+        const char* name;
+        int attributes;
+    } cases[] = {
+        {"pic", DOS_ATTRIBUTE_ARCHIVE},      {"folder", DOS_ATTRIBUTE_DIRECTORY},
+        {"dangling", DOS_ATTRIBUTE_ARCHIVE}, {"missing", DOS_FILE_NOT_FOUND},
+        {"pic/inside", DOS_FAILED},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos_get_attributes(c.name), c.attributes) << c.name;
+
+    EXPECT_EQ(dos_delete("pic"), 0);
+    EXPECT_FALSE(folder.exists("pic"));
+    EXPECT_EQ(dos_delete("pic"), DOS_FAILED);
+    EXPECT_EQ(dos_delete("folder"), DOS_FAILED);
+}
+
 TEST_F(DosTest, FarHeapHasAFixedSize)
 {
     uint32_t free_at_start = far_free_bytes();

@@ -135,7 +135,7 @@ TEST_F(ansi_author_code, build_author_record_puts_fields_in_order)
 
 TEST_F(ansi_author_code, starts_all_zero_and_reset_puts_it_back)
 {
-    const current_author_code_t zero{};
+    const author_code_fields zero{};
     EXPECT_EQ(std::memcmp(&current_author_code, &zero, sizeof zero), 0);
     ASSERT_TRUE(read(PICTURE + record("Jane", 1, "Sunset", 1)));
     reset_author_code_state();

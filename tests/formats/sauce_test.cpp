@@ -4,78 +4,38 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/sauce_block.h"
+
 namespace {
 
-using bytes = std::vector<uint8_t>;
+const std::string PICTURE = "\x1b[31mhi\r\n";
+constexpr size_t RECORD = SAUCE_RECORD_BYTES;
+constexpr size_t LINE = SAUCE_COMMENT_LINE_BYTES;
 
-void put_text(bytes& record, size_t offset, size_t field_bytes, const std::string& text,
-              char padding = ' ')
+// Read from an exact-size copy, so that a read past the end shows under ASan.
+sauce_record read_whole(const std::string& file)
 {
-    for (size_t i = 0; i < field_bytes; ++i)
-        record[offset + i] = static_cast<uint8_t>(i < text.size() ? text[i] : padding);
-}
-
-struct record_fields {
-    std::string version = "00";
-    uint8_t data_type = SAUCE_DATA_TYPE_CHARACTER;
-    uint8_t comment_count = 0;
-    uint8_t flags = 0;
-};
-
-bytes make_record(const record_fields& fields)
-{
-    bytes record(SAUCE_RECORD_BYTES, 0);
-    put_text(record, SAUCE_ID_OFFSET, SAUCE_ID_BYTES, "SAUCE");
-    put_text(record, SAUCE_VERSION_OFFSET, SAUCE_VERSION_BYTES, fields.version);
-    put_text(record, SAUCE_TITLE_OFFSET, SAUCE_TITLE_BYTES, "Dawn \x84ver the bay");
-    put_text(record, SAUCE_AUTHOR_OFFSET, SAUCE_AUTHOR_BYTES, "Ann", '\0');
-    put_text(record, SAUCE_GROUP_OFFSET, SAUCE_GROUP_BYTES, std::string("Crew\0junk", 9));
-    put_text(record, SAUCE_DATE_OFFSET, SAUCE_DATE_BYTES, "19960412");
-    const uint8_t numbers[] = {
-        0x34, 0x12, 0, 0, fields.data_type,     1,           80, 0, 0x2C, 0x01,
-        0,    0,    0, 0, fields.comment_count, fields.flags};
-    std::copy(std::begin(numbers), std::end(numbers), record.begin() + SAUCE_FILE_SIZE_OFFSET);
-    put_text(record, SAUCE_FONT_NAME_OFFSET, SAUCE_FONT_NAME_BYTES, "IBM VGA", '\0');
-    return record;
-}
-
-bytes comment_block(const std::vector<std::string>& lines)
-{
-    bytes block = {'C', 'O', 'M', 'N', 'T'};
-    for (const std::string& line : lines) {
-        bytes padded(SAUCE_COMMENT_LINE_BYTES, 0);
-        put_text(padded, 0, SAUCE_COMMENT_LINE_BYTES, line);
-        block.insert(block.end(), padded.begin(), padded.end());
-    }
-    return block;
-}
-
-bytes operator+(bytes a, const bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-const bytes PICTURE = {'\x1b', '[', '3', '1', 'm', 'h', 'i', '\r', '\n'};
-const bytes END_OF_FILE = {SAUCE_END_OF_FILE};
-
-sauce_record read_whole(const bytes& file)
-{
-    return read_sauce(file.data(), file.size(), file.size());
+    std::vector<uint8_t> exact(file.begin(), file.end());
+    return read_sauce(exact.data(), exact.size(), exact.size());
 }
 
 TEST(Sauce, EveryFieldOfAFullBlock)
 {
-    record_fields fields;
-    fields.comment_count = 2;
+    sauce_fields fields;
+    fields.title = "Dawn \x84ver the bay";
+    fields.group = std::string("Crew\0junk", 9);
+    fields.padding = '\0';
+    fields.file_size = 0x1234;
+    fields.lines = 300;
     fields.flags = 0x13;  // iCE, 8-pixel letters, square pixels
-    bytes file =
-        PICTURE + END_OF_FILE + comment_block({"first line", "second"}) + make_record(fields);
+    fields.comments = {"first line", "second"};
+    std::string file = PICTURE + sauce_block(fields);
     sauce_record sauce = read_whole(file);
     ASSERT_TRUE(sauce.found);
     EXPECT_EQ(sauce.title, "Dawn \x84ver the bay");
@@ -96,70 +56,62 @@ TEST(Sauce, EveryFieldOfAFullBlock)
     EXPECT_EQ(sauce.comments, (std::vector<std::string>{"first line", "second"}));
     EXPECT_EQ(sauce.block_start, PICTURE.size());
     EXPECT_EQ(sauce.comments_start, PICTURE.size() + 1);
-    EXPECT_EQ(sauce.record_start, file.size() - SAUCE_RECORD_BYTES);
+    EXPECT_EQ(sauce.record_start, file.size() - RECORD);
 }
 
-struct shape_case {
-    const char* name;
-    bytes file;
-    bool found;
-    size_t block_start;  // meaningful when found
-    size_t comments;
-};
+sauce_fields plain() { return {}; }
 
-bytes without_first_byte(bytes file)
+sauce_fields without_end_of_file(sauce_fields fields)
 {
-    file.erase(file.begin());
-    return file;
-}
-
-record_fields with_comments(uint8_t count)
-{
-    record_fields fields;
-    fields.comment_count = count;
+    fields.end_of_file = false;
     return fields;
 }
 
-record_fields with_version(const char* version)
+sauce_fields with_comments(std::vector<std::string> lines, int count = -1)
 {
-    record_fields fields;
-    fields.version = version;
+    sauce_fields fields;
+    fields.comments = std::move(lines);
+    fields.comment_count = count;
     return fields;
 }
 
 TEST(Sauce, ShapesOfTheBlockAndMalformedOnes)
 {
     const size_t P = PICTURE.size();
-    const shape_case cases[] = {
+    sauce_fields version_01;
+    version_01.version = "01";
+    const struct {
+        const char* name;
+        std::string file;
+        bool found;
+        size_t block_start;  // when found
+        size_t comments;
+    } cases[] = {
         {"no SAUCE", PICTURE, false, 0, 0},
-        {"empty file", {}, false, 0, 0},
-        {"shorter than a record", without_first_byte(make_record({})), false, 0, 0},
-        {"another version", PICTURE + make_record(with_version("01")), false, 0, 0},
-        {"record alone is the whole file", make_record({}), true, 0, 0},
-        {"no 1Ah before the record", PICTURE + make_record({}), true, P, 0},
-        {"1Ah before the record", PICTURE + END_OF_FILE + make_record({}), true, P, 0},
+        {"empty file", "", false, 0, 0},
+        {"shorter than a record", sauce_record_bytes(plain()).substr(1), false, 0, 0},
+        {"another version", PICTURE + sauce_block(version_01), false, 0, 0},
+        {"record alone is the whole file", sauce_record_bytes(plain()), true, 0, 0},
+        {"no 1Ah before the record", PICTURE + sauce_record_bytes(plain()), true, P, 0},
+        {"1Ah before the record", PICTURE + sauce_block(plain()), true, P, 0},
         {"no 1Ah before the comments",
-         PICTURE + comment_block({"x"}) + make_record(with_comments(1)), true, P, 1},
-        {"count larger than the block",
-         PICTURE + END_OF_FILE + comment_block({"x"}) + make_record(with_comments(3)), true,
-         P + 1 + 5 + 64, 0},
-        {"count smaller than the block",
-         PICTURE + comment_block({"x", "y"}) + make_record(with_comments(1)), true, P + 5 + 2 * 64,
-         0},
-        {"count pointing before the file", make_record(with_comments(255)), true, 0, 0},
+         PICTURE + sauce_block(without_end_of_file(with_comments({"x"}))), true, P, 1},
+        {"count larger than the block", PICTURE + sauce_block(with_comments({"x"}, 3)), true,
+         P + 1 + 5 + LINE, 0},
+        {"count smaller than the block", PICTURE + sauce_block(with_comments({"x", "y"}, 1)), true,
+         P + 1 + 5 + 2 * LINE, 0},
+        {"count pointing before the file", sauce_record_bytes(with_comments({}, 255)), true, 0, 0},
         {"comments with nothing before them",
-         comment_block({"only"}) + make_record(with_comments(1)), true, 0, 1},
+         sauce_block(without_end_of_file(with_comments({"only"}))), true, 0, 1},
     };
-    for (const shape_case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // An exact-size copy, so a read past the end shows under ASan.
-        bytes exact = c.file;
-        sauce_record sauce = read_sauce(exact.data(), exact.size(), exact.size());
+        sauce_record sauce = read_whole(c.file);
         EXPECT_EQ(sauce.found, c.found);
         if (!c.found) continue;
         EXPECT_EQ(sauce.block_start, c.block_start);
         EXPECT_EQ(sauce.comments.size(), c.comments);
-        EXPECT_EQ(sauce.title, "Dawn \x84ver the bay");
+        EXPECT_EQ(sauce.title, "Title");
     }
 }
 
@@ -185,10 +137,10 @@ TEST(Sauce, FlagsSplitOnlyForTextModePictures)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.data_type) << " " << int(c.flags));
-        record_fields fields;
+        sauce_fields fields;
         fields.data_type = c.data_type;
         fields.flags = c.flags;
-        sauce_record sauce = read_whole(make_record(fields));
+        sauce_record sauce = read_whole(sauce_record_bytes(fields));
         EXPECT_EQ(sauce.flags, c.flags);
         EXPECT_EQ(sauce.ice_colours, c.ice);
         EXPECT_EQ(sauce.letter_spacing, c.spacing);
@@ -198,33 +150,33 @@ TEST(Sauce, FlagsSplitOnlyForTextModePictures)
 
 TEST(Sauce, OffsetsCountInTheFileWhenOnlyItsEndIsGiven)
 {
-    bytes file =
-        bytes(100000, 'x') + END_OF_FILE + comment_block({"c"}) + make_record(with_comments(1));
-    bytes tail(file.end() - SAUCE_BLOCK_MAX_BYTES, file.end());
+    constexpr size_t PICTURE_BYTES = 100000;
+    std::string file = std::string(PICTURE_BYTES, 'x') + sauce_block(with_comments({"c"}));
+    std::vector<uint8_t> tail(file.end() - SAUCE_BLOCK_MAX_BYTES, file.end());
     sauce_record sauce = read_sauce(tail.data(), tail.size(), file.size());
-    EXPECT_EQ(sauce.block_start, 100000u);
+    EXPECT_EQ(sauce.block_start, PICTURE_BYTES);
     EXPECT_EQ(sauce.comments, std::vector<std::string>{"c"});
     // A tail cut inside the comment block keeps the record, not the comments.
-    bytes short_tail(file.end() - SAUCE_RECORD_BYTES - 10, file.end());
+    std::vector<uint8_t> short_tail(file.end() - RECORD - 10, file.end());
     sauce = read_sauce(short_tail.data(), short_tail.size(), file.size());
     EXPECT_TRUE(sauce.found);
     EXPECT_TRUE(sauce.comments.empty());
-    EXPECT_EQ(sauce.block_start, file.size() - SAUCE_RECORD_BYTES);
+    EXPECT_EQ(sauce.block_start, file.size() - RECORD);
 }
 
 TEST(Sauce, DateShownAsStoredUnlessEightDigits)
 {
     sauce_record sauce;
-    for (const char* date : {"", "1996041", "1996-4-1", "19960412x"}) {
+    for (const char* date : {"", "1996041", "1996-4-1", "1996041x"}) {
         sauce.date = date;
         EXPECT_EQ(sauce_date_text(sauce), date);
     }
 }
 
-bytes corpus_file(const std::string& name)
+std::string corpus_file(const std::string& name)
 {
     std::ifstream in(std::string(BRINDLECAP_CORPUS) + "/" + name, std::ios::binary);
-    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 TEST(Sauce, CorpusPictures)
@@ -241,21 +193,22 @@ TEST(Sauce, CorpusPictures)
     } cases[] = {
         // No 1Ah: the block starts at its comments.
         {"moeb__build__alpha-king-moebius-masked.ans", 4141, "moebius branding", "alpha king",
-         "blocktronics", false, 1, 128 + 5 + 64},
-        {"raa__demo__ansi__CT-DIE_HARD.ANS", 9911, "Die Hard", "Cthulu", "Mistigris", true, 0, 129},
+         "blocktronics", false, 1, RECORD + 5 + LINE},
+        {"raa__demo__ansi__CT-DIE_HARD.ANS", 9911, "Die Hard", "Cthulu", "Mistigris", true, 0,
+         1 + RECORD},
         {"adv__adverts__xibalba1.ans", 22679, "Xibalba Girl", "NuSkooler+Sudndeath", "", true, 1,
-         1 + 5 + 64 + 128},
+         1 + 5 + LINE + RECORD},
         // Far longer than the viewer's buffer.
         {"itm__corpus__input__JD-CH01.ANS", 1000000, "Channel Zer0", "JED", "ACiD Productions",
-         false, 0, 129},
+         false, 0, 1 + RECORD},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        bytes file = corpus_file(c.file);
+        std::string file = corpus_file(c.file);
         if (file.empty()) GTEST_SKIP() << "no corpus at " << BRINDLECAP_CORPUS;
         ASSERT_EQ(file.size(), c.size);
         size_t tail_size = std::min(file.size(), SAUCE_BLOCK_MAX_BYTES);
-        bytes tail(file.end() - static_cast<long>(tail_size), file.end());
+        std::vector<uint8_t> tail(file.end() - static_cast<long>(tail_size), file.end());
         for (const sauce_record& sauce :
              {read_whole(file), read_sauce(tail.data(), tail.size(), file.size())}) {
             ASSERT_TRUE(sauce.found);

@@ -203,7 +203,7 @@ TEST(Render, PresetRowScanShowsTheNearestWholeRow)
         Screen screen = adapter.screen();
         EXPECT_EQ(screen.rows, c.rows);
         EXPECT_EQ(screen.at(0, 0).character, 'T') << c.rows << " rows, scan " << c.scan;
-        EXPECT_EQ(screen.top, (10 + c.top_row) * SCREEN_COLUMNS);
+        EXPECT_EQ(screen.display_start, (10 + c.top_row) * SCREEN_COLUMNS);
     }
 }
 

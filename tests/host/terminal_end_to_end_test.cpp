@@ -250,4 +250,173 @@ TEST_F(TerminalEndToEnd, StopGivesTheTerminalBackAndContinueTakesItAgain)
     expect_terminal_given_back(tmux);
 }
 
+// ---- A terminal smaller than the screen.
+
+const std::string LAST_ROW_OF_TOWER = "    The end of the river.";
+
+// Settings: Good scrolling, 25 or 50 rows, no frontend.
+const std::string GOOD_25 = std::string("\x02\x00\x00", 3);
+const std::string GOOD_50 = std::string("\x02\x01\x00", 3);
+const std::string CHEAP_25 = std::string("\x01\x00\x00", 3);
+
+// The notice's row is padded with grey blanks, which capture-pane may keep.
+bool last_row_is(const TmuxPane& tmux, const std::string& text)
+{
+    std::vector<std::string> rows = tmux.rows();
+    if (rows.empty()) return false;
+    std::string last = rows.back();
+    last.erase(last.find_last_not_of(' ') + 1);
+    return last == text;
+}
+
+// Paging to the end shows the picture's last row on every terminal at least
+// 80 wide, however short; the notice says once that the terminal is small,
+// then gives the row back.
+TEST_F(TerminalEndToEnd, PagingDownReachesTheLastRowOnASmallTerminal)
+{
+    struct Case {
+        int columns, rows;
+        const std::string* settings;
+        const char* notice;
+        // The terminal row of the picture's last row: the bounds stop with it
+        // on the screen's 25th row, in 50 rows too, and the terminal shows
+        // the screen's lowest rows.
+        int last_row_at;
+    } cases[] = {
+        {80, 24, &GOOD_25, "Terminal 80x24 is smaller than the 80x25 screen", 23},
+        {80, 40, &GOOD_50, "Terminal 80x40 is smaller than the 80x50 screen", 24 - 10},
+        {60, 20, &GOOD_25, "Terminal 60x20 is smaller than the 80x25 screen", 19},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+        folder_.write("bc3.cfg", *c.settings);
+        TmuxPane tmux(program_then_report(folder_, shell_quoted(EXAMPLES + "/2tower.ans")),
+                      c.columns, c.rows);
+        ASSERT_TRUE(tmux.wait_for([&] { return last_row_is(tmux, c.notice); })) << tmux.text();
+        ASSERT_TRUE(tmux.wait_for([&] { return row_label(tmux.rows().back()) == c.rows - 1; }))
+            << "the notice goes\n"
+            << tmux.text();
+        EXPECT_EQ(tmux.rows()[0].rfind("    A river of 190 rows", 0), 0u) << "the top first";
+        for (int page = 0; page < 20; ++page) tmux.keys({"PageDown"});
+        ASSERT_TRUE(tmux.wait_for([&] {
+            std::vector<std::string> rows = tmux.rows();
+            return static_cast<int>(rows.size()) > c.last_row_at &&
+                   rows[c.last_row_at] == LAST_ROW_OF_TOWER;
+        })) << tmux.text();
+        tmux.keys({"Escape"});
+        ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
+        EXPECT_EQ(status(), "STATUS=0\n");
+    }
+}
+
+TEST_F(TerminalEndToEnd, TheNoticeComesAgainAfterAResizeThatLeavesTheTerminalSmall)
+{
+    write_demo_config();
+    TmuxPane tmux(program_then_report(folder_, shell_quoted(EXAMPLES + "/2tower.ans")));
+    ASSERT_TRUE(tmux.wait_for_text("A river of")) << tmux.text();
+    EXPECT_EQ(tmux.text().find("smaller than"), std::string::npos) << "80x25 is big enough";
+    tmux.resize(80, 24);
+    ASSERT_TRUE(tmux.wait_for([&] {
+        return last_row_is(tmux, "Terminal 80x24 is smaller than the 80x25 screen");
+    })) << tmux.text();
+    tmux.resize(80, 22);
+    ASSERT_TRUE(tmux.wait_for([&] {
+        return last_row_is(tmux, "Terminal 80x22 is smaller than the 80x25 screen");
+    })) << tmux.text();
+    tmux.keys({"Escape"});
+    ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
+}
+
+// ---- Keys.
+
+// The rows on the screen once nothing has changed for a while.
+std::vector<std::string> still_rows(const TmuxPane& tmux)
+{
+    std::vector<std::string> rows;
+    tmux.wait_for([&] {
+        std::vector<std::string> before = tmux.rows();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        rows = tmux.rows();
+        return rows == before;
+    });
+    return rows;
+}
+
+// Forty Downs typed at once, as a terminal's repeat piles them up behind a
+// slow Cheap scroll: the picture stops soon after they stop coming instead
+// of working through all forty, and the Esc typed behind another run is
+// never dropped.
+TEST_F(TerminalEndToEnd, AHeldKeyStopsWhenLetGoAndEscBehindItEnds)
+{
+    folder_.write("bc3.cfg", CHEAP_25);
+    TmuxPane tmux(program_then_report(folder_, shell_quoted(EXAMPLES + "/2tower.ans")));
+    ASSERT_TRUE(tmux.wait_for_text("A river of")) << tmux.text();
+    std::vector<std::string> downs(40, "Down");
+    tmux.keys_at_once(downs);
+    std::vector<std::string> rows = still_rows(tmux);
+    ASSERT_FALSE(rows.empty());
+    int top = row_label(rows[0]);
+    EXPECT_GE(top, 1) << "the first press moves";
+    EXPECT_LE(top, 3) << "the run was cut\n" << tmux.text();
+    downs.push_back("Escape");
+    tmux.keys_at_once(downs);
+    ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
+    EXPECT_EQ(status(), "STATUS=0\n");
+    expect_terminal_given_back(tmux);
+}
+
+// Ctrl-Z stops the program as in any terminal program, the shell gets a
+// sane terminal, and fg brings the picture back.
+TEST_F(TerminalEndToEnd, CtrlZSuspendsAndFgBringsThePictureBack)
+{
+    write_demo_config();
+    TmuxPane tmux("set -m; cd " + shell_quoted(folder_.path()) + " && stty -g > modes-before; " +
+                  launch(shell_quoted(EXAMPLES + "/2tower.ans")) +
+                  "; stty -a > stopped.part && mv stopped.part modes-stopped; fg; " + REPORT);
+    ASSERT_TRUE(tmux.wait_for_text("A river of")) << tmux.text();
+    tmux.keys({"Down", "C-z"});
+    ASSERT_TRUE(tmux.wait_for([&] { return folder_.exists("modes-stopped"); })) << tmux.text();
+    EXPECT_NE(file_content(folder_.path() + "/modes-stopped").find(" echo "), std::string::npos);
+    ASSERT_TRUE(tmux.wait_for([&] {
+        std::vector<std::string> rows = tmux.rows();
+        return tmux.format("alternate_on") == "1" && !rows.empty() && row_label(rows[0]) == 1;
+    })) << "the picture as it was left\n"
+        << tmux.text();
+    tmux.keys({"Escape"});
+    ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
+    EXPECT_EQ(status(), "STATUS=0\n");
+    expect_terminal_given_back(tmux);
+}
+
+// ---- Names and standard input on the status panel.
+
+TEST_F(TerminalEndToEnd, TheStatusPanelNamesAUtf8FileAndStandardInput)
+{
+    write_demo_config();
+    const std::string name =
+        "\xC3\xBCn\xC3\xAF"
+        "code\xE2\x82\xAC.ans";
+    folder_.write(name, file_content(EXAMPLES + "/1palette.ans"));
+    struct Case {
+        std::string command;
+        std::string shown;
+    } cases[] = {
+        {launch(shell_quoted(name)),
+         "Filename [\xC3\xBCn\xC3\xAF"
+         "code?.ans"},
+        {"cat " + shell_quoted(name) + " | " + launch("-"), "Filename [(stdin)"},
+        {launch("-") + " < " + shell_quoted(name), "Filename [(stdin)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        TmuxPane tmux("cd " + shell_quoted(folder_.path()) + " && " + c.command + "; " + REPORT);
+        ASSERT_TRUE(tmux.wait_for_text("sixteen colours")) << tmux.text();
+        tmux.keys({"s"});
+        ASSERT_TRUE(tmux.wait_for_text(c.shown)) << tmux.text();
+        tmux.keys({"Escape", "Escape"});
+        ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
+        EXPECT_EQ(status(), "STATUS=0\n");
+    }
+}
+
 }  // namespace

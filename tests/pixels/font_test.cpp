@@ -63,19 +63,33 @@ TEST(VgaFont, BlockAndLineCharactersFillTheirPartOfTheCell)
     }
 }
 
+TEST(VgaFont, OnlyTheWantedGlyphsAreDrawn)
+{
+    vga_font all = loaded_font(FONT_HEIGHT_25_ROWS);
+    glyph_set wanted;
+    wanted.set('A').set(0xDB);
+    vga_font some;
+    std::string problem;
+    ASSERT_TRUE(load_vga_font_glyphs(FONT_HEIGHT_25_ROWS, wanted, some, problem)) << problem;
+    for (int byte = 0; byte < FONT_GLYPHS; ++byte)
+        for (int line = 0; line < FONT_MAX_HEIGHT; ++line)
+            ASSERT_EQ(some.rows[byte][line], wanted[byte] ? all.rows[byte][line] : 0) << byte;
+}
+
 TEST(VgaFont, AMissingFontNamesThePackageToInstall)
 {
     const vga_font_source absent = {"Px_No_Such_Font.ttf", "Px No Such Font", "fonts-nowhere"};
     vga_font font;
     std::string problem;
     EXPECT_EQ(find_vga_font_file(absent), "");
-    EXPECT_FALSE(load_vga_font_from(absent, FONT_HEIGHT_25_ROWS, font, problem));
+    EXPECT_FALSE(load_vga_font_from(absent, FONT_HEIGHT_25_ROWS, ALL_GLYPHS, font, problem));
     EXPECT_NE(problem.find("Px_No_Such_Font.ttf"), std::string::npos) << problem;
     EXPECT_NE(problem.find("fonts-nowhere"), std::string::npos) << problem;
     EXPECT_EQ(problem.find('\n'), std::string::npos);
 
     problem.clear();
-    EXPECT_FALSE(load_vga_font_file("/nonexistent/font.ttf", FONT_HEIGHT_25_ROWS, font, problem));
+    EXPECT_FALSE(load_vga_font_file("/nonexistent/font.ttf", FONT_HEIGHT_25_ROWS, ALL_GLYPHS, font,
+                                    problem));
     EXPECT_NE(problem.find("/nonexistent/font.ttf"), std::string::npos) << problem;
 
     problem.clear();

@@ -150,7 +150,7 @@ protected:
         std::string program = "bc";
         std::string picture = path;
         char* argv[] = {program.data(), picture.data(), nullptr};
-        headless_outcome outcome = host.run([&] { result.status = brindlecap_main(2, argv); });
+        HeadlessOutcome outcome = host.run([&] { result.status = brindlecap_main(2, argv); });
         result.script_ended = outcome.script_ended;
         result.text_memory_after.assign(text_memory(), text_memory() + TEXT_MEMORY_BYTES);
         result.closing = closing_message();

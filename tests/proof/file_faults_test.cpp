@@ -172,7 +172,7 @@ outcome run_program(std::vector<std::string> arguments, const std::vector<int>& 
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    headless_outcome ended = host.run(
+    HeadlessOutcome ended = host.run(
         [&] { seen.status = brindlecap_main(static_cast<int>(arguments.size()), argv.data()); });
     if (ended.exited) seen.status = ended.status;
     seen.closing = closing_message();
@@ -294,6 +294,9 @@ TEST(FileFaults, EachOddPictureIsShownOrSkippedAndLeftAsItWas)
         };
     };
     const std::string hostile_name = "\x1b]2;owned\x07\x01\x7f\xff\xfe.ans";
+    // Control bytes stay as glyphs on the panel; bytes that are not UTF-8 are
+    // letters the code page cannot spell.
+    const std::string hostile_name_shown = "\x1b]2;owned\x07\x01\x7f??.ans";
     const std::vector<picture_case> cases = {
         {"empty", file_of(""), {"*.ans"}, false, 1, "0", "0", NOT_IN_ANSI, 0, ""},
         {"a single 1Ah", file_of("\x1a"), {"*.ans"}, false, 1, "1", "0", NOT_IN_ANSI, 0, ""},
@@ -398,7 +401,7 @@ TEST(FileFaults, EachOddPictureIsShownOrSkippedAndLeftAsItWas)
          NOT_IN_ANSI,
          0,
          "",
-         hostile_name},
+         hostile_name_shown},
     };
     for (const picture_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -662,6 +665,102 @@ TEST(FileFaults, SavingSettingsReplacesOnlyTheFileItself)
         EXPECT_EQ(std::filesystem::symlink_status(folder.path() + "/bc3.cfg").type(),
                   link_before.type());
     }
+}
+
+// ---- Files planted by someone else.
+
+// The superuser runs the program in a folder another user may write, where
+// that user has planted links. A link is followed only when it is the
+// user's own, nothing is created through a dangling one, and a file saved
+// in place keeps its owner and every name it has.
+TEST(FileFaults, PlantedLinksAreNotFollowedAndSavingKeepsOwnersAndLinks)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can plant another user's links";
+    const std::string precious = "precious, belongs to root\n";
+    const std::string picture = labelled_rows(600);
+    struct planted_case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<int> keys;
+        const char* planted;  // the name the other user's link has, to "target"
+        int status;
+        std::string closing;
+    };
+    const std::vector<planted_case> cases = {
+        {"settings through a link to root's file",
+         {"-C"},
+         {'q', '2', 'q'},
+         "bc3.cfg",
+         0,
+         NOT_SAVED},
+        {"settings through a dangling link", {"p.ans"}, {'q', KEY_ESC}, "bc3.cfg", 0, NOT_SAVED},
+        {"an author code through a link to root's file",
+         {"-A", "linked.ans"},
+         {'q'},
+         "linked.ans",
+         1,
+         ""},
+    };
+    for (const planted_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+        folder.write("p.ans", picture);
+        std::filesystem::create_directory(folder.path() + "/root");
+        const std::string target = folder.path() + "/root/target";
+        bool dangling = std::string(c.name).find("dangling") != std::string::npos;
+        if (!dangling) {
+            folder.write("root/target", precious);
+            ASSERT_EQ(link(target.c_str(), (folder.path() + "/root/other-name").c_str()), 0);
+        }
+        const std::string planted = folder.path() + "/" + c.planted;
+        ASSERT_EQ(symlink(target.c_str(), planted.c_str()), 0);
+        ASSERT_EQ(lchown(planted.c_str(), NOBODY, NOBODY), 0);
+
+        outcome seen;
+        ASSERT_TRUE(run_in_child(false, c.arguments, c.keys, &seen));
+        EXPECT_EQ(seen.status, c.status);
+        EXPECT_EQ(seen.closing, c.closing);
+        EXPECT_EQ(seen.keys_left, 0);
+        EXPECT_TRUE(std::filesystem::is_symlink(planted));
+        if (dangling) {
+            EXPECT_FALSE(std::filesystem::exists(target)) << "made through the link";
+            continue;
+        }
+        struct stat info;
+        ASSERT_EQ(stat(target.c_str(), &info), 0);
+        EXPECT_EQ(folder.read("root/target"), precious);
+        EXPECT_EQ(info.st_nlink, 2u);
+        EXPECT_EQ(info.st_uid, 0u);
+    }
+}
+
+// Saving rewrites a settings file that belongs to someone else, or has a
+// second name, in place: its owner, mode and other name all see the new
+// settings, where a rename would have put a new file of root's in its place.
+TEST(FileFaults, SavingSettingsInPlaceKeepsOwnerAndHardLinks)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file to another user";
+    const std::string before("\x01\x00\x00", 3);
+    const std::string after("\x01\x01\x00", 3);
+    ScratchFolder folder;
+    write_settings(folder, before);
+    const std::string settings = folder.path() + "/bc3.cfg";
+    ASSERT_EQ(chown(settings.c_str(), NOBODY, NOBODY), 0);
+    ASSERT_EQ(chmod(settings.c_str(), 0664), 0);
+    ASSERT_EQ(link(settings.c_str(), (folder.path() + "/second-name.cfg").c_str()), 0);
+    outcome seen;
+    ASSERT_TRUE(run_in_child(false, {"-C"}, {'2', 'q'}, &seen));
+    EXPECT_EQ(seen.closing, "");
+    EXPECT_EQ(folder.read("bc3.cfg"), after);
+    EXPECT_EQ(folder.read("second-name.cfg"), after);
+    struct stat info;
+    ASSERT_EQ(stat(settings.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, NOBODY);
+    EXPECT_EQ(info.st_gid, NOBODY);
+    EXPECT_EQ(info.st_mode & 07777, 0664u);
+    EXPECT_EQ(info.st_nlink, 2u);
+    EXPECT_EQ(listing(folder.path()), (std::vector<std::string>{"bc3.cfg", "second-name.cfg"}));
 }
 
 }  // namespace

@@ -3,11 +3,16 @@
 // the shell finds it afterwards and the files left behind.
 #include <gtest/gtest.h>
 
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -125,7 +130,6 @@ protected:
     void prepare(const waiting_place& place, const std::string& picture) const
     {
         std::filesystem::remove(folder_.path() + "/bc3.cfg");
-        std::filesystem::remove(folder_.path() + "/new.ans");
         folder_.write("picture.ans", picture);
         if (!place.settings.empty()) folder_.write("bc3.cfg", place.settings);
     }
@@ -160,14 +164,6 @@ std::vector<waiting_place> waiting_places()
          {"Enter", "n"},
          "picture.ans"},
         {"first-run menu", "picture.ans", "", "VGA Type", "[50]", {"2"}, {"3", "q", "Escape"}},
-        {"dialogue for a new picture",
-         "-A new.ans",
-         GOOD_WALK_SETTINGS,
-         "Enter author of ansi:",
-         "Enter a description:",
-         {"A", "n", "n", "Enter", "2"},
-         {"Enter", "n"},
-         "new.ans"},
     };
 }
 
@@ -285,10 +281,119 @@ TEST_F(TerminalFaults, HeldDownSplitAcrossReadsNeverQuits)
     expect_silence();
 }
 
+// ---- Signals while the program waits on something else.
+
+// A settings file that is a link to a device: read as it stands, the
+// device would keep the program waiting for ever, deaf to every signal. It is
+// never read; the first run's menu asks instead, and TERM ends it.
+TEST_F(TerminalFaults, DeviceAsSettingsIsNeverRead)
+{
+    folder_.write("picture.ans", labelled_rows(3));
+    ASSERT_EQ(symlink("/dev/ptmx", (folder_.path() + "/bc3.cfg").c_str()), 0);
+    TmuxPane pane(program_then_report(folder_, "picture.ans"));
+    ASSERT_TRUE(pane.wait_for_text("VGA Type")) << pane.text();
+    ASSERT_EQ(kill(program_id(), SIGTERM), 0);
+    ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+    EXPECT_EQ(status(), "STATUS=" + std::to_string(SHELL_SIGNAL_STATUS_BASE + SIGTERM) + "\n");
+    expect_terminal_given_back(pane);
+}
+
+// The program on a terminal of the test's own that never reads what it is
+// sent, as a stalled link or a paused remote session would.
+class StalledTerminal {
+public:
+    explicit StalledTerminal(const std::string& folder, const char* argument)
+    {
+        winsize size{TmuxPane::DEFAULT_ROWS, TmuxPane::DEFAULT_COLUMNS, 0, 0};
+        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+        tcgetattr(slave_, &before_);
+        child_ = fork();
+        if (child_ == 0) {
+            close(master_);
+            if (login_tty(slave_) != 0 || chdir(folder.c_str()) != 0) _exit(127);
+            setenv("TERM", "xterm-256color", 1);
+            execl(BRINDLECAP_BINARY, BRINDLECAP_BINARY, argument, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~StalledTerminal()
+    {
+        if (child_ > 0 && !ended_) {
+            kill(child_, SIGKILL);
+            waitpid(child_, nullptr, 0);
+        }
+        if (master_ >= 0) close(master_);
+        if (slave_ >= 0) close(slave_);
+    }
+    bool started() const { return child_ > 0; }
+    void type(const std::string& bytes) const
+    {
+        ssize_t ignored = write(master_, bytes.data(), bytes.size());
+        (void)ignored;
+    }
+    // The status the program ended with, or -1 when it is still running
+    // after `limit`.
+    int wait_for_end(std::chrono::milliseconds limit)
+    {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (waitpid(child_, &status, WNOHANG) == child_) {
+                ended_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+    pid_t program() const { return child_; }
+    // The modes are those the terminal had before the program.
+    bool modes_given_back() const
+    {
+        termios after;
+        tcgetattr(slave_, &after);
+        return after.c_lflag == before_.c_lflag && after.c_iflag == before_.c_iflag &&
+               after.c_oflag == before_.c_oflag;
+    }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    pid_t child_ = -1;
+    bool ended_ = false;
+    termios before_{};
+};
+
+// Paging through a colourful picture while the terminal reads nothing: the
+// program is stuck writing, and still every ending signal ends it at once,
+// with the terminal's modes given back.
+TEST_F(TerminalFaults, EndingSignalsEndTheProgramWhileTheTerminalStalls)
+{
+    constexpr int PAGES = 60;
+    constexpr auto ENDING_LIMIT = std::chrono::milliseconds(2000);
+    folder_.write("picture.ans", labelled_rows(PICTURE_ROWS * 4));
+    folder_.write("bc3.cfg", std::string("\x00\x00\x00", 3));
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        StalledTerminal terminal(folder_.path(), "picture.ans");
+        ASSERT_TRUE(terminal.started());
+        for (int page = 0; page < PAGES; ++page) {
+            terminal.type(page % 2 == 0 ? "\x1b[6~" : "\x1b[5~");
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(terminal.wait_for_end(std::chrono::milliseconds(300)), -1)
+            << "the program is still there, stuck on its terminal";
+        ASSERT_EQ(kill(terminal.program(), signal_number), 0);
+        EXPECT_EQ(terminal.wait_for_end(ENDING_LIMIT), SHELL_SIGNAL_STATUS_BASE + signal_number);
+        EXPECT_TRUE(terminal.modes_given_back());
+    }
+}
+
 // ---- Terminal sizes.
 
-// A terminal smaller than the screen shows its top-left corner, panels and
-// all, and still gives everything back.
+// A terminal smaller than the screen shows its left part, the top rows
+// first, panels and all, then the lowest rows once the picture has moved
+// down; and it still gives everything back.
 TEST_F(TerminalFaults, FortyByTenShowsTheTopLeftCorner)
 {
     folder_.write("picture.ans", labelled_rows(PICTURE_ROWS));
@@ -301,7 +406,8 @@ TEST_F(TerminalFaults, FortyByTenShowsTheTopLeftCorner)
     pane.keys({"S"});
     ASSERT_TRUE(pane.wait_for_text("Filename [picture.ans")) << pane.text();
     pane.keys({"Escape", "PageDown"});
-    ASSERT_TRUE(pane.wait_for([&] { return row_label(pane.rows().front()) == 10; })) << pane.text();
+    // The display starts at row 10; the terminal shows the screen's rows 15-24.
+    ASSERT_TRUE(pane.wait_for([&] { return row_label(pane.rows().front()) == 25; })) << pane.text();
     pane.keys({"Escape"});
     ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
     EXPECT_EQ(status(), "STATUS=0\n");
@@ -390,7 +496,7 @@ TEST_F(TerminalFaults, AdderRefusesWhatItCannotAppendTo)
         std::filesystem::perms::all & ~std::filesystem::perms::owner_write &
             ~std::filesystem::perms::group_write & ~std::filesystem::perms::others_write);
     for (const char* name : {"missing-folder/picture.ans", "read-only.ans", "fifo.ans",
-                             "folder.ans", "locked/new.ans"}) {
+                             "folder.ans", "locked/new.ans", "missing.ans"}) {
         SCOPED_TRACE(name);
         TmuxPane pane(
             program_then_report(folder_, std::string("-A ") + name, as_unprivileged_user()));
@@ -402,6 +508,7 @@ TEST_F(TerminalFaults, AdderRefusesWhatItCannotAppendTo)
                   (std::vector<std::string>{"bc3.cfg", "fifo.ans", "folder.ans", "locked",
                                             "read-only.ans"}));
         EXPECT_FALSE(folder_.exists("locked/new.ans"));
+        EXPECT_FALSE(folder_.exists("missing.ans"));
     }
 }
 
@@ -485,7 +592,12 @@ TEST_F(TerminalFaults, EscapeSequencesOfAPictureAndANameStayInert)
             ++found;
         return found;
     };
-    EXPECT_EQ(count("\x1b]"), 0u) << "an operating system command";
+    // The program's own title, once, saved and put back: the name's glyphs
+    // without its control bytes.
+    EXPECT_EQ(count("\x1b]2;]2;owned\xc2\xa0\xe2\x96\xa0.ans\x1b\\"), 1u);
+    EXPECT_EQ(count("\x1b]"), 1u) << "an operating system command besides the title";
+    EXPECT_EQ(count("\x1b[22;2t"), 1u);
+    EXPECT_EQ(count("\x1b[23;2t"), 1u);
     EXPECT_EQ(count("\x1bP"), 0u) << "a device control string";
     EXPECT_EQ(count("\x1b"
                     "c"),

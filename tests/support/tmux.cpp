@@ -103,6 +103,13 @@ void TmuxPane::keys(const std::vector<std::string>& names) const
     }
 }
 
+void TmuxPane::keys_at_once(const std::vector<std::string>& names) const
+{
+    std::string command = tmux() + " send-keys";
+    for (const std::string& name : names) command += " " + shell_quoted(name);
+    command_output(command);
+}
+
 void TmuxPane::type(const std::string& text) const
 {
     command_output(tmux() + " send-keys -l " + shell_quoted(text));

@@ -5,7 +5,7 @@
 namespace {
 
 // Thrown through the program to end a headless run; only run() catches them.
-struct program_exit {
+struct ProgramExit {
     int status;
 };
 struct script_end {};
@@ -29,7 +29,7 @@ int HeadlessHost::read_key_byte()
     if (keys_.empty()) throw script_end{};
     int key = keys_.front();
     keys_.pop_front();
-    events_.push_back({clock_us_, event_kind::key_read, 0, static_cast<uint8_t>(key), 0, {}});
+    events_.push_back({clock_us_, EventKind::key_read, 0, static_cast<uint8_t>(key), 0, {}});
     return key;
 }
 
@@ -39,46 +39,59 @@ void HeadlessHost::wait_for_retrace()
 {
     // Always the start of the next frame, also when a retrace is under way.
     clock_us_ = (clock_us_ / FRAME_MICROSECONDS + 1) * FRAME_MICROSECONDS;
-    events_.push_back({clock_us_, event_kind::retrace_wait, 0, 0, 0, {}});
+    events_.push_back({clock_us_, EventKind::retrace_wait, 0, 0, 0, {}});
 }
 
 void HeadlessHost::sleep_ms(unsigned milliseconds)
 {
     constexpr uint64_t MICROSECONDS_PER_MILLISECOND = 1000;
-    events_.push_back({clock_us_, event_kind::delay, 0, 0, milliseconds, {}});
+    events_.push_back({clock_us_, EventKind::delay, 0, 0, milliseconds, {}});
     clock_us_ += milliseconds * MICROSECONDS_PER_MILLISECOND;
 }
 
 void HeadlessHost::standard_output(std::string_view text)
 {
-    events_.push_back({clock_us_, event_kind::standard_output, 0, 0, 0, std::string(text)});
+    events_.push_back({clock_us_, EventKind::standard_output, 0, 0, 0, std::string(text)});
 }
 
 void HeadlessHost::port_written(uint16_t port, uint8_t value)
 {
-    events_.push_back({clock_us_, event_kind::port_write, port, value, 0, {}});
+    events_.push_back({clock_us_, EventKind::port_write, port, value, 0, {}});
 }
 
-void HeadlessHost::bell() { events_.push_back({clock_us_, event_kind::bell, 0, 0, 0, {}}); }
+void HeadlessHost::bell() { events_.push_back({clock_us_, EventKind::bell, 0, 0, 0, {}}); }
 
-void HeadlessHost::leave(int status) { throw program_exit{status}; }
+void HeadlessHost::show_title(std::string_view title, std::string_view author,
+                              std::string_view group)
+{
+    std::string text =
+        std::string(title) + '\n' + std::string(author) + '\n' + std::string(group) + '\n';
+    events_.push_back({clock_us_, EventKind::title_shown, 0, 0, 0, text});
+}
+
+void HeadlessHost::restore_title()
+{
+    events_.push_back({clock_us_, EventKind::title_restored, 0, 0, 0, {}});
+}
+
+void HeadlessHost::leave(int status) { throw ProgramExit{status}; }
 
 std::string HeadlessHost::standard_output_text() const
 {
     std::string all;
-    for (const host_event& event : events_) {
-        if (event.kind == event_kind::standard_output) all += event.text;
+    for (const HostEvent& event : events_) {
+        if (event.kind == EventKind::standard_output) all += event.text;
     }
     return all;
 }
 
-headless_outcome HeadlessHost::run(const std::function<void()>& program)
+HeadlessOutcome HeadlessHost::run(const std::function<void()>& program)
 {
-    headless_outcome outcome;
+    HeadlessOutcome outcome;
     attach_host(this);
     try {
         program();
-    } catch (const program_exit& exit) {
+    } catch (const ProgramExit& exit) {
         outcome.exited = true;
         outcome.status = exit.status;
     } catch (const script_end&) {

@@ -10,11 +10,20 @@
 
 #include "console/host.h"
 
-enum class event_kind { port_write, retrace_wait, delay, standard_output, bell, key_read, present };
+enum class EventKind {
+    port_write,
+    retrace_wait,
+    delay,
+    standard_output,
+    bell,
+    key_read,
+    title_shown,  // text: title, author and group, each ended by a line feed
+    title_restored,
+};
 
-struct host_event {
+struct HostEvent {
     uint64_t time_us;
-    event_kind kind;
+    EventKind kind;
     uint16_t port = 0;
     uint8_t value = 0;
     unsigned milliseconds = 0;
@@ -22,7 +31,7 @@ struct host_event {
 };
 
 // How a headless run ended.
-struct headless_outcome {
+struct HeadlessOutcome {
     bool exited = false;        // the program called exit
     int status = 0;             // its status when it did
     bool script_ended = false;  // the keys ran out while it waited for one
@@ -45,9 +54,12 @@ public:
     void standard_output(std::string_view text) override;
     void port_written(uint16_t port, uint8_t value) override;
     void bell() override;
+    void show_title(std::string_view title, std::string_view author,
+                    std::string_view group) override;
+    void restore_title() override;
     [[noreturn]] void leave(int status) override;
 
-    const std::vector<host_event>& events() const { return events_; }
+    const std::vector<HostEvent>& events() const { return events_; }
     void clear_events() { events_.clear(); }
     std::string standard_output_text() const;
     size_t keys_left() const { return keys_.size(); }
@@ -55,11 +67,11 @@ public:
 
     // Runs `program` with this host attached, until it returns, exits or
     // runs out of keys.
-    headless_outcome run(const std::function<void()>& program);
+    HeadlessOutcome run(const std::function<void()>& program);
 
 private:
     std::deque<int> keys_;
-    std::vector<host_event> events_;
+    std::vector<HostEvent> events_;
     uint64_t clock_us_ = 0;
     int presents_ = 0;
 };

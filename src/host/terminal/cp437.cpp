@@ -2,10 +2,13 @@
 
 #include <array>
 
+#include "formats/code_page_437.h"
+
 namespace {
 
 constexpr uint8_t FIRST_PRINTABLE = 0x20;
 constexpr uint8_t LAST_ASCII_PRINTABLE = 0x7E;
+constexpr uint8_t DELETE_BYTE = 0x7F;
 constexpr int FIRST_HIGH_BYTE = 0x80;
 constexpr int BYTE_VALUES = 256;
 constexpr uint8_t EMPTY_GLYPH_LOW = 0x00;
@@ -101,6 +104,17 @@ void append_utf8(std::string& out, char32_t code_point)
         out += continuation(code_point, CONTINUATION_BITS);
         out += continuation(code_point, 0);
     }
+}
+
+std::string cp437_text(std::string_view text)
+{
+    std::string utf8;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < FIRST_PRINTABLE || byte == DELETE_BYTE) continue;
+        append_utf8(utf8, cp437_code_point(byte));
+    }
+    return utf8;
 }
 
 std::string printable_text(std::string_view text)

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "formats/code_page_437.h"
-
-// What a terminal cell must show for the byte: the same, but the two bytes
-// the VGA draws as empty cells (00h and FFh) become a plain space.
+// What a terminal cell must show for the byte: the Unicode character of the
+// glyph the VGA's character generator draws (01h-1Fh and 7Fh are the glyphs
+// of the ROM font, not control codes), but the two bytes it draws as empty
+// cells (00h and FFh) become a plain space.
 char32_t cp437_glyph(uint8_t byte);
 
 // The code-page-437 byte a typed Unicode character stands for, or -1 when the
@@ -19,6 +19,11 @@ char32_t cp437_glyph(uint8_t byte);
 int cp437_from_unicode(char32_t code_point);
 
 void append_utf8(std::string& out, char32_t code_point);
+
+// Code-page-437 text as UTF-8, for a line of text rather than cells: every
+// control byte (00h-1Fh, 7Fh) is dropped, so nothing in it can act on a
+// terminal, and the other bytes become their glyphs.
+std::string cp437_text(std::string_view text);
 
 // Text fit to show on a terminal: printable ASCII, line ends and UTF-8
 // characters stay; control bytes (C0 and C1), Delete and bytes that are not

@@ -30,15 +30,15 @@ Screen capture_screen(const Display& display)
     Screen screen;
     int shift = rounded_scan_rows(display);
     screen.rows = display.rows;
-    screen.top = display.display_start + shift * SCREEN_COLUMNS;
+    screen.display_start = display.display_start + shift * SCREEN_COLUMNS;
     screen.cells.resize(static_cast<size_t>(screen.rows) * SCREEN_COLUMNS);
     for (int row = 0; row < screen.rows; ++row)
         for (int column = 0; column < SCREEN_COLUMNS; ++column)
             screen.cells[row * SCREEN_COLUMNS + column] = {
                 display.character_at(row + shift, column),
                 display.attribute_at(row + shift, column)};
-    int cursor_offset =
-        (display.cursor_row - 1) * SCREEN_COLUMNS + (display.cursor_column - 1) - screen.top;
+    int cursor_offset = (display.cursor_row - 1) * SCREEN_COLUMNS + (display.cursor_column - 1) -
+                        screen.display_start;
     screen.cursor_visible = display.cursor_shape != 0;
     screen.cursor_row = cursor_offset >= 0 ? cursor_offset / SCREEN_COLUMNS : -1;
     screen.cursor_column = cursor_offset >= 0 ? cursor_offset % SCREEN_COLUMNS : -1;
@@ -62,30 +62,32 @@ TerminalCell terminal_cell(VgaCell cell, bool blink_on, bool blink_enabled)
     return shown;
 }
 
-Frame compose_frame(const Screen& screen, bool blink_on, int terminal_rows, int terminal_columns)
+Frame compose_frame(const Screen& screen, bool blink_on, int terminal_rows, int terminal_columns,
+                    int first_row)
 {
     Frame frame;
-    frame.rows = std::max(0, std::min(screen.rows, terminal_rows));
+    first_row = std::clamp(first_row, 0, screen.rows);
+    frame.rows = std::max(0, std::min(screen.rows - first_row, terminal_rows));
     frame.columns = std::max(0, std::min(SCREEN_COLUMNS, terminal_columns));
-    frame.top = screen.top;
+    frame.display_start = screen.display_start + first_row * SCREEN_COLUMNS;
     frame.cells.reserve(static_cast<size_t>(frame.rows) * frame.columns);
     for (int row = 0; row < frame.rows; ++row)
         for (int column = 0; column < frame.columns; ++column)
-            frame.cells.push_back(
-                terminal_cell(screen.at(row, column), blink_on, screen.blink_enabled));
-    frame.cursor_visible = screen.cursor_visible && screen.cursor_row >= 0 &&
-                           screen.cursor_row < frame.rows && screen.cursor_column < frame.columns;
-    frame.cursor_row = screen.cursor_row;
+            frame.cells.push_back(terminal_cell(screen.at(first_row + row, column), blink_on, screen.blink_enabled));
+    frame.cursor_row = screen.cursor_row - first_row;
     frame.cursor_column = screen.cursor_column;
+    frame.cursor_visible = screen.cursor_visible && screen.cursor_row >= first_row &&
+                           frame.cursor_row < frame.rows && screen.cursor_column < frame.columns;
     return frame;
 }
 
-bool shows_blinking(const Screen& screen, int terminal_rows, int terminal_columns)
+bool shows_blinking(const Screen& screen, int terminal_rows, int terminal_columns, int first_row)
 {
     if (!screen.blink_enabled) return false;
-    int rows = std::min(screen.rows, terminal_rows);
+    first_row = std::clamp(first_row, 0, screen.rows);
+    int rows = first_row + std::min(screen.rows - first_row, terminal_rows);
     int columns = std::min(SCREEN_COLUMNS, terminal_columns);
-    for (int row = 0; row < rows; ++row)
+    for (int row = first_row; row < rows; ++row)
         for (int column = 0; column < columns; ++column) {
             VgaCell cell = screen.at(row, column);
             if (!empty_glyph(cell.character) &&

@@ -22,7 +22,9 @@ struct VgaCell {
 // picture has moved half a cell or more, the next row is at the top.
 struct Screen {
     int rows = 0;
-    int top = 0;                 // cell offset in text memory of the top-left cell
+    // The display start with the rounding applied: the cell offset in text
+    // memory of the top-left cell.
+    int display_start = 0;
     std::vector<VgaCell> cells;  // rows x SCREEN_COLUMNS
     bool cursor_visible = false;
     int cursor_row = 0;  // on the screen, from 0; may lie off it
@@ -52,7 +54,7 @@ struct TerminalCell {
 struct Frame {
     int rows = 0;
     int columns = 0;
-    int top = 0;                      // as Screen::top: tells a scroll by whole rows
+    int display_start = 0;            // as Screen's: tells a scroll by whole rows
     std::vector<TerminalCell> cells;  // rows x columns
     bool cursor_visible = false;
     int cursor_row = 0;
@@ -61,14 +63,17 @@ struct Frame {
     const TerminalCell& at(int row, int column) const { return cells[row * columns + column]; }
 };
 
-// The part of the screen that fits the terminal, at its top-left. Blinking
-// cells show their character only while `blink_on`; with blink disabled on
-// the screen, nothing blinks and attribute bit 7 brightens the background.
-Frame compose_frame(const Screen& screen, bool blink_on, int terminal_rows, int terminal_columns);
+// The part of the screen that fits the terminal, at its top-left, from the
+// screen's row `first_row` down. Blinking cells show their character only
+// while `blink_on`; with blink disabled on the screen, nothing blinks and
+// attribute bit 7 brightens the background.
+Frame compose_frame(const Screen& screen, bool blink_on, int terminal_rows, int terminal_columns,
+                    int first_row = 0);
 
 // True when a blinking cell that the terminal shows would change between the
 // two blink phases: only then does the blink timer need to run.
-bool shows_blinking(const Screen& screen, int terminal_rows, int terminal_columns);
+bool shows_blinking(const Screen& screen, int terminal_rows, int terminal_columns,
+                    int first_row = 0);
 
 // The cell as it looks in the given blink phase, on a screen where attribute
 // bit 7 blinks (`blink_enabled`) or brightens the background.

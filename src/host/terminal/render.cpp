@@ -80,7 +80,7 @@ int rows_in_place(const Frame& previous, const Frame& next, int shift)
 // scrolling would.
 int scroll_rows(const Frame& previous, const Frame& next)
 {
-    int moved = next.top - previous.top;
+    int moved = next.display_start - previous.display_start;
     if (moved == 0 || moved % SCREEN_COLUMNS != 0) return 0;
     int rows = moved / SCREEN_COLUMNS;
     if (std::abs(rows) >= next.rows) return 0;

@@ -13,6 +13,7 @@
 #include "console/vga.h"
 #include "host/terminal/cp437.h"
 #include "host/terminal/render.h"
+#include "host/terminal/title.h"
 #include "host/terminal/tty.h"
 
 namespace {
@@ -27,6 +28,10 @@ constexpr int SHELL_SIGNAL_STATUS_BASE = 128;
 constexpr size_t READ_CHUNK = 256;
 constexpr int WAIT_FOREVER = -1;
 constexpr const char* BELL = "\a";
+// Ctrl-Z: as in every terminal program, it suspends; raw mode leaves it to us.
+constexpr int CTRL_Z = 0x1A;
+constexpr int SCAN_CODE_MASK = 0xFF;
+constexpr int EXTENDED_KEY_LEAD = 0;  // DOS gives 0, then the scan code
 
 uint64_t monotonic_microseconds()
 {
@@ -46,13 +51,12 @@ uint64_t to_milliseconds(uint64_t microseconds)
     return microseconds / MICROSECONDS_PER_MILLISECOND;
 }
 
-timespec as_timespec(uint64_t elapsed_us)
+timespec as_timespec(uint64_t microseconds)
 {
-    uint64_t absolute = clock_origin + elapsed_us;
     timespec when;
-    when.tv_sec = static_cast<time_t>(absolute / MICROSECONDS_PER_SECOND);
+    when.tv_sec = static_cast<time_t>(microseconds / MICROSECONDS_PER_SECOND);
     when.tv_nsec =
-        static_cast<long>(absolute % MICROSECONDS_PER_SECOND * NANOSECONDS_PER_MICROSECOND);
+        static_cast<long>(microseconds % MICROSECONDS_PER_SECOND * NANOSECONDS_PER_MICROSECOND);
     return when;
 }
 
@@ -91,10 +95,22 @@ void TerminalHost::serve_signals()
         TerminalSize size = tty_size();
         terminal_rows_ = size.rows;
         terminal_columns_ = size.columns;
+        resized_ = true;
     }
-    // After a stop, a resume or a resize the terminal's content is unknown.
+    forget_and_redraw();
+}
+
+// After a stop, a resume or a resize the terminal's content is unknown.
+void TerminalHost::forget_and_redraw()
+{
     shown_known_ = false;
     if (have_screen_) redraw();
+}
+
+void TerminalHost::suspend()
+{
+    tty_suspend();
+    forget_and_redraw();
 }
 
 void TerminalHost::end_by_signal(int signal_number)
@@ -110,18 +126,34 @@ bool TerminalHost::blink_on(uint64_t now_us) const
     return (now_us / BLINK_PHASE_MICROSECONDS) % 2 == 0;
 }
 
+// The notice comes when the terminal turns out too small for the screen,
+// and again after every resize that leaves it so.
+void TerminalHost::update_notice(uint64_t now_us)
+{
+    bool too_small = terminal_too_small(screen_, terminal_rows_, terminal_columns_);
+    if (too_small && (!was_too_small_ || resized_))
+        notice_until_us_ = now_us + SMALL_TERMINAL_NOTICE_MS * MICROSECONDS_PER_MILLISECOND;
+    was_too_small_ = too_small;
+    resized_ = false;
+}
+
 void TerminalHost::redraw()
 {
-    Frame next =
-        compose_frame(screen_, blink_on(elapsed_microseconds()), terminal_rows_, terminal_columns_);
-    tty_write(render_frame(shown_known_ ? &shown_ : nullptr, next, depth_));
+    uint64_t now_us = elapsed_microseconds();
+    update_notice(now_us);
+    Frame next = compose_frame(screen_, blink_on(now_us), terminal_rows_, terminal_columns_,
+                               window_.first_row(terminal_rows_));
+    if (now_us < notice_until_us_)
+        overlay_notice(next, small_terminal_notice(screen_, terminal_rows_, terminal_columns_));
+    // A frame cut short leaves the terminal showing something unknown.
+    shown_known_ = tty_write(render_frame(shown_known_ ? &shown_ : nullptr, next, depth_));
     shown_ = std::move(next);
-    shown_known_ = true;
 }
 
 void TerminalHost::present(const Display& display)
 {
     screen_ = capture_screen(display);
+    window_.follow(screen_);
     have_screen_ = true;
     serve_signals();
     redraw();
@@ -129,21 +161,40 @@ void TerminalHost::present(const Display& display)
 
 // ---- Keys.
 
+namespace {
+// Milliseconds from now to a later time, rounded up so that a wake-up is
+// never early; folded into a timeout where -1 means none yet.
+int64_t sooner(int64_t timeout, uint64_t now_us, uint64_t deadline_us)
+{
+    auto wait = static_cast<int64_t>((deadline_us - now_us + MICROSECONDS_PER_MILLISECOND - 1) /
+                                     MICROSECONDS_PER_MILLISECOND);
+    return timeout < 0 ? wait : std::min(timeout, wait);
+}
+}  // namespace
+
 int TerminalHost::poll_timeout_ms(uint64_t now_us) const
 {
     int64_t timeout = decoder_.ms_until_expiry(to_milliseconds(now_us));
-    if (have_screen_ && shows_blinking(screen_, terminal_rows_, terminal_columns_)) {
+    if (now_us < notice_until_us_) timeout = sooner(timeout, now_us, notice_until_us_);
+    if (have_screen_ && shows_blinking(screen_, terminal_rows_, terminal_columns_,
+                                       window_.first_row(terminal_rows_))) {
         uint64_t next_phase = (now_us / BLINK_PHASE_MICROSECONDS + 1) * BLINK_PHASE_MICROSECONDS;
-        // Rounded up, so the wake-up is never before the change of phase.
-        int64_t blink =
-            static_cast<int64_t>((next_phase - now_us + MICROSECONDS_PER_MILLISECOND - 1) /
-                                 MICROSECONDS_PER_MILLISECOND);
-        timeout = timeout < 0 ? blink : std::min(timeout, blink);
+        timeout = sooner(timeout, now_us, next_phase);
     }
     return timeout < 0 ? WAIT_FOREVER : static_cast<int>(timeout);
 }
 
-void TerminalHost::read_terminal(uint64_t now_us)
+// Waits until the terminal has input or a signal comes, at most `timeout`
+// (null: as long as it takes). True when the terminal has input.
+bool TerminalHost::wait_for_input(const timespec* timeout)
+{
+    std::array<pollfd, 2> watched = {
+        {{tty_descriptor(), POLLIN, 0}, {tty_signal_descriptor(), POLLIN, 0}}};
+    int ready = ppoll(watched.data(), watched.size(), timeout, nullptr);
+    return ready > 0 && watched[0].revents != 0;
+}
+
+void TerminalHost::read_terminal(uint64_t now_us, bool program_busy)
 {
     std::array<uint8_t, READ_CHUNK> bytes;
     ssize_t count = read(tty_descriptor(), bytes.data(), bytes.size());
@@ -151,30 +202,58 @@ void TerminalHost::read_terminal(uint64_t now_us)
     // The terminal has gone away: no key will ever come.
     if (count <= 0) end_by_signal(SIGHUP);
     for (ssize_t index = 0; index < count; ++index)
-        decoder_.feed(bytes[index], to_milliseconds(now_us), keys_);
+        decoder_.feed(bytes[index], to_milliseconds(now_us), decoded_);
+    queue_decoded(now_us, program_busy);
+}
+
+// The decoder's codes become whole keys in the queue; an extended key's 0
+// and scan code always come out of the decoder together.
+void TerminalHost::queue_decoded(uint64_t now_us, bool program_busy)
+{
+    for (size_t index = 0; index < decoded_.size(); ++index) {
+        int key = decoded_[index];
+        if (key == EXTENDED_KEY_LEAD && index + 1 < decoded_.size())
+            key = QUEUED_EXTENDED_KEY | decoded_[++index];
+        if (key == CTRL_Z) {
+            suspend();
+        } else if (!queue_.push(key, to_milliseconds(now_us), program_busy)) {
+            bell();  // the keyboard buffer is full, as a PC beeps
+        }
+    }
+    decoded_.clear();
 }
 
 int TerminalHost::read_key_byte()
 {
-    while (next_key_ == keys_.size()) {
-        keys_.clear();
-        next_key_ = 0;
+    if (scan_code_waiting_ != NO_QUEUED_KEY) {
+        int scan_code = scan_code_waiting_;
+        scan_code_waiting_ = NO_QUEUED_KEY;
+        return scan_code;
+    }
+    for (;;) {
         serve_signals();
-        std::array<pollfd, 2> watched = {
-            {{tty_descriptor(), POLLIN, 0}, {tty_signal_descriptor(), POLLIN, 0}}};
-        int ready = poll(watched.data(), watched.size(), poll_timeout_ms(elapsed_microseconds()));
+        int key = queue_.take(to_milliseconds(elapsed_microseconds()));
+        if (key != NO_QUEUED_KEY) {
+            if ((key & QUEUED_EXTENDED_KEY) == 0) return key;
+            scan_code_waiting_ = key & SCAN_CODE_MASK;
+            return EXTENDED_KEY_LEAD;
+        }
+        int timeout_ms = poll_timeout_ms(elapsed_microseconds());
+        timespec timeout =
+            as_timespec(static_cast<uint64_t>(timeout_ms) * MICROSECONDS_PER_MILLISECOND);
+        bool input = wait_for_input(timeout_ms == WAIT_FOREVER ? nullptr : &timeout);
         uint64_t now_us = elapsed_microseconds();
         // A lone Esc is the Esc key only when nothing follows it: bytes that
         // are waiting continue it however long they waited to be read.
-        if (ready > 0 && watched[0].revents != 0) {
-            read_terminal(now_us);
-        } else if (ready >= 0) {
-            decoder_.expire(to_milliseconds(now_us), keys_);
+        if (input) {
+            read_terminal(now_us, false);
+        } else {
+            decoder_.expire(to_milliseconds(now_us), decoded_);
+            queue_decoded(now_us, false);
         }
         // A blink phase may have changed; an unchanged frame costs nothing.
         if (have_screen_) redraw();
     }
-    return keys_[next_key_++];
 }
 
 // ---- Time.
@@ -185,12 +264,17 @@ uint64_t TerminalHost::now_microseconds()
     return elapsed_microseconds();
 }
 
+// Keys typed meanwhile are read as they come, so that the queue knows when
+// a held key was let go.
 void TerminalHost::sleep_until(uint64_t deadline_us)
 {
-    timespec when = as_timespec(deadline_us);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR)
+    for (;;) {
         serve_signals();
-    serve_signals();
+        uint64_t now_us = elapsed_microseconds();
+        if (now_us >= deadline_us) return;
+        timespec wait = as_timespec(deadline_us - now_us);
+        if (wait_for_input(&wait)) read_terminal(elapsed_microseconds(), true);
+    }
 }
 
 void TerminalHost::wait_for_retrace()
@@ -215,6 +299,17 @@ void TerminalHost::standard_output(std::string_view text)
 }
 
 void TerminalHost::bell() { tty_write(BELL); }
+
+void TerminalHost::show_title(std::string_view title, std::string_view author,
+                              std::string_view group)
+{
+    std::string text = picture_title_text(title, author, group);
+    tty_show_title(set_title_sequence(text));
+}
+
+void TerminalHost::restore_title() { tty_restore_title(); }
+
+void TerminalHost::check_break() { serve_signals(); }
 
 void TerminalHost::set_farewell(std::string_view text) { farewell_ = printable_text(text); }
 

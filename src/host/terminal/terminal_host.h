@@ -12,6 +12,8 @@
 #include "host/terminal/colour.h"
 #include "host/terminal/frame.h"
 #include "host/terminal/key_decoder.h"
+#include "host/terminal/key_queue.h"
+#include "host/terminal/small_terminal.h"
 
 class TerminalHost : public Host {
 public:
@@ -28,6 +30,10 @@ public:
     bool standard_output_is_console() const override;
     void standard_output(std::string_view text) override;
     void bell() override;
+    void show_title(std::string_view title, std::string_view author,
+                    std::string_view group) override;
+    void restore_title() override;
+    void check_break() override;
     [[noreturn]] void leave(int status) override;
 
     // Lines for standard error once the terminal has been given back at the
@@ -38,9 +44,14 @@ private:
     TerminalHost();
     void serve_signals();
     void redraw();
+    void update_notice(uint64_t now_us);
     bool blink_on(uint64_t now_us) const;
     int poll_timeout_ms(uint64_t now_us) const;
-    void read_terminal(uint64_t now_us);
+    bool wait_for_input(const struct timespec* timeout);
+    void read_terminal(uint64_t now_us, bool program_busy);
+    void queue_decoded(uint64_t now_us, bool program_busy);
+    void suspend();
+    void forget_and_redraw();
     void sleep_until(uint64_t deadline_us);
     [[noreturn]] void end_by_signal(int signal_number);
 
@@ -52,8 +63,13 @@ private:
     bool have_screen_ = false;
     Frame shown_;  // what the terminal shows now
     bool shown_known_ = false;
+    ScreenWindow window_;  // the rows shown when the terminal is too short
+    bool was_too_small_ = false;
+    bool resized_ = false;          // since the last look at the notice
+    uint64_t notice_until_us_ = 0;  // the small-terminal notice shows until then
     KeyDecoder decoder_;
-    std::vector<int> keys_;  // decoded, not yet read
-    size_t next_key_ = 0;
+    std::vector<int> decoded_;  // key codes the decoder gave, not yet queued
+    KeyQueue queue_;
+    int scan_code_waiting_ = NO_QUEUED_KEY;  // the second code of an extended key
     std::string farewell_;
 };

@@ -1,6 +1,7 @@
 #include "host/terminal/tty.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <cstring>
 
 #include <array>
+
+#include "host/terminal/title.h"
 
 namespace {
 
@@ -34,6 +37,12 @@ constexpr int FATAL_SIGNAL_COUNT = sizeof(FATAL_SIGNALS) / sizeof(FATAL_SIGNALS[
 constexpr int DEFAULT_ROWS = 25;
 constexpr int DEFAULT_COLUMNS = 80;
 
+// Once the program is to end, how long the terminal may go on taking no byte
+// before what is left to write to it is given up: a terminal that has
+// stopped reading must not keep the process.
+constexpr int ENDING_PATIENCE_MS = 50;
+constexpr int WAIT_FOREVER = -1;
+
 // Shared with the signal handlers: only these plain values.
 int tty_fd = -1;
 int wake_pipe[2] = {-1, -1};
@@ -46,15 +55,31 @@ volatile sig_atomic_t pending_resize = 0;
 volatile sig_atomic_t pending_any = 0;
 struct sigaction fatal_previous[FATAL_SIGNAL_COUNT];
 bool handlers_installed = false;
+// Whether the user's title is on the terminal's title stack, and the
+// sequence that sets ours (empty while none is shown).
+volatile sig_atomic_t title_pushed = 0;
+std::string shown_title;
+
+// After the output so far has gone out; at once when a signal cuts that wait
+// short, since the modes must come back whatever happens.
+void restore_modes()
+{
+    if (tcsetattr(tty_fd, TCSADRAIN, &saved_modes) != 0) tcsetattr(tty_fd, TCSANOW, &saved_modes);
+}
 
 // Async-signal-safe: write() and tcsetattr() only.
 void restore_from_handler()
 {
     if (!taken) return;
     taken = 0;
+    if (title_pushed) {
+        title_pushed = 0;
+        ssize_t ignored = write(tty_fd, TITLE_POP_SEQUENCE, sizeof TITLE_POP_SEQUENCE - 1);
+        (void)ignored;
+    }
     ssize_t ignored = write(tty_fd, GIVE_BACK_SEQUENCE, sizeof GIVE_BACK_SEQUENCE - 1);
     (void)ignored;
-    tcsetattr(tty_fd, TCSADRAIN, &saved_modes);
+    restore_modes();
 }
 
 void wake_up()
@@ -89,13 +114,17 @@ void on_fatal(int signal_number)
     raise(signal_number);
 }
 
-void install(int signal_number, void (*handler)(int), struct sigaction* previous)
+// `restart` resumes a system call the signal interrupted. The signals that
+// end the program must not: a read or write that waits on a stalled device
+// has to come back, so that the program ends now and not when the device
+// moves.
+void install(int signal_number, void (*handler)(int), struct sigaction* previous, bool restart)
 {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = restart ? SA_RESTART : 0;
     sigaction(signal_number, &action, previous);
 }
 
@@ -103,13 +132,16 @@ void install_handlers()
 {
     if (handlers_installed) return;
     handlers_installed = true;
-    for (int signal_number : TERMINATING_SIGNALS) install(signal_number, on_request, nullptr);
+    for (int signal_number : TERMINATING_SIGNALS)
+        install(signal_number, on_request, nullptr, false);
     for (int signal_number : {SIGTSTP, SIGCONT, SIGWINCH})
-        install(signal_number, on_request, nullptr);
+        install(signal_number, on_request, nullptr, true);
     for (int index = 0; index < FATAL_SIGNAL_COUNT; ++index)
-        install(FATAL_SIGNALS[index], on_fatal, &fatal_previous[index]);
+        install(FATAL_SIGNALS[index], on_fatal, &fatal_previous[index], true);
     std::atexit(tty_give_back);
 }
+
+bool write_to_terminal(std::string_view bytes, int patience_ms);
 
 termios raw_modes()
 {
@@ -144,6 +176,11 @@ bool tty_open(std::string& problem)
         close(fd);
         return false;
     }
+    // The terminal is written without blocking and waited on with poll, so
+    // that a terminal that stops reading never keeps a signal from being
+    // acted on. This open of the device is the program's own: the shell's
+    // descriptors keep their modes.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     tty_fd = fd;
     return true;
 }
@@ -155,11 +192,36 @@ void tty_take()
     tcsetattr(tty_fd, TCSADRAIN, &raw);
     tty_write(TAKE_SEQUENCE);
     taken = 1;
+    if (!shown_title.empty()) tty_show_title(shown_title);
+}
+
+void tty_show_title(const std::string& set_sequence)
+{
+    shown_title = set_sequence;
+    if (!taken) return;
+    if (!title_pushed) tty_write(TITLE_PUSH_SEQUENCE);
+    title_pushed = 1;
+    tty_write(set_sequence);
+}
+
+void tty_restore_title()
+{
+    shown_title.clear();
+    if (!title_pushed) return;
+    title_pushed = 0;
+    tty_write(TITLE_POP_SEQUENCE);
 }
 
 void tty_give_back()
 {
-    if (tty_fd < 0) return;
+    if (tty_fd < 0 || !taken) return;
+    // Written with the patience of a normal write first, so a busy terminal
+    // still gets the whole sequence; the handler's write is then a no-op.
+    if (write_to_terminal(GIVE_BACK_SEQUENCE, ENDING_PATIENCE_MS)) {
+        taken = 0;
+        restore_modes();
+        return;
+    }
     restore_from_handler();
 }
 
@@ -212,13 +274,54 @@ TerminalSize tty_size()
     return {size.ws_row, size.ws_col};
 }
 
-void tty_write(std::string_view bytes) { write_fully(tty_fd, bytes); }
+bool tty_ending() { return pending_terminate != 0; }
+
+namespace {
+
+// Waits until the terminal takes bytes again. A signal wakes the wait through
+// its pipe; its byte is drained here, and its flag stays for the program's
+// next look. False when the program is to end and the terminal has taken
+// nothing for `patience_ms`.
+bool wait_until_writable(int patience_ms)
+{
+    std::array<pollfd, 2> watched = {{{tty_fd, POLLOUT, 0}, {wake_pipe[0], POLLIN, 0}}};
+    if (tty_ending() && patience_ms == 0) return false;
+    int ready = poll(watched.data(), watched.size(), tty_ending() ? patience_ms : WAIT_FOREVER);
+    if (ready == 0) return false;
+    if (ready > 0 && watched[1].revents != 0) {
+        std::array<char, 64> drain;
+        while (read(wake_pipe[0], drain.data(), drain.size()) > 0) {
+        }
+    }
+    return true;
+}
+
+bool write_to_terminal(std::string_view bytes, int patience_ms)
+{
+    while (!bytes.empty()) {
+        ssize_t written = write(tty_fd, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<size_t>(written));
+            continue;
+        }
+        if (written < 0 && errno != EAGAIN && errno != EINTR) return false;
+        if (!wait_until_writable(patience_ms)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// A frame is not worth waiting for once the program is to end.
+bool tty_write(std::string_view bytes) { return write_to_terminal(bytes, 0); }
 
 void write_fully(int descriptor, std::string_view bytes)
 {
     while (!bytes.empty()) {
         ssize_t written = write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
+        // Interrupted by a signal that ends the program: what is left of the
+        // text would wait on whoever reads it.
+        if (written < 0 && errno == EINTR && !tty_ending()) continue;
         if (written <= 0) return;
         bytes.remove_prefix(static_cast<size_t>(written));
     }

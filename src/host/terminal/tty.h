@@ -35,6 +35,13 @@ void tty_take();
 // Undoes everything tty_take did to the terminal. Safe to call again.
 void tty_give_back();
 
+// Sets the window title with `set_sequence`, saving the user's title on the
+// terminal's title stack first. The user's title comes back with
+// tty_restore_title and on every way out; a stop gives it back too, and
+// taking the terminal again shows ours again.
+void tty_show_title(const std::string& set_sequence);
+void tty_restore_title();
+
 // Gives the terminal back, stops the process as SIGTSTP would, and takes the
 // terminal again once the process is continued.
 void tty_suspend();
@@ -49,8 +56,14 @@ int tty_signal_descriptor();
 
 TerminalSize tty_size();
 
-// Writes all of `bytes` to the terminal (a vanished terminal is ignored).
-void tty_write(std::string_view bytes);
+// Writes all of `bytes` to the terminal, waiting while it takes none. False
+// when they were not all written: the terminal has gone, or the program is
+// to end and the terminal has stopped reading.
+bool tty_write(std::string_view bytes);
 
-// The same for any descriptor: retries a write cut short or interrupted.
+// The same for any descriptor: retries a write cut short or interrupted,
+// unless the program is to end.
 void write_fully(int descriptor, std::string_view bytes);
+
+// A signal that ends the program has come and waits to be acted on.
+bool tty_ending();

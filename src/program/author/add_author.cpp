@@ -6,24 +6,26 @@
 // record goes to the file in one piece after the last answer, and a record
 // that does not reach the disk whole is taken back out again: the picture is
 // either left as it was or gains one whole record.
-#include <sys/stat.h>
+//
+// A picture that ends in a SAUCE block keeps it last, where every other art
+// tool looks for it: the record goes in just before the block.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "console/console.h"
 #include "console/dos.h"
 #include "formats/author_code.h"
+#include "formats/sauce.h"
 #include "program/author/author.h"
 
 namespace {
 
 constexpr int16_t VERSION_MAJOR = 3;
 constexpr int16_t VERSION_MINOR = 0;
-
-constexpr int STATUS_ADDED = 0;
-constexpr int STATUS_NOT_ADDED = 1;
 
 constexpr uint8_t PROMPT_ATTRIBUTE = 7;        // light grey on black
 constexpr uint8_t FIELD_TEXT_ATTRIBUTE = 7;    // light grey on black
@@ -46,8 +48,7 @@ constexpr int KEY_YES_UPPER = 'Y';
 // ever removes a file it has just created itself.
 bool name_taken(const char* file_name)
 {
-    struct stat info;
-    return lstat(file_name, &info) == 0 || errno != ENOENT;
+    return dos_get_attributes(file_name) != DOS_FILE_NOT_FOUND;
 }
 
 buffered_file* open_for_appending(const char* file_name, bool* created)
@@ -64,28 +65,32 @@ buffered_file* open_for_appending(const char* file_name, bool* created)
 // append creates it anew.
 bool can_append(const char* file_name)
 {
+    // A record alone is no picture: a name that is not there is refused.
+    if (!name_taken(file_name)) return false;
     bool created = false;
     buffered_file* file = open_for_appending(file_name, &created);
     if (file == nullptr) return false;
     buffered_close(file);
-    if (created) std::remove(file_name);
+    if (created) dos_delete(file_name);
     return true;
 }
 
 // A close that fails after the record was seen on the disk leaves no stream
 // to cut with, so the file is opened again for the cut.
-void cut_back_closed_file(const char* file_name, long former_length)
+void cut_back_closed_file(const char* file_name, long former_length,
+                          const uint8_t record[AUTHOR_RECORD_BYTES])
 {
     buffered_file* file = buffered_open(file_name, "ab");
     if (file == nullptr) return;
-    buffered_truncate(file, former_length);
+    buffered_take_back(file, former_length, record, AUTHOR_RECORD_BYTES);
     buffered_close(file);
 }
 
 // One write for the whole record. A full disk shows only when the stream is
 // flushed, so the length on the disk is asked for before the close: it
-// flushes, and it must have grown by exactly one record. On any failure the
-// file goes back to its former length, or away when this append created it.
+// flushes, and it must have grown by exactly one record. On any failure what
+// this run added comes out again, or the file goes away when this append
+// created it.
 bool append_record(const char* file_name, const uint8_t record[AUTHOR_RECORD_BYTES])
 {
     bool created = false;
@@ -95,13 +100,93 @@ bool append_record(const char* file_name, const uint8_t record[AUTHOR_RECORD_BYT
     bool written = former_length >= 0 &&
                    buffered_write_block(file, record, AUTHOR_RECORD_BYTES) == AUTHOR_RECORD_BYTES &&
                    buffered_length(file) == former_length + static_cast<long>(AUTHOR_RECORD_BYTES);
-    if (!written && former_length >= 0) buffered_truncate(file, former_length);
+    if (!written && former_length >= 0)
+        buffered_take_back(file, former_length, record, AUTHOR_RECORD_BYTES);
     bool closed = buffered_close(file) == 0;
     if (written && closed) return true;
     if (created) {
-        std::remove(file_name);
+        dos_delete(file_name);
     } else if (written) {
-        cut_back_closed_file(file_name, former_length);
+        cut_back_closed_file(file_name, former_length, record);
+    }
+    return false;
+}
+
+// The SAUCE block at the end of an open file, read into `block`; false when
+// the file has none (or its end cannot be read).
+bool read_sauce_block(buffered_file* file, long length, std::vector<uint8_t>& block)
+{
+    if (length <= 0) return false;
+    size_t tail_size = std::min(static_cast<size_t>(length), SAUCE_BLOCK_MAX_BYTES);
+    std::vector<uint8_t> tail(tail_size);
+    long tail_start = length - static_cast<long>(tail_size);
+    if (buffered_seek(file, tail_start) != 0 ||
+        buffered_read_block(file, tail.data(), tail_size) != tail_size)
+        return false;
+    sauce_record sauce = read_sauce(tail.data(), tail_size, static_cast<uint64_t>(length));
+    if (!sauce.found) return false;
+    block.assign(tail.begin() + static_cast<long>(sauce.block_start - tail_start), tail.end());
+    return true;
+}
+
+// Writes `bytes` at `offset` and tells whether the file then has `length`
+// bytes on the disk (asking for it flushes the stream).
+bool write_at(buffered_file* file, long offset, const uint8_t* bytes, size_t count, long length)
+{
+    return buffered_seek(file, offset) == 0 && buffered_write_block(file, bytes, count) == count &&
+           buffered_length(file) == length;
+}
+
+// Puts the file back as it was: the block where it stood, and the length.
+void restore_block(buffered_file* file, const std::vector<uint8_t>& block, long former_length)
+{
+    long block_start = former_length - static_cast<long>(block.size());
+    // Cut first, so that writing the block back needs no room.
+    buffered_truncate(file, former_length);
+    write_at(file, block_start, block.data(), block.size(), former_length);
+}
+
+// The file grows first, by the last AUTHOR_RECORD_BYTES bytes of what is to
+// follow the record: growing is what a full disk or a size limit refuses,
+// and then the file is only cut back. The record and the rest of the block
+// then go over the old block, which takes no new room.
+bool insert_before_block(buffered_file* file, const std::vector<uint8_t>& block, long former_length,
+                         const uint8_t record[AUTHOR_RECORD_BYTES])
+{
+    std::vector<uint8_t> moved(record, record + AUTHOR_RECORD_BYTES);
+    moved.insert(moved.end(), block.begin(), block.end());
+    long new_length = former_length + static_cast<long>(AUTHOR_RECORD_BYTES);
+    if (!write_at(file, former_length, moved.data() + block.size(), AUTHOR_RECORD_BYTES,
+                  new_length)) {
+        buffered_truncate(file, former_length);
+        return false;
+    }
+    long block_start = former_length - static_cast<long>(block.size());
+    if (!write_at(file, block_start, moved.data(), block.size(), new_length)) {
+        restore_block(file, block, former_length);
+        return false;
+    }
+    return true;
+}
+
+// The record before the file's SAUCE block, or at its end when it has none.
+bool add_record(const char* file_name, const uint8_t record[AUTHOR_RECORD_BYTES])
+{
+    buffered_file* file = buffered_open(file_name, "r+b");
+    if (file == nullptr) return append_record(file_name, record);
+    long former_length = buffered_length(file);
+    std::vector<uint8_t> block;
+    if (!read_sauce_block(file, former_length, block)) {
+        buffered_close(file);
+        return append_record(file_name, record);
+    }
+    bool written = insert_before_block(file, block, former_length, record);
+    if (buffered_close(file) == 0) return written;
+    // The close failed: the file is opened again to be put back.
+    file = buffered_open(file_name, "r+b");
+    if (file != nullptr) {
+        if (written) restore_block(file, block, former_length);
+        buffered_close(file);
     }
     return false;
 }
@@ -145,7 +230,7 @@ int add_author_code(const char* file_name)
     if (!can_append(file_name)) {
         // Ended here, without shut-down, so the message stays on the screen.
         console_print("Error: file does not exit.\n");
-        dos_exit(STATUS_NOT_ADDED);
+        dos_exit(AUTHOR_CODE_NOT_ADDED);
     }
 
     uint8_t author[FIELD_BUFFER_BYTES] = {};
@@ -162,10 +247,10 @@ int add_author_code(const char* file_name)
 
     uint8_t record[AUTHOR_RECORD_BYTES];
     build_author_record(record, author, start_mode, description, ansimation);
-    if (!append_record(file_name, record)) {
+    if (!add_record(file_name, record)) {
         console_print("%s", AUTHOR_CODE_FAILED_MESSAGE);
-        return STATUS_NOT_ADDED;
+        return AUTHOR_CODE_NOT_ADDED;
     }
     console_print("Author code has been added to the ansi.");
-    return STATUS_ADDED;
+    return AUTHOR_CODE_ADDED;
 }

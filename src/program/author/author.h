@@ -12,8 +12,12 @@ int16_t edit_line(int16_t max_length, uint8_t* buffer, uint8_t text_attribute,
 constexpr const char* AUTHOR_CODE_FAILED_MESSAGE =
     "Error: author code could not be added to the ansi.";
 
-// Runs the dialogue and appends the record. Returns the exit status: 0 when
-// the record was added, non-zero when it could not be written. A file that
+// What add_author_code returns, which is also the run's exit status.
+constexpr int AUTHOR_CODE_ADDED = 0;
+constexpr int AUTHOR_CODE_NOT_ADDED = 1;
+
+// Runs the dialogue and appends the record. Returns AUTHOR_CODE_ADDED, or
+// AUTHOR_CODE_NOT_ADDED when it could not be written. A file that
 // cannot be opened at all ends the program from inside, with its message
 // left on the screen.
 int add_author_code(const char* file_name);

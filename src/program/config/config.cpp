@@ -9,12 +9,12 @@
 #include "console/vga.h"
 #include "program/screens/screens.h"
 
-viewer_config_t viewer_config = {0, 0, 0};
+viewer_settings viewer_config = {0, 0, 0};
 
 namespace {
 
 constexpr const char CONFIG_FILE_NAME[] = "bc3.cfg";
-constexpr viewer_config_t FIRST_RUN_DEFAULTS = {VGA_CHEAP, 0, 1};
+constexpr viewer_settings FIRST_RUN_DEFAULTS = {VGA_CHEAP, 0, 1};
 
 // The menu is the top left 57 x 10 cells of its image, shown 5 rows down and
 // 7 columns to the right (console positions count from 1).

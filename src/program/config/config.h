@@ -7,13 +7,13 @@ constexpr uint8_t VGA_NONE = 0;
 constexpr uint8_t VGA_CHEAP = 1;
 constexpr uint8_t VGA_GOOD = 2;
 
-struct viewer_config_t {
+struct viewer_settings {
     uint8_t vga_type;
     uint8_t start_50_lines;
     uint8_t use_frontend;
 };
 
-extern viewer_config_t viewer_config;
+extern viewer_settings viewer_config;
 
 void load_config();
 void config_menu();

@@ -11,7 +11,7 @@ constexpr attribute_key CONFIG_OWN_LETTERS[] = {
     {'b', 0x01},  // blue
 };
 
-constexpr screen_image_t CONFIG_IMAGE = build_screen_image(
+constexpr screen_image CONFIG_IMAGE = build_screen_image(
     {
         {"┌───────────────── ─ ·  ─ · · · ─  · ─ ─────────────────┐",
          "WWWWWWgggggddddddd d d  d d d d d  d d dddddddgggggWWWWWW"},
@@ -54,4 +54,4 @@ static_assert(CONFIG_IMAGE.faulty_row == 0,
 
 }  // namespace
 
-const uint8_t config_screen[SCREEN_80X25_BYTES] = SCREEN_IMAGE_INITIALIZER(CONFIG_IMAGE);
+const uint8_t (&config_screen)[SCREEN_80X25_BYTES] = CONFIG_IMAGE.bytes;

@@ -12,7 +12,7 @@ constexpr attribute_key FRONTEND_OWN_LETTERS[] = {
     {'p', 0x78},  // dark grey on light grey: the panel's shaded edges
 };
 
-constexpr screen_image_t FRONTEND_IMAGE = build_screen_image(
+constexpr screen_image FRONTEND_IMAGE = build_screen_image(
     {
         {"          ░░▒▒▓▓███████████████████████████████████████████████▓▓▒▒░░",
          "          rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr"},
@@ -69,4 +69,4 @@ static_assert(FRONTEND_IMAGE.faulty_row == 0, "a row of the frontend screen does
 
 }  // namespace
 
-const uint8_t frontend_screen[SCREEN_80X25_BYTES] = SCREEN_IMAGE_INITIALIZER(FRONTEND_IMAGE);
+const uint8_t (&frontend_screen)[SCREEN_80X25_BYTES] = FRONTEND_IMAGE.bytes;

@@ -14,7 +14,7 @@ constexpr attribute_key HELP_OWN_LETTERS[] = {
     {'B', 0x09},  // light blue
 };
 
-constexpr screen_image_t HELP_IMAGE = build_screen_image(
+constexpr screen_image HELP_IMAGE = build_screen_image(
     {
         {"┌─────────────── ─·· ·   ·     ·   · ··─ ───────────────┐",
          "WWWWWggggggdddddddddddddddddddddddddddddddddddggggggWWWWW"},
@@ -57,4 +57,4 @@ static_assert(HELP_IMAGE.faulty_row == 0, "a row of the help screen does not fit
 
 }  // namespace
 
-const uint8_t help_screen[SCREEN_80X25_BYTES] = SCREEN_IMAGE_INITIALIZER(HELP_IMAGE);
+const uint8_t (&help_screen)[SCREEN_80X25_BYTES] = HELP_IMAGE.bytes;

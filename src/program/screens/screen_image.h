@@ -4,12 +4,12 @@
 // grey shades every screen shares (GREY_SHADES), and any letters of its own.
 //
 //     constexpr attribute_key OWN_LETTERS[] = {{'b', 0x01}};
-//     constexpr screen_image_t IMAGE = build_screen_image({
+//     constexpr screen_image IMAGE = build_screen_image({
 //         {"Brindlecap v3.0", "ddWWWWWWWW dWWW"},   // row 1
 //         ...                                       // 25 rows in all
 //     }, OWN_LETTERS);                              // or none: the shades alone
 //     static_assert(IMAGE.faulty_row == 0, "a row of the image does not fit");
-//     const uint8_t some_screen[SCREEN_80X25_BYTES] = SCREEN_IMAGE_INITIALIZER(IMAGE);
+//     const uint8_t (&some_screen)[SCREEN_80X25_BYTES] = IMAGE.bytes;
 //
 // The character grid is UTF-8: ASCII stands for itself, and the glyphs of
 // the VGA's font that art uses (blocks, shades, lines, arrows) are written as
@@ -46,7 +46,7 @@ inline constexpr attribute_key GREY_SHADES[] = {
     {'d', 0x08},  // dark grey
 };
 
-struct screen_image_t {
+struct screen_image {
     uint8_t bytes[SCREEN_80X25_BYTES];
     // 0 when every row fitted; else the first row (from 1) that ran past
     // column 80, held a character outside the glyph table or an attribute
@@ -145,9 +145,9 @@ constexpr bool fill_row(uint8_t* cells, const screen_row& row, const own_letters
     return *glyph == '\0' && *letter == '\0';
 }
 
-constexpr screen_image_t build(const screen_row (&rows)[ROWS_80X25], const own_letters& own)
+constexpr screen_image build(const screen_row (&rows)[ROWS_80X25], const own_letters& own)
 {
-    screen_image_t image{};
+    screen_image image{};
     constexpr int ROW_BYTES = SCREEN_COLUMNS * CELL_BYTES;
     for (int row = 0; row < ROWS_80X25; ++row) {
         bool fits = fill_row(image.bytes + row * ROW_BYTES, rows[row], own);
@@ -159,40 +159,15 @@ constexpr screen_image_t build(const screen_row (&rows)[ROWS_80X25], const own_l
 }  // namespace screen_image_detail
 
 // An image drawn in the grey shades alone.
-constexpr screen_image_t build_screen_image(const screen_row (&rows)[ROWS_80X25])
+constexpr screen_image build_screen_image(const screen_row (&rows)[ROWS_80X25])
 {
     return screen_image_detail::build(rows, {nullptr, 0});
 }
 
 // An image with letters of its own besides the grey shades.
 template <size_t KEYS>
-constexpr screen_image_t build_screen_image(const screen_row (&rows)[ROWS_80X25],
-                                            const attribute_key (&own)[KEYS])
+constexpr screen_image build_screen_image(const screen_row (&rows)[ROWS_80X25],
+                                          const attribute_key (&own)[KEYS])
 {
     return screen_image_detail::build(rows, {own, KEYS});
 }
-
-// A C array can be given its bytes only by a brace list, so this spells out
-// the image's 4000 bytes as one, ten at a time.
-#define SCREEN_IMAGE_BYTES_10(image, at)                                                    \
-    image.bytes[(at)], image.bytes[(at) + 1], image.bytes[(at) + 2], image.bytes[(at) + 3], \
-        image.bytes[(at) + 4], image.bytes[(at) + 5], image.bytes[(at) + 6],                \
-        image.bytes[(at) + 7], image.bytes[(at) + 8], image.bytes[(at) + 9]
-#define SCREEN_IMAGE_BYTES_100(image, at)                                                 \
-    SCREEN_IMAGE_BYTES_10(image, (at)), SCREEN_IMAGE_BYTES_10(image, (at) + 10),          \
-        SCREEN_IMAGE_BYTES_10(image, (at) + 20), SCREEN_IMAGE_BYTES_10(image, (at) + 30), \
-        SCREEN_IMAGE_BYTES_10(image, (at) + 40), SCREEN_IMAGE_BYTES_10(image, (at) + 50), \
-        SCREEN_IMAGE_BYTES_10(image, (at) + 60), SCREEN_IMAGE_BYTES_10(image, (at) + 70), \
-        SCREEN_IMAGE_BYTES_10(image, (at) + 80), SCREEN_IMAGE_BYTES_10(image, (at) + 90)
-#define SCREEN_IMAGE_BYTES_1000(image, at)                                                    \
-    SCREEN_IMAGE_BYTES_100(image, (at)), SCREEN_IMAGE_BYTES_100(image, (at) + 100),           \
-        SCREEN_IMAGE_BYTES_100(image, (at) + 200), SCREEN_IMAGE_BYTES_100(image, (at) + 300), \
-        SCREEN_IMAGE_BYTES_100(image, (at) + 400), SCREEN_IMAGE_BYTES_100(image, (at) + 500), \
-        SCREEN_IMAGE_BYTES_100(image, (at) + 600), SCREEN_IMAGE_BYTES_100(image, (at) + 700), \
-        SCREEN_IMAGE_BYTES_100(image, (at) + 800), SCREEN_IMAGE_BYTES_100(image, (at) + 900)
-#define SCREEN_IMAGE_INITIALIZER(image)                                                \
-    {                                                                                  \
-        SCREEN_IMAGE_BYTES_1000(image, 0), SCREEN_IMAGE_BYTES_1000(image, 1000),       \
-            SCREEN_IMAGE_BYTES_1000(image, 2000), SCREEN_IMAGE_BYTES_1000(image, 3000) \
-    }
-static_assert(SCREEN_80X25_BYTES == 4000, "SCREEN_IMAGE_INITIALIZER spells out exactly 4000 bytes");

@@ -9,7 +9,7 @@ namespace {
 // Labels bright white, their first letter dark grey and their second light
 // grey; field squares light grey between a white "[" and a dark "]"; the
 // border fades from white at the corners to dark grey in the middle.
-constexpr screen_image_t STATUS_IMAGE = build_screen_image({
+constexpr screen_image STATUS_IMAGE = build_screen_image({
     {"┌─────────────── ─·· ·   · ··─ ───────────────┐",
      "WWWWWggggggdddddddddddddddddddddddddggggggWWWWW"},
     {"│         Brindlecap v3.0 File Status         │",
@@ -52,4 +52,4 @@ static_assert(STATUS_IMAGE.faulty_row == 0, "a row of the status screen does not
 
 }  // namespace
 
-const uint8_t status_screen[SCREEN_80X25_BYTES] = SCREEN_IMAGE_INITIALIZER(STATUS_IMAGE);
+const uint8_t (&status_screen)[SCREEN_80X25_BYTES] = STATUS_IMAGE.bytes;

@@ -7,7 +7,7 @@ namespace {
 
 // Text is bright white; each phrase starts dark grey then light grey, and
 // the title fades the other way, from white to dark grey within each word.
-constexpr screen_image_t USAGE_IMAGE = build_screen_image({
+constexpr screen_image USAGE_IMAGE = build_screen_image({
     {"Brindlecap v3.0                                       a full-screen ANSi viewer",
      "WWWWWWWWgd WWgd                                       d WWWWWWWWWWW dgWW dgWWWW"},
     {"─────────────────────── ─ ─  ─  ─   ─     ─   ─  ─  ─ ─ ───────────────────────",
@@ -46,4 +46,4 @@ static_assert(USAGE_IMAGE.faulty_row == 0, "a row of the usage screen does not f
 
 }  // namespace
 
-const uint8_t usage_screen[SCREEN_80X25_BYTES] = SCREEN_IMAGE_INITIALIZER(USAGE_IMAGE);
+const uint8_t (&usage_screen)[SCREEN_80X25_BYTES] = USAGE_IMAGE.bytes;

@@ -18,9 +18,6 @@
 uint8_t saved_screen[SCREEN_80X25_BYTES];
 int16_t saved_cursor_column = 0;
 int16_t saved_cursor_row = 0;
-uint8_t* file_buffer = nullptr;
-uint16_t scroll_speed = 0;
-uint8_t fifty_line_mode = 0;
 
 namespace {
 
@@ -38,8 +35,6 @@ constexpr int USAGE_CURSOR_ROW = 20;
 // retrace for Cheap, milliseconds a scan line for Good.
 constexpr uint16_t CHEAP_SCROLL_SPEED = 1;
 constexpr uint16_t GOOD_SCROLL_SPEED = 6;
-
-constexpr int16_t VIEW_LEFT_WITH_ESC = 1;
 
 constexpr int EXIT_DONE = 0;
 // A walk that could show nothing: no file matched, none that matched could
@@ -104,7 +99,7 @@ bool walk_matches(const char* specification, walk_progress* progress)
             continue;
         }
         progress->viewed = true;
-        if (view_file(found.path.c_str()) == VIEW_LEFT_WITH_ESC) return true;
+        if (view_file(found.path.c_str()) == VIEW_WALK_ENDED) return true;
     }
     return false;
 }
@@ -119,7 +114,7 @@ bool walk_standard_input(walk_progress* progress)
         return false;
     }
     progress->viewed = true;
-    return view_file(STANDARD_INPUT_SPECIFICATION) == VIEW_LEFT_WITH_ESC;
+    return view_file(STANDARD_INPUT_SPECIFICATION) == VIEW_WALK_ENDED;
 }
 
 // A folder stands for every plain file in it, as "folder/*.*" would.
@@ -133,8 +128,8 @@ std::string folder_as_pattern(const char* specification)
 bool walk_specification(const char* specification, walk_progress* progress)
 {
     if (is_standard_input(specification)) return walk_standard_input(progress);
-    int attributes = dos_file_attributes(specification);
-    if (attributes != DOS_NO_SUCH_FILE && (attributes & DOS_ATTRIBUTE_DIRECTORY) != 0)
+    int attributes = dos_get_attributes(specification);
+    if (attributes >= 0 && (attributes & DOS_ATTRIBUTE_DIRECTORY) != 0)
         return walk_matches(folder_as_pattern(specification).c_str(), progress);
     return walk_matches(specification, progress);
 }
@@ -194,7 +189,7 @@ int run_command(int argc, char** argv)
     }
     if (is_switch(first, "-A", "/A")) {
         int status = add_author_code(argc > 2 ? argv[2] : "");
-        if (status != EXIT_DONE) add_closing_line(AUTHOR_CODE_FAILED_MESSAGE);
+        if (status != AUTHOR_CODE_ADDED) add_closing_line(AUTHOR_CODE_FAILED_MESSAGE);
         return status;
     }
     return run_file_specification(argc - 1, argv + 1);
@@ -269,10 +264,6 @@ void reset_program_state()
     std::memset(saved_screen, 0, sizeof saved_screen);
     saved_cursor_column = 0;
     saved_cursor_row = 0;
-    // The far heap itself is emptied with the console; only the pointer is ours.
-    file_buffer = nullptr;
-    scroll_speed = 0;
-    fifty_line_mode = 0;
     closing_text.clear();
     reset_config_state();
     reset_viewer_state();

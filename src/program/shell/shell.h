@@ -11,9 +11,6 @@
 extern uint8_t saved_screen[SCREEN_80X25_BYTES];
 extern int16_t saved_cursor_column;
 extern int16_t saved_cursor_row;
-extern uint8_t* file_buffer;     // null when it could not be reserved
-extern uint16_t scroll_speed;    // Cheap: scan lines per retrace; Good: ms per scan line
-extern uint8_t fifty_line_mode;  // 1 while the display shows 80x50
 
 void start_up();
 void shut_down();

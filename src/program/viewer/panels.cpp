@@ -13,7 +13,7 @@
 // Row i of the open panel lies at row i here, PANEL_BACKING_COLUMNS cells a
 // row whatever the panel's width, so either panel fits without arithmetic
 // on its size.
-uint8_t panel_backing[PANEL_BACKING_COLUMNS * PANEL_BACKING_ROWS * 2];
+uint8_t panel_backing[PANEL_BACKING_COLUMNS * PANEL_BACKING_ROWS * CELL_BYTES];
 
 namespace {
 
@@ -129,16 +129,6 @@ void run_panel(const panel_shape& panel, int16_t top_offset)
 }
 
 }  // namespace
-
-void draw_help_panel(int column, int row, int16_t top_offset)
-{
-    draw_panel(help_panel, column, row, top_offset);
-}
-
-void draw_status_panel(int column, int row, int16_t top_offset)
-{
-    draw_panel(status_panel_shape, column, row, top_offset);
-}
 
 void help_overlay(int16_t top_offset) { run_panel(help_panel, top_offset); }
 void status_overlay(int16_t top_offset) { run_panel(status_panel_shape, top_offset); }

@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "console/vga.h"
 #include "program/config/config.h"
-#include "program/shell/shell.h"
+#include "program/viewer/viewer.h"
 
 namespace {
 

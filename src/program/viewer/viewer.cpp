@@ -1,8 +1,14 @@
 // Showing one picture: the file is loaded, its author code read, the status
 // panel filled in off screen and kept, the picture drawn straight into the
 // page of text memory, and the key loop run until Enter or Esc.
+//
+// A SAUCE block at the file's end is no part of the picture: the interpreter
+// and the author code reader see the file as it was before the block was
+// added. The block gives the terminal's title and, with iCE colours, turns
+// blink off while the picture is shown.
 #include "program/viewer/viewer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "formats/code_page_437.h"
@@ -11,11 +17,15 @@
 #include "console/vga.h"
 #include "formats/ansi.h"
 #include "formats/author_code.h"
+#include "formats/sauce.h"
 #include "program/screens/screens.h"
-#include "program/shell/shell.h"
 #include "program/viewer/scrolling.h"
 
-uint8_t status_panel[STATUS_PANEL_COLUMNS * STATUS_PANEL_ROWS * 2];
+uint8_t* file_buffer = nullptr;
+uint16_t scroll_speed = 0;
+uint8_t fifty_line_mode = 0;
+uint8_t status_panel[STATUS_PANEL_COLUMNS * STATUS_PANEL_ROWS * CELL_BYTES];
+bool picture_ice_colours = false;
 
 namespace {
 
@@ -146,15 +156,68 @@ void follow_author_code()
     set_text_mode(fifty_line_mode != 0 ? TEXT_MODE_80X50 : TEXT_MODE_80X25);
 }
 
-// -1 when the file cannot be opened, else the bytes read.
-int32_t load_file(const char* path)
+// The SAUCE block is at the file's real end, which the buffer of a long file
+// does not reach: then the file's last bytes are read for it.
+sauce_record read_file_sauce(int handle, uint16_t bytes_read)
 {
-    if (is_standard_input(path)) return dos_read_standard_input(file_buffer, MAX_PICTURE_BYTES);
+    long file_size = dos_seek(handle, 0, DOS_SEEK_END);
+    if (file_size <= bytes_read) return read_sauce(file_buffer, bytes_read, bytes_read);
+    auto tail_bytes =
+        static_cast<uint16_t>(std::min(static_cast<size_t>(file_size), SAUCE_BLOCK_MAX_BYTES));
+    uint8_t* tail = far_reserve(tail_bytes);
+    sauce_record sauce;
+    if (tail != nullptr && dos_seek(handle, file_size - tail_bytes, DOS_SEEK_START) >= 0 &&
+        dos_read(handle, tail, tail_bytes) == tail_bytes)
+        sauce = read_sauce(tail, tail_bytes, static_cast<uint64_t>(file_size));
+    far_release(tail);
+    return sauce;
+}
+
+// -1 when the file cannot be opened, else the bytes read.
+int32_t load_file(const char* path, sauce_record* sauce)
+{
+    if (is_standard_input(path)) {
+        int32_t bytes_read = dos_read_standard_input(file_buffer, MAX_PICTURE_BYTES);
+        if (bytes_read > 0) {
+            auto kept = static_cast<uint16_t>(bytes_read);
+            *sauce = read_sauce(file_buffer, kept, kept);
+        }
+        return bytes_read;
+    }
     int handle = dos_open_read(path);
     if (handle == DOS_INVALID_HANDLE) return -1;
     uint16_t bytes_read = dos_read(handle, file_buffer, MAX_PICTURE_BYTES);
+    *sauce = read_file_sauce(handle, bytes_read);
     dos_close(handle);
     return bytes_read;
+}
+
+// The bytes of the buffer that come before the SAUCE block.
+uint16_t bytes_before_sauce(uint16_t bytes_read, const sauce_record& sauce)
+{
+    if (!sauce.found || sauce.block_start >= bytes_read) return bytes_read;
+    return static_cast<uint16_t>(sauce.block_start);
+}
+
+// A mode set turns blink on, as on the card; an iCE picture wants it off.
+void follow_picture_colours()
+{
+    if (picture_ice_colours) set_blink_enabled(false);
+}
+
+void show_title_of(const char* path, const sauce_record& sauce)
+{
+    bool titled = sauce.found && !sauce.title.empty();
+    show_picture_title(titled ? sauce.title.c_str() : bare_name(path), sauce.author.c_str(),
+                       sauce.group.c_str());
+}
+
+// Blink and the title go back to what they were for the next picture.
+void leave_picture()
+{
+    restore_title();
+    if (picture_ice_colours) set_blink_enabled(true);
+    picture_ice_colours = false;
 }
 
 // ---- The key loop.
@@ -183,7 +246,11 @@ const key_entry key_table[] = {
     {SCAN_F1, [](int16_t& top_offset, int16_t) { help_overlay(top_offset); }},
     {SCAN_UP, [](int16_t& top_offset, int16_t) { scroll_up(top_offset); }},
     {SCAN_PGUP, [](int16_t& top_offset, int16_t) { page_up(top_offset); }},
-    {SCAN_RIGHT, [](int16_t&, int16_t) { toggle_row_count(); }},
+    {SCAN_RIGHT,
+     [](int16_t&, int16_t) {
+         toggle_row_count();
+         follow_picture_colours();
+     }},
     {SCAN_DOWN, scroll_down},
     {SCAN_PGDN, page_down},
     {SCAN_DEL, [](int16_t& top_offset, int16_t) { status_overlay(top_offset); }},
@@ -231,9 +298,10 @@ bool is_standard_input(const char* specification)
 int16_t view_file(const char* path)
 {
     far_fill(text_memory(), 0, PAGE_BYTES);
-    int32_t loaded = load_file(path);
-    if (loaded < 0) return 0;
-    uint16_t bytes_read = static_cast<uint16_t>(loaded);
+    sauce_record sauce;
+    int32_t loaded = load_file(path, &sauce);
+    if (loaded < 0) return VIEW_NEXT_FILE;
+    uint16_t bytes_read = bytes_before_sauce(static_cast<uint16_t>(loaded), sauce);
 
     bool author_code_found = read_author_code(file_buffer, bytes_read);
     if (author_code_found) follow_author_code();
@@ -241,15 +309,24 @@ int16_t view_file(const char* path)
 
     far_fill(text_memory(), 0, PAGE_BYTES);
     set_display_start(NO_SCROLL);
+    picture_ice_colours = sauce.ice_colours;
+    follow_picture_colours();
     int16_t line_count = render_ansi(file_buffer, bytes_read, text_memory());
+    show_title_of(path, sauce);
 
     int key = run_key_loop(line_count);
     set_display_start(NO_SCROLL);
-    return key == KEY_ESC ? 1 : 0;
+    leave_picture();
+    return key == KEY_ESC ? VIEW_WALK_ENDED : VIEW_NEXT_FILE;
 }
 
 void reset_viewer_state()
 {
+    // The far heap itself is emptied with the console; only the pointer is ours.
+    file_buffer = nullptr;
+    scroll_speed = 0;
+    fifty_line_mode = 0;
     std::memset(status_panel, 0, sizeof status_panel);
     std::memset(panel_backing, 0, sizeof panel_backing);
+    picture_ice_colours = false;
 }

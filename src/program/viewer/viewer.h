@@ -4,13 +4,29 @@
 
 #include <cstdint>
 
+#include "console/text_mode.h"
+
+// Program-wide state the viewer owns; the shell sets it up at start-up and
+// each picture's viewing reads and changes it.
+extern uint8_t* file_buffer;     // null when it could not be reserved
+extern uint16_t scroll_speed;    // Cheap: scan lines per retrace; Good: ms per scan line
+extern uint8_t fifty_line_mode;  // 1 while the display shows 80x50
+
 constexpr int STATUS_PANEL_COLUMNS = 47;
 constexpr int STATUS_PANEL_ROWS = 12;
 constexpr int PANEL_BACKING_COLUMNS = 57;
 constexpr int PANEL_BACKING_ROWS = 12;
 
-extern uint8_t status_panel[STATUS_PANEL_COLUMNS * STATUS_PANEL_ROWS * 2];
-extern uint8_t panel_backing[PANEL_BACKING_COLUMNS * PANEL_BACKING_ROWS * 2];
+extern uint8_t status_panel[STATUS_PANEL_COLUMNS * STATUS_PANEL_ROWS * CELL_BYTES];
+extern uint8_t panel_backing[PANEL_BACKING_COLUMNS * PANEL_BACKING_ROWS * CELL_BYTES];
+// The picture on show asks for iCE colours (attribute bit 7 a bright
+// background): blink stays off while it is shown, also across a change of
+// the row count, which would turn it on again.
+extern bool picture_ice_colours;
+
+// What view_file returns: whether the file walk goes on.
+constexpr int16_t VIEW_NEXT_FILE = 0;   // Enter, or the file could not be loaded
+constexpr int16_t VIEW_WALK_ENDED = 1;  // Esc
 
 // The file specification that stands for standard input, and the name the
 // status panel gives it.
@@ -18,13 +34,12 @@ constexpr const char* STANDARD_INPUT_SPECIFICATION = "-";
 constexpr const char* STANDARD_INPUT_NAME = "(stdin)";
 bool is_standard_input(const char* specification);
 
-// Shows the picture at `path` (standard input for "-") (opened as given; the status panel shows the
-// part after the last '/'). 1 when the user left with Esc, else 0.
+// Shows the picture at `path` (standard input for "-"; opened as given; the status panel shows the
+// part after the last '/'). VIEW_WALK_ENDED when the user left with Esc,
+// else VIEW_NEXT_FILE.
 int16_t view_file(const char* path);
 
 void help_overlay(int16_t top_offset);
 void status_overlay(int16_t top_offset);
-void draw_help_panel(int column, int row, int16_t top_offset);
-void draw_status_panel(int column, int row, int16_t top_offset);
 
 void reset_viewer_state();

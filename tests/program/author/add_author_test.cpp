@@ -2,17 +2,23 @@
 // file, the screen, and how the command ended.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/console.h"
+#include "formats/author_code.h"
+#include "formats/sauce.h"
 #include "host/headless/headless_host.h"
 #include "program/author/author.h"
+#include "support/sauce_block.h"
 #include "support/scratch_folder.h"
 #include "support/screen.h"
 
@@ -23,7 +29,7 @@ constexpr int ENTER = KEY_ENTER;
 constexpr char PICTURE[] = "\x1b[1;31mHello\x1b[0m\r\n";
 
 struct adder_run {
-    headless_outcome outcome;
+    HeadlessOutcome outcome;
     int status = -1;  // what add_author_code returned, when it did
     size_t keys_left = 0;
 };
@@ -78,6 +84,24 @@ struct answers_case {
     size_t keys_left;
 };
 
+sauce_fields with_comments(std::vector<std::string> lines, bool end_of_file = true)
+{
+    sauce_fields fields;
+    fields.comments = std::move(lines);
+    fields.end_of_file = end_of_file;
+    return fields;
+}
+
+const struct {
+    const char* name;
+    std::string block;
+    size_t comments;
+} SAUCE_SHAPES[] = {
+    {"1Ah, comments and record", sauce_block(with_comments({"a", "b"})), 2},
+    {"record alone", sauce_record_bytes({}), 0},
+    {"comments without 1Ah", sauce_block(with_comments({"x"}, false)), 1},
+};
+
 const std::string THIRTY = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
 
 const answers_case ANSWERS_CASES[] = {
@@ -111,12 +135,13 @@ TEST(AddAuthor, AnswersBecomeTheRecord)
     for (const answers_case& c : ANSWERS_CASES) {
         SCOPED_TRACE(c.name);
         ScratchFolder folder;
+        folder.write("new.ans", "");
         adder_run run = run_adder("new.ans", c.keys);
         ASSERT_FALSE(run.outcome.exited);
         ASSERT_FALSE(run.outcome.script_ended);
         EXPECT_EQ(0, run.status);
         EXPECT_EQ(c.keys_left, run.keys_left);
-        // The missing file was created and holds the record alone.
+        // The empty file holds the record alone.
         EXPECT_EQ(c.record, folder.read("new.ans"));
     }
 }
@@ -134,6 +159,7 @@ TEST(AddAuthor, AppendsAfterWhatTheFileHolds)
 TEST(AddAuthor, DialogueOnTheScreen)
 {
     ScratchFolder folder;
+    folder.write("new.ans", PICTURE);
     adder_run run = run_adder("new.ans", answers("Ann", {'5'}, "Dawn", {'y'}));
     ASSERT_EQ(0, run.status);
     std::string screen = dump_screen(1, 7);
@@ -167,6 +193,7 @@ TEST(AddAuthor, DialogueOnTheScreen)
 TEST(AddAuthor, FieldsBeginAfterTheirPrompts)
 {
     ScratchFolder folder;
+    folder.write("new.ans", PICTURE);
     adder_run run = run_adder("new.ans", typed("Ann") + std::vector<int>{ENTER, '5'} + typed("Da"));
     ASSERT_TRUE(run.outcome.script_ended);
     EXPECT_EQ("Enter a description: Da", screen_text(1, 5, 23)) << dump_screen(1, 6);
@@ -175,7 +202,7 @@ TEST(AddAuthor, FieldsBeginAfterTheirPrompts)
 }
 
 // A dialogue cut short writes nothing: no torn record at the end of a
-// picture, and no empty file where there was none.
+// picture.
 TEST(AddAuthor, DialogueCutShortLeavesTheFileAlone)
 {
     ScratchFolder folder;
@@ -189,8 +216,6 @@ TEST(AddAuthor, DialogueCutShortLeavesTheFileAlone)
         SCOPED_TRACE(keys.size());
         EXPECT_TRUE(run_adder("pic.ans", keys).outcome.script_ended);
         EXPECT_EQ(PICTURE, folder.read("pic.ans"));
-        EXPECT_TRUE(run_adder("missing.ans", keys).outcome.script_ended);
-        EXPECT_FALSE(folder.exists("missing.ans"));
     }
 }
 
@@ -212,13 +237,15 @@ TEST(AddAuthor, FileThatCannotBeOpened)
     ScratchFolder folder;
     ASSERT_EQ(0, mkdir("folder.ans", 0755));
     const std::vector<int> keys = answers("Ann", {'5'}, "Dawn", {'y'});
-    for (const char* name : {"folder.ans", "", "no-such-folder/pic.ans"}) {
+    for (const char* name : {"folder.ans", "", "no-such-folder/pic.ans", "missing.ans"}) {
         SCOPED_TRACE(name);
         adder_run run = run_adder(name, keys);
         expect_open_refused(run);
+        EXPECT_EQ(1, run.outcome.status);
         EXPECT_EQ(keys.size(), run.keys_left);
     }
     EXPECT_FALSE(folder.exists("no-such-folder"));
+    EXPECT_FALSE(folder.exists("missing.ans")) << "nothing is created";
 }
 
 // Permission bits do not stop root, so as root the run is made as an
@@ -266,31 +293,147 @@ TEST(AddAuthor, FullDevice)
 }
 
 // A file size limit makes the disk "full" part way through the record: the
-// bytes that got in must come out again.
+// bytes that got in must come out again, from a plain picture and from one
+// whose SAUCE block the record would have gone before.
 TEST(AddAuthor, DiskFullPartWayThroughTheRecord)
 {
     ScratchFolder folder;
-    folder.write("pic.ans", PICTURE);
     constexpr rlim_t ROOM_LEFT = 10;
     struct rlimit before;
     ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
-    struct rlimit limited = before;
-    limited.rlim_cur = sizeof PICTURE - 1 + ROOM_LEFT;
-    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
     // Past the limit a write fails instead of ending the process.
     auto old_handler = signal(SIGXFSZ, SIG_IGN);
-
-    adder_run existing = run_adder("pic.ans", answers("Ann", {'5'}, "Dawn", {'y'}));
-    limited.rlim_cur = ROOM_LEFT;
-    setrlimit(RLIMIT_FSIZE, &limited);
-    adder_run missing = run_adder("new.ans", answers("Ann", {'5'}, "Dawn", {'y'}));
-
-    setrlimit(RLIMIT_FSIZE, &before);
+    for (const std::string& picture : {std::string(PICTURE), PICTURE + SAUCE_SHAPES[0].block}) {
+        SCOPED_TRACE(picture.size());
+        folder.write("pic.ans", picture);
+        struct rlimit limited = before;
+        limited.rlim_cur = picture.size() + ROOM_LEFT;
+        ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
+        adder_run run = run_adder("pic.ans", answers("Ann", {'5'}, "Dawn", {'y'}));
+        setrlimit(RLIMIT_FSIZE, &before);
+        expect_write_refused(run);
+        EXPECT_EQ(picture, folder.read("pic.ans"));
+    }
     signal(SIGXFSZ, old_handler);
-    expect_write_refused(existing);
-    EXPECT_EQ(PICTURE, folder.read("pic.ans"));
-    expect_write_refused(missing);
-    EXPECT_FALSE(folder.exists("new.ans"));
+}
+
+// The record goes just before the SAUCE block, whatever the block holds, so
+// the SAUCE record stays the last 128 bytes; the viewer's readers then find
+// both.
+TEST(AddAuthor, RecordGoesBeforeTheSauceBlock)
+{
+    const std::string added = record("Ann", 1, "Dawn", 1);
+    for (const auto& c : SAUCE_SHAPES) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        folder.write("pic.ans", PICTURE + c.block);
+        ASSERT_EQ(0, run_adder("pic.ans", answers("Ann", {'5'}, "Dawn", {'y'})).status);
+        std::string file = folder.read("pic.ans");
+        EXPECT_EQ(PICTURE + added + c.block, file);
+
+        const auto* data = reinterpret_cast<const uint8_t*>(file.data());
+        sauce_record sauce = read_sauce(data, file.size(), file.size());
+        ASSERT_TRUE(sauce.found);
+        EXPECT_EQ("Title", sauce.title);
+        EXPECT_EQ(c.comments, sauce.comments.size());
+        EXPECT_TRUE(read_author_code(data, static_cast<uint16_t>(sauce.block_start)));
+        EXPECT_STREQ("Ann", current_author_code.author);
+    }
+}
+
+// Another process appends to the picture all through a run of adders,
+// without taking the lock: an adder may then refuse, but every byte the other
+// process wrote stays, and every record in the file is whole.
+TEST(AddAuthor, AnotherWritersBytesSurviveTheAdders)
+{
+    constexpr int ADDERS = 1000;
+    constexpr size_t CHUNK_BYTES = 72;
+    ScratchFolder folder;
+    const std::string path = folder.write("pic.ans", PICTURE);
+    auto chunk = [&](int number) {
+        std::string text = "chunk " + std::to_string(number);
+        return text + std::string(CHUNK_BYTES - text.size(), '.');
+    };
+    int stop[2], count[2];
+    ASSERT_EQ(pipe(stop), 0);
+    ASSERT_EQ(pipe(count), 0);
+    pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        close(stop[1]);
+        close(count[0]);
+        int handle = open(path.c_str(), O_WRONLY | O_APPEND);
+        fcntl(stop[0], F_SETFL, O_NONBLOCK);
+        char ignored;
+        int written = 0;
+        while (read(stop[0], &ignored, 1) != 0) {
+            std::string bytes = chunk(written);
+            if (write(handle, bytes.data(), bytes.size()) != static_cast<ssize_t>(CHUNK_BYTES))
+                _exit(1);
+            ++written;
+        }
+        _exit(write(count[1], &written, sizeof written) == sizeof written ? 0 : 1);
+    }
+    close(stop[0]);
+    close(count[1]);
+    // The adders start once the other writer is under way.
+    constexpr size_t UNDER_WAY = 100 * CHUNK_BYTES;
+    struct stat info;
+    while (stat(path.c_str(), &info) == 0 && static_cast<size_t>(info.st_size) < UNDER_WAY)
+        std::this_thread::yield();
+    int added = 0;
+    for (int run = 0; run < ADDERS; ++run)
+        added += run_adder("pic.ans", answers("Ann", {'5'}, "Dawn", {'y'})).status == 0 ? 1 : 0;
+    close(stop[1]);
+    int chunks = 0;
+    ASSERT_EQ(read(count[0], &chunks, sizeof chunks), static_cast<ssize_t>(sizeof chunks));
+    close(count[0]);
+    int how = 0;
+    waitpid(writer, &how, 0);
+    ASSERT_TRUE(WIFEXITED(how) && WEXITSTATUS(how) == 0);
+
+    // The file: the picture, then the other writer's chunks in order, with
+    // whole records between them.
+    const std::string content = folder.read("pic.ans");
+    const std::string expected_record = record("Ann", 1, "Dawn", 1);
+    ASSERT_EQ(content.compare(0, sizeof PICTURE - 1, PICTURE), 0);
+    size_t at = sizeof PICTURE - 1;
+    int next_chunk = 0, records = 0;
+    while (at < content.size()) {
+        if (content.compare(at, expected_record.size(), expected_record) == 0) {
+            ++records;
+            at += expected_record.size();
+            continue;
+        }
+        ASSERT_EQ(content.substr(at, CHUNK_BYTES), chunk(next_chunk)) << "at byte " << at;
+        ++next_chunk;
+        at += CHUNK_BYTES;
+    }
+    EXPECT_EQ(next_chunk, chunks) << "every chunk the other process wrote is there";
+    EXPECT_GE(records, added);
+    EXPECT_LE(records, ADDERS);
+}
+
+// Two adders at once on the same picture, many times over: they take turns,
+// so each one succeeds and the file holds every record whole.
+TEST(AddAuthor, TwoAddersAtOnceBothSucceed)
+{
+    constexpr int RUNS = 1000;
+    ScratchFolder folder;
+    folder.write("pic.ans", PICTURE);
+    pid_t other = fork();
+    ASSERT_GE(other, 0);
+    int added = 0;
+    for (int run = 0; run < RUNS; ++run)
+        added += run_adder("pic.ans", answers("Ann", {'5'}, "Dawn", {'y'})).status == 0 ? 1 : 0;
+    if (other == 0) _exit(added == RUNS ? 0 : 1);
+    int how = 0;
+    waitpid(other, &how, 0);
+    EXPECT_TRUE(WIFEXITED(how) && WEXITSTATUS(how) == 0) << "an adder of the other process failed";
+    EXPECT_EQ(added, RUNS);
+    std::string expected = PICTURE;
+    for (int run = 0; run < 2 * RUNS; ++run) expected += record("Ann", 1, "Dawn", 1);
+    EXPECT_EQ(folder.read("pic.ans"), expected);
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST_P(EditLine, DrawsStoresAndReturns)
     int16_t length = -100;
 
     HeadlessHost host(c.keys);
-    headless_outcome outcome =
+    HeadlessOutcome outcome =
         host.run([&] { length = edit_line(c.max_length, buffer.data(), TEXT, CURSOR); });
 
     ASSERT_FALSE(outcome.script_ended);
@@ -180,7 +180,7 @@ TEST(EditLineBell, RingsOncePerCode7)
     HeadlessHost host(std::vector<int>{'a', 7, 7, ENTER});
     host.run([&] { edit_line(30, buffer, TEXT, CURSOR); });
     int bells = 0;
-    for (const host_event& event : host.events()) bells += event.kind == event_kind::bell;
+    for (const HostEvent& event : host.events()) bells += event.kind == EventKind::bell;
     EXPECT_EQ(2, bells);
 }
 
@@ -211,7 +211,7 @@ TEST(EditLineCtrlX, MarksTheEmptiedField)
     prepare_field();
     std::vector<uint8_t> buffer(BUFFER_BYTES, OLD_BYTE);
     HeadlessHost host(keys_of("abc") + std::vector<int>{CTRL_X});
-    headless_outcome outcome = host.run([&] { edit_line(30, buffer.data(), TEXT, CURSOR); });
+    HeadlessOutcome outcome = host.run([&] { edit_line(30, buffer.data(), TEXT, CURSOR); });
 
     ASSERT_TRUE(outcome.script_ended);
     EXPECT_EQ(std::string("\n\0cQ", 4), std::string(buffer.begin(), buffer.begin() + 4));

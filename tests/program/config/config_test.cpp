@@ -36,7 +36,7 @@ protected:
     }
 
     // Runs the menu from the given settings with the given key codes.
-    headless_outcome menu(viewer_config_t start, std::vector<int> keys)
+    HeadlessOutcome menu(viewer_settings start, std::vector<int> keys)
     {
         viewer_config = start;
         host.add_keys(keys);
@@ -61,7 +61,7 @@ std::string bytes(std::initializer_list<int> values)
     return text;
 }
 
-::testing::AssertionResult config_is(viewer_config_t expected)
+::testing::AssertionResult config_is(viewer_settings expected)
 {
     if (viewer_config.vga_type == expected.vga_type &&
         viewer_config.start_50_lines == expected.start_50_lines &&
@@ -77,7 +77,7 @@ TEST_F(ConfigTest, LoadTakesTheFirstThreeBytesAndMissingOnesAs255)
 {
     struct Case {
         std::string file;
-        viewer_config_t expected;
+        viewer_settings expected;
     } cases[] = {
         {"", {255, 255, 255}},
         {bytes({2}), {2, 255, 255}},
@@ -88,7 +88,7 @@ TEST_F(ConfigTest, LoadTakesTheFirstThreeBytesAndMissingOnesAs255)
     };
     for (const Case& c : cases) {
         folder.write("bc3.cfg", c.file);
-        headless_outcome outcome = host.run([] { load_config(); });
+        HeadlessOutcome outcome = host.run([] { load_config(); });
         EXPECT_FALSE(outcome.script_ended) << "a present file brings up no menu";
         EXPECT_TRUE(config_is(c.expected)) << "file of " << c.file.size() << " bytes";
         EXPECT_EQ(folder.read("bc3.cfg"), c.file) << "loading leaves the file alone";
@@ -123,7 +123,7 @@ TEST_F(ConfigTest, KeysChangeTheSettingsAndQSavesExactlyThreeBytes)
         const char* name;
         std::string file;  // loaded before the menu runs
         std::vector<int> keys;
-        viewer_config_t expected;
+        viewer_settings expected;
         const char* shown;  // the fields just before the leaving key
     } cases[] = {
         {"1 steps the type", cheap_25_frontend, {'1', 'Q'}, {2, 0, 1}, "Good |25|Yes"},
@@ -165,7 +165,7 @@ TEST_F(ConfigTest, KeysChangeTheSettingsAndQSavesExactlyThreeBytes)
         reset_console();
         folder.write("bc3.cfg", c.file);
         host.add_keys(c.keys);
-        headless_outcome outcome = host.run([] {
+        HeadlessOutcome outcome = host.run([] {
             load_config();
             config_menu();
         });
@@ -246,7 +246,7 @@ TEST_F(ConfigTest, UnwritableFileLeavesTheMenusSettingsInMemory)
     // A folder where the file should be: it can be neither read nor replaced.
     ASSERT_EQ(mkdir("bc3.cfg", 0755), 0);
     host.add_keys({'2', '3', 'Q'});
-    headless_outcome outcome = host.run([] { load_config(); });
+    HeadlessOutcome outcome = host.run([] { load_config(); });
     EXPECT_FALSE(outcome.script_ended);
     EXPECT_TRUE(config_is({1, 1, 0}));
     EXPECT_TRUE(config_save_failed());

@@ -1,11 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/console.h"
@@ -16,6 +19,7 @@
 #include "program/config/config.h"
 #include "program/screens/screens.h"
 #include "program/shell/shell.h"
+#include "program/viewer/viewer.h"
 #include "support/scratch_folder.h"
 #include "support/screen.h"
 
@@ -61,7 +65,7 @@ const std::string CHEAP_25_FRONTEND = bytes({1, 0, 1});
 const std::string CHEAP_25_WALK = bytes({1, 0, 0});
 
 struct run_result {
-    headless_outcome outcome;
+    HeadlessOutcome outcome;
     int status = -1;  // what brindlecap_main returned, when it did
 };
 
@@ -341,6 +345,100 @@ TEST_F(ShellTest, WalkViewsEveryArgumentsMatchesInOrderFromTheirFolders)
     EXPECT_EQ(result.status, 0);
 }
 
+// The first row of the picture shown at each wait for a key, without the
+// blanks after it.
+std::vector<std::string> pictures_viewed(const WatchingHost& host)
+{
+    std::vector<std::string> viewed;
+    for (const key_wait& wait : host.waits) {
+        std::string first_row = wait.text.substr(0, SCREEN_COLUMNS);
+        viewed.push_back(first_row.substr(0, first_row.find_last_not_of(". ") + 1));
+    }
+    return viewed;
+}
+
+TEST_F(ShellTest, AFolderShowsEveryPlainFileInItInNameOrder)
+{
+    mkdir("art", 0755);
+    mkdir("art/inner", 0755);
+    folder.write("art/b.ans", "picture b");
+    folder.write("art/a.txt", "picture a");
+    folder.write("art/NOEXT", "picture noext");
+    folder.write("art/.hidden", "hidden");
+    folder.write("art/inner/c.ans", "inner");
+    folder.write("bc3.cfg", CHEAP_25_WALK);
+    for (const char* argument : {"art", "art/"}) {
+        fresh_machine();
+        run_result result = run({argument}, {KEY_ENTER, KEY_ENTER, KEY_ENTER});
+        EXPECT_EQ(pictures_viewed(*host),
+                  (std::vector<std::string>{"picture noext", "picture a", "picture b"}))
+            << argument;
+        EXPECT_EQ(result.status, 0);
+    }
+    fresh_machine();
+    EXPECT_EQ(run({"art/inner/.."}, {KEY_ESC}).status, 0) << "any path to a folder";
+    mkdir("empty", 0755);
+    fresh_machine();
+    EXPECT_EQ(run({"empty"}).status, 1);
+    EXPECT_STREQ(closing_message(), "No file matches \"empty\".\n");
+}
+
+// Standard input replaced for one test by a file or a pipe.
+class StandardInput {
+public:
+    explicit StandardInput(int descriptor) : saved_(dup(STDIN_FILENO))
+    {
+        dup2(descriptor, STDIN_FILENO);
+        close(descriptor);
+    }
+    ~StandardInput()
+    {
+        dup2(saved_, STDIN_FILENO);
+        close(saved_);
+    }
+
+private:
+    int saved_;
+};
+
+TEST_F(ShellTest, DashViewsStandardInputReadOnceToItsEnd)
+{
+    folder.write("bc3.cfg", CHEAP_25_WALK);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    // More than the pipe holds and more than a file's share: the writer is
+    // never left blocked, and the first 64000 bytes are the picture.
+    std::string picture = "from a pipe" + std::string(70000, ' ');
+    std::thread writer([&] {
+        ASSERT_EQ(write(ends[1], picture.data(), picture.size()), ssize_t(picture.size()));
+        close(ends[1]);
+    });
+    StandardInput from_pipe(ends[0]);
+    run_result result = run({"-", "-"}, {KEY_ENTER, KEY_ENTER});
+    writer.join();
+    EXPECT_EQ(pictures_viewed(*host), (std::vector<std::string>{"from a pipe", "from a pipe"}));
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(ShellTest, DashReadsAFileGivenAsStandardInputAndSaysWhenItCannot)
+{
+    folder.write("bc3.cfg", CHEAP_25_WALK);
+    folder.write("picture.ans", "from a file");
+    {
+        StandardInput from_file(open("picture.ans", O_RDONLY));
+        run_result result = run({"-"}, {KEY_ENTER});
+        EXPECT_EQ(pictures_viewed(*host), std::vector<std::string>{"from a file"});
+        EXPECT_EQ(result.status, 0);
+    }
+    fresh_machine();
+    // A folder cannot be read as a picture.
+    StandardInput from_folder(open(".", O_RDONLY | O_DIRECTORY));
+    run_result result = run({"-"}, {KEY_ENTER});
+    EXPECT_TRUE(host->waits.empty());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_STREQ(closing_message(), "Could not read a picture from standard input.\n");
+}
+
 TEST_F(ShellTest, WalkThatMatchesNothingSaysSoAfterTheRun)
 {
     folder.write("bc3.cfg", CHEAP_25_WALK);
@@ -360,10 +458,10 @@ TEST_F(ShellTest, OutOfMemoryIsReportedAndTheWalkSkipped)
     EXPECT_EQ(host->standard_output_text(), "Error:Not enough memory.. 1000 bytes free");
     auto message = std::find_if(
         host->events().begin(), host->events().end(),
-        [](const host_event& event) { return event.kind == event_kind::standard_output; });
+        [](const HostEvent& event) { return event.kind == EventKind::standard_output; });
     ASSERT_NE(message, host->events().end());
     ASSERT_NE(message + 1, host->events().end());
-    EXPECT_EQ((message + 1)->kind, event_kind::key_read) << "one key is read after the message";
+    EXPECT_EQ((message + 1)->kind, EventKind::key_read) << "one key is read after the message";
     EXPECT_EQ(host->waits.size(), 1u) << "nothing is viewed";
     EXPECT_EQ(result.status, 1);
     EXPECT_STREQ(closing_message(), "Not enough memory to view pictures.\n");

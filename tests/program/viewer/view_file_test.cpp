@@ -116,7 +116,7 @@ TEST_F(ViewFile, LongOrControlCharacterNamesLeaveThePanelWhole)
     }
     view(long_name, {});
     EXPECT_EQ(panel_text(13, 4, 34), long_name.substr(0, 34));
-    for (host_event event : host.events()) EXPECT_NE(event.kind, event_kind::bell);
+    for (HostEvent event : host.events()) EXPECT_NE(event.kind, EventKind::bell);
 }
 
 TEST_F(ViewFile, AUtf8NameIsShownInTheCodePage)

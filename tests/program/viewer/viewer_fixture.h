@@ -63,13 +63,13 @@ inline std::string with_author_code(const std::string& picture, const std::strin
 // wait, "D6" a delay of 6 ms, "I08" an index written to 3D4h, "=15" a value
 // written to 3D5h, and "S720" a whole display start write (0Dh low, then
 // 0Ch high). Keys, frames and output are left out.
-inline std::string crt_trace(const std::vector<host_event>& events)
+inline std::string crt_trace(const std::vector<HostEvent>& events)
 {
     std::vector<std::string> tokens;
     for (size_t i = 0; i < events.size(); ++i) {
-        const host_event& event = events[i];
+        const HostEvent& event = events[i];
         auto is_write = [&](size_t at, uint16_t port) {
-            return at < events.size() && events[at].kind == event_kind::port_write &&
+            return at < events.size() && events[at].kind == EventKind::port_write &&
                    events[at].port == port;
         };
         bool display_start =
@@ -79,9 +79,9 @@ inline std::string crt_trace(const std::vector<host_event>& events)
         if (display_start) {
             tokens.push_back("S" + std::to_string(events[i + 3].value << 8 | events[i + 1].value));
             i += 3;
-        } else if (event.kind == event_kind::retrace_wait) {
+        } else if (event.kind == EventKind::retrace_wait) {
             tokens.push_back("W");
-        } else if (event.kind == event_kind::delay) {
+        } else if (event.kind == EventKind::delay) {
             tokens.push_back("D" + std::to_string(event.milliseconds));
         } else if (is_write(i, CRTC_INDEX_PORT)) {
             char index[8];
@@ -118,7 +118,7 @@ protected:
     {
         host.add_keys(keys);
         int result = -1;
-        headless_outcome outcome = host.run([&] { result = view_file(path.c_str()); });
+        HeadlessOutcome outcome = host.run([&] { result = view_file(path.c_str()); });
         EXPECT_FALSE(outcome.exited);
         return result;
     }

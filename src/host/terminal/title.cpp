@@ -1,0 +1,25 @@
+#include "host/terminal/title.h"
+
+#include "host/terminal/cp437.h"
+
+namespace {
+constexpr char SET_TITLE_START[] = "\x1b]2;";
+constexpr char STRING_TERMINATOR[] = "\x1b\\";
+constexpr char AUTHOR_SEPARATOR[] = " \xe2\x80\x94 ";  // an em dash between spaces
+}  // namespace
+
+std::string picture_title_text(std::string_view title, std::string_view author,
+                               std::string_view group)
+{
+    std::string text = cp437_text(title);
+    std::string by = cp437_text(author);
+    std::string crew = cp437_text(group);
+    if (!by.empty()) text += (text.empty() ? "" : AUTHOR_SEPARATOR) + by;
+    if (!crew.empty()) text += (text.empty() ? "(" : " (") + crew + ")";
+    return text;
+}
+
+std::string set_title_sequence(const std::string& utf8_title)
+{
+    return SET_TITLE_START + utf8_title + STRING_TERMINATOR;
+}

@@ -1,0 +1,16 @@
+// The PNG export: every picture named on the command line into an image,
+// several at once, each failure one line on stderr while the others go on.
+#pragma once
+
+#include "png_export/png_options.h"
+
+constexpr int EXPORT_ALL_WRITTEN = 0;
+constexpr int EXPORT_SOME_FAILED = 1;
+constexpr int EXPORT_USAGE_MISTAKE = 2;
+
+// Runs the export and returns the process's status.
+int run_png_export(const png_options& options);
+
+// The text with every byte that could act on a terminal (control bytes,
+// C1 characters, bytes that are not characters of the locale) shown as '?'.
+std::string shown_text(const std::string& text);
