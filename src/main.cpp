@@ -29,6 +29,7 @@ constexpr unix_option unix_options[] = {
     {"--help", print_help},
     {"-h", print_help},
     {"--version", print_version},
+    {"--info", print_info},
     {"--png", run_png_command},
     {"--window", run_window_command},
 };

@@ -411,10 +411,12 @@ bool commit_in_place(buffered_file* file)
     return false;
 }
 
-// Two appenders that both lock take turns, so each one's look at the length
-// and its write see the file alone. A lock the file system does not offer is
-// done without; a wait cut short by a signal that ends the program fails.
-bool lock_for_appending(int handle)
+// A file opened to be changed in place ("ab", "r+b") is locked while it is
+// open: two writers that both lock take turns, so each one's look at the
+// length and its write see the file alone. A lock the file system does not
+// offer is done without; a wait cut short by a signal that ends the program
+// fails.
+bool lock_for_changing(int handle)
 {
     if (flock(handle, LOCK_EX) == 0) return true;
     return errno != EINTR && errno != EWOULDBLOCK;
@@ -442,14 +444,13 @@ buffered_file* buffered_open(const char* path, const char* mode)
         replacing ? open_for_replacing(path, file) : open_file(path, flags, &file->created);
     if (handle == DOS_INVALID_HANDLE && (flags & O_APPEND) && errno == EACCES)
         handle = open_file(path, (flags & ~O_ACCMODE) | O_WRONLY, &file->created);
-    // Whoever changes a file in place holds its lock, as an appender does.
-    bool changing = (flags & O_APPEND) != 0 || (flags & O_ACCMODE) == O_RDWR;
-    if (handle != DOS_INVALID_HANDLE && changing && !lock_for_appending(handle)) {
+    bool changing = !replacing && (flags & O_ACCMODE) != O_RDONLY;
+    if (handle != DOS_INVALID_HANDLE && changing && !lock_for_changing(handle)) {
         close(handle);
         handle = DOS_INVALID_HANDLE;
     }
     if (handle != DOS_INVALID_HANDLE) {
-        file->stream = fdopen(handle, replacing ? "wb" : mode);
+        file->stream = fdopen(handle, mode);
         if (file->stream == nullptr) close(handle);
     } else if (replacing) {
         open_in_place(path, file);

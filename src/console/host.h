@@ -61,6 +61,11 @@ public:
     virtual bool standard_output_is_console() const { return false; }
     virtual void standard_output(std::string_view text) = 0;
 
+    // Called by the DOS services in the middle of long work, as DOS looks for
+    // Ctrl-Break during its calls: a host acts here on requests from outside
+    // (a signal to end) that must not wait for the next key or frame.
+    virtual void check_break() {}
+
     // The title of the picture being shown, for the terminal's or the
     // window's title: texts in code page 437, any of them possibly empty, and
     // nothing in them to be trusted. restore_title() puts back the title the
@@ -70,10 +75,6 @@ public:
     {
     }
     virtual void restore_title() {}
-    // Called by the DOS services in the middle of long work, as DOS looks for
-    // Ctrl-Break during its calls: a host acts here on requests from outside
-    // (a signal to end) that must not wait for the next key or frame.
-    virtual void check_break() {}
 
     // Notices for hosts that keep a record of what the program did.
     virtual void port_written(uint16_t /*port*/, uint8_t /*value*/) {}

@@ -167,6 +167,19 @@ const std::vector<Case>& cases()
         {"cut by a control", "\x1b[1;\r", {13}},
         {"two keys", "\x1b[A\x1b[B", {0, 72, 0, 80}},
         {"sequence then text", "\x1bOPab", {0, 59, 'a', 'b'}},
+        // The kitty keyboard protocol, left on by an earlier program.
+        {"kitty esc", "\x1b[27u", {27}},
+        {"kitty enter", "\x1b[13u", {13}},
+        {"kitty backspace", "\x1b[127u", {8}},
+        {"kitty shift tab", "\x1b[9;2u", extended(15)},
+        {"kitty alt enter", "\x1b[13;3u", extended(28)},
+        {"kitty ctrl c", "\x1b[99;5u", {3}},
+        {"kitty alt q", "\x1b[113;3u", extended(16)},
+        {"kitty shift a with alternate", "\x1b[97:65;2u", {'A'}},
+        {"kitty q repeated", "\x1b[113;1:2u", {'q'}},
+        {"kitty q released", "\x1b[113;1:3u", {}},
+        {"kitty keypad key", "\x1b[57399u", {}},
+        {"kitty flags reply", "\x1b[?1u", {}},
     };
     return table;
 }

@@ -445,6 +445,15 @@ TEST(PrintableText, NothingThatActsOnATerminalGetsThrough)
              {"\xe2\x96", "??"},  // cut short
              {"\xc0\xaf", "??"},
              {"\xed\xa0\x80", "???"},  // overlong, surrogate
+             // Characters that hide or reorder text are named, not obeyed.
+             {"a\xe2\x80\xaegnp.ans", "a\\u202Egnp.ans"},  // right-to-left override
+             {"a\xe2\x80\x8b"
+              "b\xe2\x80\xa8"
+              "c",
+              "a\\u200Bb\\u2028c"},                           // zero width, line sep
+             {"\xef\xbb\xbfx\xc2\xa0y", "\\uFEFFx\\u00A0y"},  // byte order mark, no-break
+             {"\xf3\xa0\x80\x81", "\\uE0001"},                // language tag
+             {"\xe2\x80\x90-\xe3\x80\x81", "\xe2\x80\x90-\xe3\x80\x81"},  // hyphen, comma stay
          })
         EXPECT_EQ(printable_text(c.in), c.out);
 }

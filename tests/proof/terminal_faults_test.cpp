@@ -389,6 +389,46 @@ TEST_F(TerminalFaults, EndingSignalsEndTheProgramWhileTheTerminalStalls)
     }
 }
 
+// Started with hang-ups ignored, as nohup starts a program: a hang-up
+// signal leaves it running. A terminal still in the kitty keyboard protocol
+// sends Esc as CSI 27 u, which leaves the viewer.
+TEST_F(TerminalFaults, IgnoredHangUpStaysIgnoredAndKittyEscLeaves)
+{
+    folder_.write("picture.ans", labelled_rows(PICTURE_ROWS));
+    folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
+    TmuxPane pane("trap '' HUP; " + program_then_report(folder_, "picture.ans"));
+    ASSERT_TRUE(pane.wait_for_text("row 3 of the picture")) << pane.text();
+    ASSERT_EQ(kill(program_id(), SIGHUP), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(kill(program_id(), 0), 0) << "still running";
+    EXPECT_EQ(pane.format("alternate_on"), "1");
+    pane.send_bytes("\x1b[27u");
+    ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+    EXPECT_EQ(status(), "STATUS=0\n");
+    expect_terminal_given_back(pane);
+    expect_silence();
+}
+
+// ---- Names in the last words.
+
+// Names that would hide or reorder their own text on the terminal (a
+// right-to-left override, a zero-width space, a line separator) are named in
+// the message with those characters escaped.
+TEST_F(TerminalFaults, NamesInMessagesShowHidingCharactersEscaped)
+{
+    folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
+    TmuxPane pane(program_then_report(folder_, shell_quoted("evil\xe2\x80\xae"
+                                                            "sna.exe") +
+                                                   " " +
+                                                   shell_quoted("a\xe2\x80\x8b"
+                                                                "b\xe2\x80\xa8"
+                                                                "c.ans")));
+    ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+    EXPECT_EQ(status(), "STATUS=1\n");
+    EXPECT_EQ(report("stderr"),
+              "No file matches \"evil\\u202Esna.exe\" \"a\\u200Bb\\u2028c.ans\".\n");
+}
+
 // ---- Terminal sizes.
 
 // A terminal smaller than the screen shows its left part, the top rows

@@ -1,6 +1,7 @@
 #include "host/terminal/cp437.h"
 
 #include <array>
+#include <cstdio>
 
 #include "formats/code_page_437.h"
 
@@ -65,6 +66,50 @@ size_t printable_character_length(std::string_view text)
     return fits ? static_cast<size_t>(continuations) + 1 : 0;
 }
 
+// Characters that show nothing of their own yet change how the text around
+// them reads: Unicode's format characters (the direction overrides and
+// isolates, zero-width ones, the byte order mark, tags) and its separators
+// other than the plain space (line and paragraph separators, the wide and
+// narrow spaces). A name could hide or reorder its own text with them.
+struct code_point_range {
+    char32_t first, last;
+};
+constexpr std::array<code_point_range, 24> HIDING_CHARACTERS = {{
+    {0x00A0, 0x00A0},   {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},
+    {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},
+    {0x1680, 0x1680},   {0x180E, 0x180E},   {0x2000, 0x200F},   {0x2028, 0x202F},
+    {0x205F, 0x2064},   {0x2066, 0x206F},   {0x3000, 0x3000},   {0xFEFF, 0xFEFF},
+    {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F},
+    {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+}};
+
+bool hides_text(char32_t code_point)
+{
+    for (const code_point_range& range : HIDING_CHARACTERS)
+        if (code_point >= range.first && code_point <= range.last) return true;
+    return false;
+}
+
+// The code point of a well-formed UTF-8 character of `length` bytes.
+char32_t decode_utf8(std::string_view text, size_t length)
+{
+    auto lead = static_cast<unsigned char>(text[0]);
+    char32_t code_point = lead & (CONTINUATION_MASK >> (length - 1));
+    for (size_t index = 1; index < length; ++index)
+        code_point = (code_point << CONTINUATION_BITS) |
+                     (static_cast<unsigned char>(text[index]) & CONTINUATION_MASK);
+    return code_point;
+}
+
+// Shown as "\u" and the code point in hex, at least four digits.
+std::string escaped(char32_t code_point)
+{
+    constexpr size_t ESCAPE_BYTES = 12;
+    char text[ESCAPE_BYTES];
+    std::snprintf(text, sizeof text, "\\u%04X", static_cast<unsigned>(code_point));
+    return text;
+}
+
 char continuation(char32_t code_point, unsigned shift)
 {
     return static_cast<char>(CONTINUATION | ((code_point >> shift) & CONTINUATION_MASK));
@@ -124,7 +169,10 @@ std::string printable_text(std::string_view text)
         auto byte = static_cast<unsigned char>(text[0]);
         bool plain = byte == '\n' || (byte >= FIRST_PRINTABLE && byte <= LAST_ASCII_PRINTABLE);
         size_t length = plain ? 1 : printable_character_length(text);
-        if (length > 0) {
+        if (length > 1 && hides_text(decode_utf8(text, length))) {
+            shown += escaped(decode_utf8(text, length));
+            text.remove_prefix(length);
+        } else if (length > 0) {
             shown.append(text.substr(0, length));
             text.remove_prefix(length);
         } else {

@@ -27,5 +27,7 @@ std::string cp437_text(std::string_view text);
 
 // Text fit to show on a terminal: printable ASCII, line ends and UTF-8
 // characters stay; control bytes (C0 and C1), Delete and bytes that are not
-// UTF-8 become '?', so nothing in the text can act on the terminal.
+// UTF-8 become '?', so nothing in the text can act on the terminal. Unicode
+// format and separator characters (U+202E, U+200B, U+2028, ...), which could
+// hide or reorder the text around them, are shown as "\u202E" and so on.
 std::string printable_text(std::string_view text);

@@ -1,6 +1,7 @@
 #include "host/terminal/key_decoder.h"
 
 #include <array>
+#include <cctype>
 #include <cstring>
 
 #include "host/terminal/cp437.h"
@@ -256,6 +257,72 @@ constexpr char32_t SURROGATE_FIRST = 0xD800;
 constexpr char32_t SURROGATE_LAST = 0xDFFF;
 constexpr char32_t UNICODE_LIMIT = 0x110000;
 
+// The first number of each ';' field of a kitty key report ("97:65;2"):
+// the key and the modifiers; the ':' alternatives after them are not needed.
+std::vector<int> kitty_fields(const std::string& parameters)
+{
+    std::vector<int> fields;
+    std::string cut;
+    bool skipping = false;
+    for (char c : parameters + ";") {
+        if (c == ';') {
+            fields.push_back(numbers(cut)[0]);
+            cut.clear();
+            skipping = false;
+        } else if (c == ':') {
+            skipping = true;
+        } else if (!skipping) {
+            cut += c;
+        }
+    }
+    return fields;
+}
+
+// A key in the kitty keyboard protocol, which a terminal may have been left
+// in by an earlier program: CSI, the key's Unicode code, the modifiers, "u".
+// Keys with a legacy form (arrows, Home, F1...) keep it in that protocol.
+void kitty_key(const std::string& parameters, std::vector<int>& keys)
+{
+    constexpr int KITTY_ESC = 27, KITTY_ENTER = 13, KITTY_TAB = 9, KITTY_BACKSPACE = 127;
+    constexpr int CONTROL_BITS = 0x1F;
+    constexpr const char* RELEASE_EVENT = ":3";
+    size_t modifiers_at = parameters.find(';');
+    // A key let go (reported only when asked for) is no key typed.
+    if (modifiers_at != std::string::npos &&
+        parameters.find(RELEASE_EVENT, modifiers_at) != std::string::npos)
+        return;
+    std::vector<int> fields = kitty_fields(parameters);
+    int code = fields[0];
+    Modifier modifier = xterm_modifier(fields.size() > 1 ? fields[1] : 0);
+    if (code == KITTY_ESC) {
+        keys.push_back(DOS_ESC);
+    } else if (code == KITTY_TAB && modifier == Modifier::shift) {
+        keys.insert(keys.end(), {DOS_EXTENDED, SCAN_SHIFT_TAB});
+    } else if (code == KITTY_ENTER || code == KITTY_TAB || code == KITTY_BACKSPACE) {
+        auto byte = static_cast<uint8_t>(code == KITTY_BACKSPACE ? DEL : code);
+        int scan = alt_control_scan_code(byte);
+        if (modifier == Modifier::alt && scan >= 0) {
+            keys.insert(keys.end(), {DOS_EXTENDED, scan});
+        } else {
+            keys.push_back(code == KITTY_BACKSPACE ? DOS_BACKSPACE : code);
+        }
+    } else if (code >= FIRST_PRINTABLE && code < DEL) {
+        auto byte = static_cast<uint8_t>(code);
+        int scan = alt_scan_code(byte);
+        bool letter = std::isalpha(byte) != 0;
+        if (modifier == Modifier::alt && scan >= 0) {
+            keys.insert(keys.end(), {DOS_EXTENDED, scan});
+        } else if (modifier == Modifier::ctrl && letter) {
+            keys.push_back(byte & CONTROL_BITS);
+        } else if (modifier == Modifier::shift && letter) {
+            keys.push_back(std::toupper(byte));
+        } else if (modifier == Modifier::none || modifier == Modifier::shift) {
+            keys.push_back(byte);
+        }
+    }
+    // The keypad, media and modifier keys of the protocol: swallowed.
+}
+
 }  // namespace
 
 void KeyDecoder::feed(uint8_t byte, uint64_t now_ms, std::vector<int>& keys)
@@ -395,6 +462,10 @@ void KeyDecoder::finish_sequence(State kind, uint8_t final_byte, std::vector<int
     }
     if (kind == State::csi && (final_byte == '~' || rxvt_modifier(final_byte) != Modifier::none)) {
         finish_numbered(values, final_byte, keys);
+        return;
+    }
+    if (kind == State::csi && final_byte == 'u') {
+        kitty_key(parameters_, keys);
         return;
     }
     if (kind == State::csi && final_byte == 'Z') {

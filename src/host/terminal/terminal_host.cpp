@@ -300,6 +300,8 @@ void TerminalHost::standard_output(std::string_view text)
 
 void TerminalHost::bell() { tty_write(BELL); }
 
+void TerminalHost::check_break() { serve_signals(); }
+
 void TerminalHost::show_title(std::string_view title, std::string_view author,
                               std::string_view group)
 {
@@ -308,8 +310,6 @@ void TerminalHost::show_title(std::string_view title, std::string_view author,
 }
 
 void TerminalHost::restore_title() { tty_restore_title(); }
-
-void TerminalHost::check_break() { serve_signals(); }
 
 void TerminalHost::set_farewell(std::string_view text) { farewell_ = printable_text(text); }
 

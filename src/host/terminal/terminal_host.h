@@ -30,10 +30,10 @@ public:
     bool standard_output_is_console() const override;
     void standard_output(std::string_view text) override;
     void bell() override;
+    void check_break() override;
     void show_title(std::string_view title, std::string_view author,
                     std::string_view group) override;
     void restore_title() override;
-    void check_break() override;
     [[noreturn]] void leave(int status) override;
 
     // Lines for standard error once the terminal has been given back at the

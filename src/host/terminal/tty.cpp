@@ -128,12 +128,22 @@ void install(int signal_number, void (*handler)(int), struct sigaction* previous
     sigaction(signal_number, &action, previous);
 }
 
+// A signal the program was started with ignored stays ignored, as whoever
+// started it asked (nohup for a hang-up, a shell for a background job's
+// interrupt). A terminal that hangs up still ends the program: its input
+// reaches its end.
+bool ignored_on_entry(int signal_number)
+{
+    struct sigaction current;
+    return sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 void install_handlers()
 {
     if (handlers_installed) return;
     handlers_installed = true;
     for (int signal_number : TERMINATING_SIGNALS)
-        install(signal_number, on_request, nullptr, false);
+        if (!ignored_on_entry(signal_number)) install(signal_number, on_request, nullptr, false);
     for (int signal_number : {SIGTSTP, SIGCONT, SIGWINCH})
         install(signal_number, on_request, nullptr, true);
     for (int index = 0; index < FATAL_SIGNAL_COUNT; ++index)
