@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "formats/code_page_437.h"
 
@@ -39,9 +40,8 @@ bool ends_with_name(const std::string& path, const char* name)
 
 // fontconfig always answers with its best match, which may be any font:
 // only a file of the wanted name counts.
-std::string ask_fontconfig(const vga_font_source& source)
+std::string match_with_fontconfig(const vga_font_source& source)
 {
-    if (!FcInit()) return {};
     std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(
         FcNameParse(reinterpret_cast<const FcChar8*>(source.family)), FcPatternDestroy);
     if (!pattern) return {};
@@ -54,6 +54,18 @@ std::string ask_fontconfig(const vga_font_source& source)
     if (!match || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) return {};
     std::string path(reinterpret_cast<const char*>(file));
     return ends_with_name(path, source.file_name) ? path : std::string();
+}
+
+// A rare fallback, so fontconfig is started for each lookup and shut down
+// after it (its caches are freed only so), one lookup at a time.
+std::string ask_fontconfig(const vga_font_source& source)
+{
+    static std::mutex one_at_a_time;
+    std::lock_guard<std::mutex> hold(one_at_a_time);
+    if (!FcInit()) return {};
+    std::string path = match_with_fontconfig(source);
+    FcFini();
+    return path;
 }
 
 // The glyph's monochrome bitmap placed in its cell: the baseline lies
