@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -43,7 +44,10 @@ uint8_t* far_reserve(uint32_t bytes)
 {
     if (bytes > heap_capacity - heap_used) return nullptr;
     // Zeroed so that nothing of an earlier run can show through.
-    uint8_t* block = new uint8_t[bytes == 0 ? 1 : bytes]();
+    // A real machine short of memory says so through the null, as DOS does;
+    // it must not end the program.
+    uint8_t* block = new (std::nothrow) uint8_t[bytes == 0 ? 1 : bytes]();
+    if (block == nullptr) return nullptr;
     heap_blocks[block] = bytes;
     heap_used += bytes;
     return block;
