@@ -6,6 +6,8 @@ BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 FUZZ_SECONDS ?= 20
+# The project's own builds treat warnings as errors; a consumer's need not.
+WERROR     ?= -DBRINDLECAP_WERROR=ON
 
 .PHONY: all setup configure program build test asan run install fuzz fuzz-smoke bench clean
 
@@ -15,7 +17,7 @@ all: build
 setup:
 	@bash setup/ensure-packages
 
-CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR)
 
 configure: setup
 	$(CONFIGURE) >/dev/null
@@ -48,12 +50,12 @@ install: configure
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 asan: setup
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBRINDLECAP_SANITIZE=ON >/dev/null
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBRINDLECAP_SANITIZE=ON $(WERROR) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 fuzz: setup
-	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLECAP_FUZZ=ON -DBRINDLECAP_TESTS=OFF >/dev/null
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLECAP_FUZZ=ON -DBRINDLECAP_TESTS=OFF $(WERROR) >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 # Each fuzz target for a short time, seeded from the corpus when it is there.
@@ -61,7 +63,7 @@ fuzz-smoke: fuzz
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run-all $(FUZZ_BUILD)
 
 bench: setup
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBRINDLECAP_BENCH=ON -DBRINDLECAP_TESTS=OFF >/dev/null
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBRINDLECAP_BENCH=ON -DBRINDLECAP_TESTS=OFF $(WERROR) >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 
 clean:

@@ -113,12 +113,13 @@ void BM_corpus_encode(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_corpus_encode)
-    ->ArgsProduct({{1, 3, 6, 9}, {0, 1, 3}, {0, 1}, {15}, {8}})
+    ->ArgsProduct({{1, 3, 6}, {0, 1, 3}, {0, 1}, {15}, {8}})
     ->ArgNames({"level", "strategy", "filters", "window", "memory"})
     ->Unit(benchmark::kMillisecond);
-// zlib's memory, at the chosen level.
+// zlib's memory, at the two fastest levels. (Level 9 was tried too: about 17
+// times level 3's time for files a third smaller.)
 BENCHMARK(BM_corpus_encode)
-    ->ArgsProduct({{1, 3}, {0}, {0}, {10, 12, 13, 15}, {3, 5, 8}})
+    ->ArgsProduct({{1, 3}, {0}, {0}, {12, 13, 15}, {5, 8}})
     ->ArgNames({"level", "strategy", "filters", "window", "memory"})
     ->Unit(benchmark::kMillisecond);
 

@@ -4,15 +4,15 @@
 // that line_count is never below 0, that two calls store the same page and
 // return the same count (the interpreter keeps no state), that a call
 // without a page returns the same count, and that the plain reading of the
-// rules in tests/formats/reference_render.h gives the same page and count.
+// rules in tests/support/reference_render.h gives the same page and count.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "../tests/formats/reference_render.h"
 #include "formats/ansi.h"
+#include "support/reference_render.h"
 
 namespace {
 

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "commands/png_command.h"
+#include "commands/sibling_program.h"
 #include "commands/unix_options.h"
+#include "commands/window_command.h"
 #include "console/console.h"
 #include "console/host.h"
 #include "host/terminal/terminal_host.h"
@@ -27,7 +29,9 @@ constexpr unix_option unix_options[] = {
     {"--help", print_help},
     {"-h", print_help},
     {"--version", print_version},
+    {"--info", print_info},
     {"--png", run_png_command},
+    {"--window", run_window_command},
 };
 
 // The command the first argument names, or null when it is the program's.
@@ -46,6 +50,8 @@ int main(int argc, char** argv)
     if (unix_command command = find_unix_option(argc, argv)) return command(argc, argv);
     std::string problem;
     std::unique_ptr<TerminalHost> host = TerminalHost::open(problem);
+    // Opened from a file manager or a menu: no terminal, but a desktop.
+    if (!host && display_available()) run_sibling_program(WINDOW_PROGRAM, argv, problem);
     if (!host) {
         std::fprintf(stderr, "brindlecap: %s\n", problem.c_str());
         return NO_TERMINAL_STATUS;

@@ -7,6 +7,9 @@ using unix_command = int (*)(int argc, char** argv);
 
 int print_help(int argc, char** argv);
 int print_version(int argc, char** argv);
+// For each file named after the option: its size, SAUCE fields and comments
+// and author code. 1 when a file cannot be read, 2 when none is named.
+int print_info(int argc, char** argv);
 
 // A double-dash word no row of the table knows: a one-line error on standard
 // error naming it and --help.

@@ -60,7 +60,7 @@ constexpr int DOS_FILE_NOT_FOUND = -2;       // DOS error 2, negated
 constexpr int DOS_FAILED = -1;
 
 // Get file attributes: the attribute byte of what stands at the path (a link
-// is looked at, not followed, so a dangling one stands there too),
+// is followed, and a link to nothing still stands there, as a file),
 // DOS_FILE_NOT_FOUND when nothing does, DOS_FAILED when the disk cannot say.
 int dos_get_attributes(const char* path);
 // Delete file: 0, or DOS_FAILED.

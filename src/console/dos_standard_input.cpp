@@ -1,5 +1,4 @@
-// The DOS services that ask what a name is, and standard input read as a
-// file.
+// Standard input read as one file.
 #include <unistd.h>
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 // without relying on signed overflow.
 //
 // The interpreter's rules are followed as written. What makes it fast,
-// without changing what it stores or returns (tests/formats/reference_render.h
+// without changing what it stores or returns (tests/support/reference_render.h
 // is a plain reading of the rules that the tests and the fuzzer compare it
 // with):
 //
@@ -40,8 +40,14 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
+// SSE2 stores the long runs of glyphs; the portable reading is built when it
+// is missing, or when BRINDLECAP_PORTABLE_INTERPRETER asks for it (a test
+// build does, so that the portable reading is kept working).
+#if defined(__SSE2__) && !defined(BRINDLECAP_PORTABLE_INTERPRETER)
+#define ANSI_USE_SSE2 1
 #include <emmintrin.h>
+#else
+#define ANSI_USE_SSE2 0
 #endif
 
 namespace {
@@ -211,7 +217,7 @@ ANSI_INLINE void put_glyph(interpreter& s, uint8_t glyph)
     }
 }
 
-#if defined(__SSE2__)
+#if ANSI_USE_SSE2
 // Stores the n glyphs (1 to 16) at p, whose first sixteen bytes are `bytes`,
 // with the attribute into n consecutive cells at target, and nothing else:
 // two stores that may overlap, of the size that fits n. (A wider
@@ -255,44 +261,58 @@ ANSI_INLINE void store_cells(uint8_t* target, const uint8_t* p, __m128i bytes, _
 }
 #endif
 
-// A run of glyph steps from p, which holds a glyph; returns where the run
-// ends (the first byte that is no glyph at the start of a step, or the end).
-// Ahead tells that at least 16 bytes are left from p.
-template <bool Store, bool Ahead>
-ANSI_INLINE const uint8_t* glyph_run(interpreter& s, const uint8_t* p)
+// Glyphs a run takes one at a time before the SIMD body.
+constexpr int HEAD_GLYPHS = 8;
+// Bytes the SIMD body reads at once.
+constexpr int BODY_BLOCK = 16;
+// The head reads the byte after its last glyph.
+static_assert(HEAD_GLYPHS + 1 <= BODY_BLOCK);
+
+// The scalar head of a run: its first glyphs one at a time, where the
+// processor predicts the run's end and goes on at once. Most runs are short
+// and end here. Ahead tells that at least BODY_BLOCK bytes are left from p.
+// True when the run has ended; p is where the head stopped.
+template <bool Ahead>
+ANSI_INLINE bool glyph_run_head(interpreter& s, const uint8_t*& p)
 {
-    // Most runs are short: the first glyphs one at a time, where the
-    // processor predicts the run's end and goes on at once; sixteen at a
-    // time after that, where the end has to be computed first.
-    if ((Ahead || s.end - p >= 16) &&
-        static_cast<uint32_t>(s.column) < static_cast<uint32_t>(PAGE_COLUMNS)) {
-        uint8_t* cells = s.cells;
-        const uint32_t attribute_high = s.attribute << 8;
-        uint32_t b = *p;
-        intptr_t column = s.column;
-        for (int i = 0; i < 8; ++i) {
-            const uint16_t value = static_cast<uint16_t>(attribute_high | b);
-            std::memcpy(cells + column * 2, &value, 2);
-            ++p;
-            if (++column == PAGE_COLUMNS) {
-                column = 0;
-                s.row = wrap16(s.row + 1);
-                s.row_changed();
-                cells = s.cells;
-            }
-            b = *p;
-            // Most runs end at an ESC.
-            if (b <= BYTE_NOTHING && (b == BYTE_ESC || !GLYPHS.is_glyph[b])) {
-                s.column = static_cast<int32_t>(column);
-                return p;
-            }
+    if (!((Ahead || s.end - p >= BODY_BLOCK) &&
+          static_cast<uint32_t>(s.column) < static_cast<uint32_t>(PAGE_COLUMNS)))
+        return false;
+    uint8_t* cells = s.cells;
+    const uint32_t attribute_high = s.attribute << 8;
+    uint32_t b = *p;
+    intptr_t column = s.column;
+    for (int i = 0; i < HEAD_GLYPHS; ++i) {
+        const uint16_t value = static_cast<uint16_t>(attribute_high | b);
+        std::memcpy(cells + column * 2, &value, 2);
+        ++p;
+        if (++column == PAGE_COLUMNS) {
+            column = 0;
+            s.row = wrap16(s.row + 1);
+            s.row_changed();
+            cells = s.cells;
         }
-        s.column = static_cast<int32_t>(column);
+        b = *p;
+        // Most runs end at an ESC.
+        if (b <= BYTE_NOTHING && (b == BYTE_ESC || !GLYPHS.is_glyph[b])) {
+            s.column = static_cast<int32_t>(column);
+            return true;
+        }
     }
-#if defined(__SSE2__)
-    // While the column is within 0 to 79 the run fills consecutive cells.
+    s.column = static_cast<int32_t>(column);
+    return false;
+}
+
+#if ANSI_USE_SSE2
+// The SIMD body of a run: sixteen bytes at a time, where the run's end has to
+// be computed first, while the column is within 0 to 79 and the run fills
+// consecutive cells. True when the run has ended; p is where the body
+// stopped.
+template <bool Store>
+ANSI_INLINE bool glyph_run_body(interpreter& s, const uint8_t*& p)
+{
     const __m128i attribute = _mm_set1_epi8(static_cast<char>(s.attribute));
-    while (s.end - p >= 16 &&
+    while (s.end - p >= BODY_BLOCK &&
            static_cast<uint32_t>(s.column) < static_cast<uint32_t>(PAGE_COLUMNS)) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         // The bytes that end a run: 08-0A, 0D, 1A-1C.
@@ -305,7 +325,7 @@ ANSI_INLINE const uint8_t* glyph_run(interpreter& s, const uint8_t* p)
             _mm_or_si128(_mm_cmpeq_epi8(low_range, zero), _mm_cmpeq_epi8(high_range, zero)),
             _mm_cmpeq_epi8(bytes, _mm_set1_epi8(BYTE_CARRIAGE_RETURN)));
         const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
-        const int n = mask ? __builtin_ctz(mask) : 16;
+        const int n = mask ? __builtin_ctz(mask) : BODY_BLOCK;
         if (Store && n > 0) {
             const int32_t cell = int32_t{s.row} * PAGE_COLUMNS + s.column;
             if (cell >= 0 && cell + n <= PAGE_CELLS) {
@@ -329,15 +349,35 @@ ANSI_INLINE const uint8_t* glyph_run(interpreter& s, const uint8_t* p)
         } else {
             s.column = static_cast<int16_t>(column);
         }
-        if (n < 16) return p;
+        if (n < BODY_BLOCK) return true;
     }
+    return false;
+}
 #endif
-    // Near the end of the data, or from a column outside 0 to 79.
+
+// The tail of a run: one glyph step at a time, near the end of the data or
+// from a column outside 0 to 79 (and the whole body where there is no SIMD).
+template <bool Store>
+ANSI_INLINE const uint8_t* glyph_run_tail(interpreter& s, const uint8_t* p)
+{
     while (p < s.end && GLYPHS.is_glyph[*p]) {
         put_glyph<Store>(s, *p);
         ++p;
     }
     return p;
+}
+
+// A run of glyph steps from p, which holds a glyph; returns where the run
+// ends (the first byte that is no glyph at the start of a step, or the end).
+// Ahead tells that at least BODY_BLOCK bytes are left from p.
+template <bool Store, bool Ahead>
+ANSI_INLINE const uint8_t* glyph_run(interpreter& s, const uint8_t* p)
+{
+    if (glyph_run_head<Ahead>(s, p)) return p;
+#if ANSI_USE_SSE2
+    if (glyph_run_body<Store>(s, p)) return p;
+#endif
+    return glyph_run_tail<Store>(s, p);
 }
 
 // The parameters of one escape sequence as far as they matter: the first
@@ -390,60 +430,59 @@ ANSI_INLINE void position_cursor(interpreter& s, const parameters& list)
     }
 }
 
-// The effect of a final byte, in the order of the interpreter's table of final bytes.
+// What a final byte does, in the order of the final bytes in ansi.h; cursor
+// up and down touch only the row, so they act after the column's steps.
+// The one place every sequence is carried out, whichever reading found it.
 template <bool Store>
 ANSI_INLINE void apply_final_byte(interpreter& s, uint8_t final_byte, const parameters& list)
 {
-    const bool has_parameters = list.count > 0;
-    const int32_t amount = has_parameters ? list.first : 1;  // A, B, C, D
+    const int32_t amount = list.count > 0 ? list.first : 1;
 
-    // 1 to 3
+    // Cursor right, clamp right, cursor left, clamp left.
     if (final_byte == 'C') s.column = wrap16(s.column + amount);
-    // 4
     if (s.column > PAGE_COLUMNS - 1) s.column = PAGE_COLUMNS - 1;
-    // 5
     if (final_byte == 'D') s.column = wrap16(s.column - amount);
-    // 6
     if (s.column < 0) s.column = 0;
 
-    if (final_byte == 'm') {  // 12, by far the most common
+    // Set attributes: by far the commonest, so tested first.
+    if (final_byte == 'm') {
         s.attribute = list.sgr_attribute;
         return;
     }
     switch (final_byte) {
-    case 'A':  // 1
+    case 'A':  // cursor up
         s.row = wrap16(s.row - amount);
+        s.row_changed();
         break;
-    case 'B':  // 2
+    case 'B':  // cursor down
         s.row = wrap16(s.row + amount);
+        s.row_changed();
         break;
-    case 's':  // 7
+    case 's':  // save cursor
         s.save_cursor();
         break;
-    case 'u':  // 8
+    case 'u':  // restore cursor
         s.restore_cursor();
+        s.row_changed();
         break;
-    case 'J':  // 9: nothing is erased
+    case 'J':  // clear screen: nothing is erased
         s.row = 0;
         s.column = 0;
+        s.row_changed();
         break;
-    case 'K':  // 10: character bytes only; the column is within 0 to 79 here
+    case 'K':  // clear to line end: the column is within 0 to 79 here
         if (Store && s.row >= 0 && s.row < PAGE_ROWS) {
             uint8_t* cell = s.page + int32_t{s.row} * PAGE_ROW_BYTES;
             for (int c = s.column; c < PAGE_COLUMNS; ++c) cell[c * 2] = 0;
         }
         break;
-    case 'H':  // 11
-    case 'F': position_cursor(s, list); break;
+    case 'H':  // position cursor
+    case 'F':
+        position_cursor(s, list);
+        s.row_changed();
+        break;
     default: break;
     }
-}
-
-// Lines 4 and 6 of the final byte table: the column into 0 to 79.
-ANSI_INLINE int32_t clamp_column(int32_t column)
-{
-    if (column > PAGE_COLUMNS - 1) return PAGE_COLUMNS - 1;
-    return column < 0 ? 0 : column;
 }
 
 // The quick loop takes a step while at least this many bytes are left.
@@ -452,15 +491,6 @@ constexpr int FAST_LOOKAHEAD = 32;
 // two digits to each parameter, the whole sequence then stays within the
 // lookahead.
 constexpr int QUICK_MORE_PARAMETERS = 6;
-
-// The end of an SGR sequence whose final byte is at q: the attribute it
-// gives, after lines 4 and 6 of the final byte table.
-ANSI_INLINE const uint8_t* sgr_end(interpreter& s, const uint8_t* q, uint32_t sgr)
-{
-    s.attribute = sgr;
-    s.column = clamp_column(s.column);
-    return q + 1;
-}
 
 // One parameter of one or two digits at q, which holds a digit: its value,
 // and c and q become the byte after it and its place. False for a third
@@ -504,6 +534,18 @@ struct shape {
 constexpr shape SHAPE_TWO_DIGITS_M = {0xFFF0F0, 0x0606, 0x6D3030};
 constexpr shape SHAPE_DIGIT_TWO_DIGITS_M = {0xFFF0F0FFF0, 0x0006060006, 0x6D30303B30};
 
+// All the quick reading reads lies within the lookahead: the eight bytes of
+// a shape after ESC and the skipped byte; or up to two parameters and
+// QUICK_MORE_PARAMETERS more, each of at most two digits and the byte after
+// them (the last of which is the final byte); and the glyph run's head and
+// body.
+constexpr int SHAPE_READ_BYTES = 2 + sizeof(uint64_t);
+static_assert(SHAPE_READ_BYTES <= FAST_LOOKAHEAD);
+constexpr int QUICK_PARAMETER_BYTES = 3;
+constexpr int QUICK_READ_BYTES = 2 + (2 + QUICK_MORE_PARAMETERS) * QUICK_PARAMETER_BYTES;
+static_assert(QUICK_READ_BYTES <= FAST_LOOKAHEAD);
+static_assert(BODY_BLOCK <= FAST_LOOKAHEAD && HEAD_GLYPHS + 1 <= FAST_LOOKAHEAD);
+
 // Eight bytes from p, the first in the lowest bits.
 ANSI_INLINE uint64_t little_endian_at(const uint8_t* p)
 {
@@ -529,39 +571,38 @@ ANSI_INLINE uint32_t digit_at(uint64_t bytes, int n)
     return static_cast<uint32_t>(bytes >> (8 * n)) & 0x0F;
 }
 
-// An escape sequence from p (the ESC) while at least FAST_LOOKAHEAD bytes
-// are left from p, when its parameters are few and short. Returns the place
-// after the final byte, or nullptr to have the careful reading take the
-// sequence (from the start: nothing has been changed yet).
-template <bool Store>
-ANSI_INLINE const uint8_t* escape_sequence_quick(interpreter& s, const uint8_t* p)
+// Reads an escape sequence from p (the ESC) while at least FAST_LOOKAHEAD
+// bytes are left from p, when its parameters are few and short: fills list
+// and returns the place of the final byte, or nullptr to have the careful
+// reading take the sequence. Changes nothing but list.
+ANSI_INLINE const uint8_t* read_sequence_quick(const uint8_t* p, uint32_t attribute,
+                                               parameters& list)
 {
     const uint64_t ahead = little_endian_at(p + 2);  // the byte after ESC is skipped unseen
     if (has_shape(ahead, SHAPE_TWO_DIGITS_M)) {
         const int value = static_cast<int>(digit_at(ahead, 0) * 10 + digit_at(ahead, 1));
-        return sgr_end(s, p + 4, apply_sgr(s.attribute, value));
+        list.sgr_attribute = static_cast<uint8_t>(apply_sgr(attribute, value));
+        return p + 4;
     }
     if (has_shape(ahead, SHAPE_DIGIT_TWO_DIGITS_M)) {
         const int first = static_cast<int>(digit_at(ahead, 0));
         const int second = static_cast<int>(digit_at(ahead, 2) * 10 + digit_at(ahead, 3));
-        return sgr_end(s, p + 6, apply_sgr(apply_sgr(s.attribute, first), second));
+        list.sgr_attribute = static_cast<uint8_t>(apply_sgr(apply_sgr(attribute, first), second));
+        return p + 6;
     }
     const uint8_t* q = p + 2;
     uint32_t c = *q;
-    parameters list;
-    uint32_t sgr = s.attribute;
+    uint32_t sgr = attribute;
     if (c - '0' < 10) {
         uint32_t value;
         if (!digits_at(q, c, value)) return nullptr;
         sgr = apply_sgr(sgr, static_cast<int>(value));
-        if (c == 'm') return sgr_end(s, q, sgr);
         list.first = static_cast<int32_t>(value);
         list.count = 1;
         if (c == ';') {
             c = *++q;
             if (!short_parameter(q, c, value)) return nullptr;
             sgr = apply_sgr(sgr, static_cast<int>(value));
-            if (c == 'm') return sgr_end(s, q, sgr);
             list.second = static_cast<int32_t>(value);
             list.count = 2;  // the final bytes ask no more than "two or more"
             for (int more = 0; c == ';'; ++more) {
@@ -572,33 +613,32 @@ ANSI_INLINE const uint8_t* escape_sequence_quick(interpreter& s, const uint8_t* 
             }
         }
     }
-    // c, at q, is the final byte.
-    if (c == 'm') return sgr_end(s, q, sgr);
-    // The next commonest final bytes, each with only the lines of the table
-    // that can change anything for it; none but u can raise the highest row.
-    if (c == 's') {  // lines 4, 6 and 7
-        s.column = clamp_column(s.column);
-        s.save_cursor();
-        return q + 1;
-    }
-    if (c == 'C') {  // lines 3, 4 and 6
-        const int32_t amount = list.count > 0 ? list.first : 1;
-        s.column = clamp_column(wrap16(s.column + amount));
-        return q + 1;
-    }
-    if (c == 'u') {  // line 8 replaces the column lines 4 and 6 clamped
-        s.restore_cursor();
-        s.row_changed();
-        return q + 1;
-    }
-    if (c == 'H') {  // line 11 replaces all that lines 1 to 6 did
-        position_cursor(s, list);
-        s.row_changed();
-        return q + 1;
-    }
     list.sgr_attribute = static_cast<uint8_t>(sgr);
-    apply_final_byte<Store>(s, static_cast<uint8_t>(c), list);
-    s.row_changed();
+    return q;
+}
+
+// An escape sequence from p (the ESC) while at least FAST_LOOKAHEAD bytes
+// are left: read quickly when its shape allows, carried out as the careful
+// reading does. Returns the place after the final byte, or nullptr to have
+// the careful reading take the sequence (from the start: nothing has been
+// changed yet).
+template <bool Store>
+ANSI_INLINE const uint8_t* escape_sequence_quick(interpreter& s, const uint8_t* p)
+{
+    parameters list;
+    const uint8_t* q = read_sequence_quick(p, s.attribute, list);
+    if (q == nullptr) return nullptr;
+    // The commonest final bytes are passed as constants, so that the
+    // compiler drops the steps that cannot act for each: the same code,
+    // with fewer tests.
+    switch (*q) {
+    case 'm': apply_final_byte<Store>(s, 'm', list); break;
+    case 's': apply_final_byte<Store>(s, 's', list); break;
+    case 'C': apply_final_byte<Store>(s, 'C', list); break;
+    case 'u': apply_final_byte<Store>(s, 'u', list); break;
+    case 'H': apply_final_byte<Store>(s, 'H', list); break;
+    default: apply_final_byte<Store>(s, *q, list); break;
+    }
     return q + 1;
 }
 
@@ -619,7 +659,6 @@ ANSI_INLINE const uint8_t* escape_sequence(interpreter& s, const uint8_t* p)
     }
     // q holds the final byte, whatever it is.
     apply_final_byte<Store>(s, *q, list);
-    s.row_changed();
     return q + 1;
 }
 

@@ -53,7 +53,7 @@ cell_colours colours_of(uint8_t attribute, const frame_request& request)
 void draw_line(const uint8_t* row, int scan, const frame_request& request, const vga_font& font,
                uint8_t* out)
 {
-    for (int column = 0; column < SCREEN_COLUMNS; ++column) {
+    for (int column = 0; column < FRAME_COLUMNS; ++column) {
         uint8_t character = row[column * FRAME_CELL_BYTES];
         cell_colours colours = colours_of(row[column * FRAME_CELL_BYTES + 1], request);
         uint8_t bits = font.rows[character][scan];

@@ -8,9 +8,9 @@
 
 #include "pixels/font.h"
 
-constexpr int SCREEN_COLUMNS = 80;    // cells a row
+constexpr int FRAME_COLUMNS = 80;    // cells a row
 constexpr int FRAME_CELL_BYTES = 2;  // character, attribute
-constexpr int FRAME_ROW_BYTES = SCREEN_COLUMNS * FRAME_CELL_BYTES;
+constexpr int FRAME_ROW_BYTES = FRAME_COLUMNS * FRAME_CELL_BYTES;
 constexpr int NARROW_CELL_DOTS = 8;
 constexpr int WIDE_CELL_DOTS = 9;  // the card's own: 720 dots a line
 
@@ -24,7 +24,7 @@ struct frame_request {
 };
 
 // Bytes of one frame line, and of a whole frame, for a request.
-inline size_t frame_width(int dots) { return static_cast<size_t>(SCREEN_COLUMNS) * dots; }
+inline size_t frame_width(int dots) { return static_cast<size_t>(FRAME_COLUMNS) * dots; }
 inline size_t frame_bytes(const frame_request& request, const vga_font& font)
 {
     return frame_width(request.dots) * static_cast<size_t>(request.rows) * font.height;

@@ -162,13 +162,14 @@ TEST_F(DosTest, AttributesTellWhatStandsAtANameAndDeleteTakesAFileAway)
     folder.write("pic", "art");
     ASSERT_EQ(mkdir("folder", 0755), 0);
     ASSERT_EQ(symlink("nowhere", "dangling"), 0);
+    ASSERT_EQ(symlink("folder", "to-folder"), 0);
     struct Case {
         const char* name;
         int attributes;
     } cases[] = {
-        {"pic", DOS_ATTRIBUTE_ARCHIVE},      {"folder", DOS_ATTRIBUTE_DIRECTORY},
-        {"dangling", DOS_ATTRIBUTE_ARCHIVE}, {"missing", DOS_FILE_NOT_FOUND},
-        {"pic/inside", DOS_FAILED},
+        {"pic", DOS_ATTRIBUTE_ARCHIVE},         {"folder", DOS_ATTRIBUTE_DIRECTORY},
+        {"dangling", DOS_ATTRIBUTE_ARCHIVE},    {"missing", DOS_FILE_NOT_FOUND},
+        {"to-folder", DOS_ATTRIBUTE_DIRECTORY}, {"pic/inside", DOS_FAILED},
     };
     for (const Case& c : cases) EXPECT_EQ(dos_get_attributes(c.name), c.attributes) << c.name;
 

@@ -13,7 +13,7 @@
 
 #include "formats/ansi.h"
 #include "formats/page_text.h"
-#include "formats/reference_render.h"
+#include "support/reference_render.h"
 
 namespace {
 

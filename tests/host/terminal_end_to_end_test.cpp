@@ -342,24 +342,27 @@ std::vector<std::string> still_rows(const TmuxPane& tmux)
     return rows;
 }
 
-// Forty Downs typed at once, as a terminal's repeat piles them up behind a
-// slow Cheap scroll: the picture stops soon after they stop coming instead
-// of working through all forty, and the Esc typed behind another run is
-// never dropped.
+// Forty repeats of Down behind a slow Cheap scroll (a row takes 229 ms): the
+// picture moves while the key is held and stops soon after, instead of
+// working through all forty; an Esc typed behind another run is never lost.
 TEST_F(TerminalEndToEnd, AHeldKeyStopsWhenLetGoAndEscBehindItEnds)
 {
+    constexpr int PRESSES = 40;
+    // Far fewer rows than presses: the 1.2 s the key is held moves about
+    // five, and a loaded machine may add a few.
+    constexpr int MOST_ROWS = PRESSES / 3;
+    constexpr auto TERMINAL_REPEAT = std::chrono::milliseconds(30);
     folder_.write("bc3.cfg", CHEAP_25);
     TmuxPane tmux(program_then_report(folder_, shell_quoted(EXAMPLES + "/2tower.ans")));
     ASSERT_TRUE(tmux.wait_for_text("A river of")) << tmux.text();
-    std::vector<std::string> downs(40, "Down");
-    tmux.keys_at_once(downs);
+    tmux.hold("Down", PRESSES, TERMINAL_REPEAT);
     std::vector<std::string> rows = still_rows(tmux);
     ASSERT_FALSE(rows.empty());
     int top = row_label(rows[0]);
-    EXPECT_GE(top, 1) << "the first press moves";
-    EXPECT_LE(top, 3) << "the run was cut\n" << tmux.text();
-    downs.push_back("Escape");
-    tmux.keys_at_once(downs);
+    EXPECT_GE(top, 2) << "the held key moves the picture";
+    EXPECT_LE(top, MOST_ROWS) << "the repeats were cut\n" << tmux.text();
+    tmux.hold("Down", PRESSES, TERMINAL_REPEAT);
+    tmux.keys({"Escape"});
     ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
     EXPECT_EQ(status(), "STATUS=0\n");
     expect_terminal_given_back(tmux);

@@ -49,7 +49,7 @@ vga_font solid_font()
 TEST(RenderFrame, EveryGlyphInEveryColourPairIsTheFontsBitmap)
 {
     constexpr int CELLS = FONT_GLYPHS * ATTRIBUTES;
-    constexpr int ROWS = CELLS / SCREEN_COLUMNS + 1;
+    constexpr int ROWS = CELLS / FRAME_COLUMNS + 1;
     std::vector<uint8_t> cells(static_cast<size_t>(ROWS) * FRAME_ROW_BYTES, 0);
     for (int cell = 0; cell < CELLS; ++cell) {
         cells[cell * 2] = static_cast<uint8_t>(cell % FONT_GLYPHS);
@@ -65,8 +65,8 @@ TEST(RenderFrame, EveryGlyphInEveryColourPairIsTheFontsBitmap)
         for (int cell = 0; cell < CELLS; ++cell) {
             int character = cell % FONT_GLYPHS, attribute = cell / FONT_GLYPHS;
             uint8_t foreground = attribute & 0x0F, background = attribute >> 4;
-            int left = (cell % SCREEN_COLUMNS) * WIDE_CELL_DOTS,
-                top = (cell / SCREEN_COLUMNS) * height;
+            int left = (cell % FRAME_COLUMNS) * WIDE_CELL_DOTS,
+                top = (cell / FRAME_COLUMNS) * height;
             for (int line = 0; line < height; ++line)
                 for (int dot = 0; dot < NARROW_CELL_DOTS; ++dot) {
                     uint8_t wanted = reference[character][line][dot] ? foreground : background;
@@ -89,8 +89,8 @@ TEST(RenderFrame, NinthDotRepeatsTheEighthOnlyForC0ToDF)
     frame wide = draw(cells, 4, font, WIDE_CELL_DOTS);
     ASSERT_EQ(wide.width, 720u);
     for (int character = 0; character < FONT_GLYPHS; ++character) {
-        int left = (character % SCREEN_COLUMNS) * WIDE_CELL_DOTS;
-        int top = (character / SCREEN_COLUMNS) * font.height;
+        int left = (character % FRAME_COLUMNS) * WIDE_CELL_DOTS;
+        int top = (character / FRAME_COLUMNS) * font.height;
         bool joined = character >= 0xC0 && character <= 0xDF;
         EXPECT_EQ(wide.at(left + 7, top), 0x0E) << character;
         EXPECT_EQ(wide.at(left + 8, top), joined ? 0x0E : 0x01) << character;
@@ -116,7 +116,7 @@ TEST(RenderFrame, BlinkHidesTheGlyphOrBrightensTheBackground)
 {
     vga_font font;
     font.height = FONT_HEIGHT_50_ROWS;
-    font.rows['A'][0] = 0x80;  // one dot set, the rest background
+    font.rows[uint8_t{'A'}][0] = 0x80;  // one dot set, the rest background
     std::vector<uint8_t> cells(FRAME_ROW_BYTES, 0);
     cells[0] = 'A';
     cells[1] = 0xCE;  // blink, background 4 (12 without blink), foreground 14
@@ -141,7 +141,7 @@ TEST(RenderFrame, ScanOffsetShiftsTheFrameByScanLines)
 {
     vga_font font;
     font.height = FONT_HEIGHT_50_ROWS;
-    for (int line = 0; line < font.height; ++line) font.rows['#'][line] = 0x80 >> line;
+    for (int line = 0; line < font.height; ++line) font.rows[uint8_t{'#'}][line] = 0x80 >> line;
     constexpr int ROWS = 3;
     std::vector<uint8_t> cells((ROWS + 1) * FRAME_ROW_BYTES, 0);
     for (int row = 0; row <= ROWS; ++row) {

@@ -497,7 +497,8 @@ TEST(NoTerminalFaults, EveryCommandSaysOneLineAndTouchesNothing)
         ScratchFolder folder;
         const std::string picture = labelled_rows(3);
         folder.write("picture.ans", picture);
-        std::string command = "cd " + shell_quoted(folder.path()) + " && setsid -w " +
+        std::string command = "cd " + shell_quoted(folder.path()) +
+                              " && setsid -w env -u DISPLAY -u WAYLAND_DISPLAY " +
                               shell_quoted(BRINDLECAP_BINARY) + " " + arguments +
                               " </dev/null >out.txt 2>err.txt; echo $?";
         EXPECT_EQ(command_output(command), "2\n");

@@ -103,10 +103,14 @@ void TmuxPane::keys(const std::vector<std::string>& names) const
     }
 }
 
-void TmuxPane::keys_at_once(const std::vector<std::string>& names) const
+void TmuxPane::hold(const std::string& name, int presses, std::chrono::milliseconds gap) const
 {
-    std::string command = tmux() + " send-keys";
-    for (const std::string& name : names) command += " " + shell_quoted(name);
+    std::string seconds = std::to_string(gap.count() / 1000.0);
+    std::string command = tmux();
+    for (int press = 0; press < presses; ++press) {
+        if (press > 0) command += " \\; run-shell -d " + seconds + " \\;";
+        command += " send-keys " + shell_quoted(name);
+    }
     command_output(command);
 }
 

@@ -39,9 +39,10 @@ public:
     // Keys by tmux's names ("Escape", "Down", "q"), each sent on its own so
     // that an Esc is never read as the start of the next key's sequence.
     void keys(const std::vector<std::string>& names) const;
-    // Keys by tmux's names in one burst, as fast as a terminal's key repeat
-    // can pile them up.
-    void keys_at_once(const std::vector<std::string>& names) const;
+    // One key pressed `presses` times, `gap` apart, as a terminal repeats a
+    // held key: paced by the tmux server itself, in one command, so that the
+    // time to start a tmux client never spaces the presses out.
+    void hold(const std::string& name, int presses, std::chrono::milliseconds gap) const;
     // Characters typed as they stand.
     void type(const std::string& text) const;
     // Bytes written to the program's terminal as they stand, in one go: how a

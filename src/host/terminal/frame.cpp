@@ -73,7 +73,8 @@ Frame compose_frame(const Screen& screen, bool blink_on, int terminal_rows, int 
     frame.cells.reserve(static_cast<size_t>(frame.rows) * frame.columns);
     for (int row = 0; row < frame.rows; ++row)
         for (int column = 0; column < frame.columns; ++column)
-            frame.cells.push_back(terminal_cell(screen.at(first_row + row, column), blink_on, screen.blink_enabled));
+            frame.cells.push_back(
+                terminal_cell(screen.at(first_row + row, column), blink_on, screen.blink_enabled));
     frame.cursor_row = screen.cursor_row - first_row;
     frame.cursor_column = screen.cursor_column;
     frame.cursor_visible = screen.cursor_visible && screen.cursor_row >= first_row &&

@@ -12,11 +12,11 @@ void ScreenWindow::follow(const Screen& screen)
     // A new row count is a new screen: it starts from its top.
     if (screen.rows != last_rows_) {
         moved_down_ = false;
-    } else if (screen.display_start != last_top_) {
-        moved_down_ = screen.display_start > last_top_;
+    } else if (screen.display_start != last_display_start_) {
+        moved_down_ = screen.display_start > last_display_start_;
     }
     last_rows_ = screen.rows;
-    last_top_ = screen.display_start;
+    last_display_start_ = screen.display_start;
 }
 
 int ScreenWindow::first_row(int terminal_rows) const

@@ -25,7 +25,7 @@ public:
     int first_row(int terminal_rows) const;
 
 private:
-    int last_top_ = 0;
+    int last_display_start_ = 0;
     int last_rows_ = 0;
     bool moved_down_ = false;
 };

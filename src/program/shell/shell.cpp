@@ -117,6 +117,14 @@ bool walk_standard_input(walk_progress* progress)
     return view_file(STANDARD_INPUT_SPECIFICATION) == VIEW_WALK_ENDED;
 }
 
+// Asked with a '/' after it, so that a link to a folder counts as the folder
+// it leads to, as the user means it.
+bool names_folder(const char* specification)
+{
+    return dos_get_attributes((std::string(specification) + "/").c_str()) ==
+           DOS_ATTRIBUTE_DIRECTORY;
+}
+
 // A folder stands for every plain file in it, as "folder/*.*" would.
 std::string folder_as_pattern(const char* specification)
 {
@@ -128,8 +136,7 @@ std::string folder_as_pattern(const char* specification)
 bool walk_specification(const char* specification, walk_progress* progress)
 {
     if (is_standard_input(specification)) return walk_standard_input(progress);
-    int attributes = dos_get_attributes(specification);
-    if (attributes >= 0 && (attributes & DOS_ATTRIBUTE_DIRECTORY) != 0)
+    if (names_folder(specification))
         return walk_matches(folder_as_pattern(specification).c_str(), progress);
     return walk_matches(specification, progress);
 }

@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "formats/code_page_437.h"
 #include "console/console.h"
 #include "console/dos.h"
 #include "console/vga.h"
 #include "formats/ansi.h"
 #include "formats/author_code.h"
+#include "formats/code_page_437.h"
 #include "formats/sauce.h"
 #include "program/screens/screens.h"
 #include "program/viewer/scrolling.h"

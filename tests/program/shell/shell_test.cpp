@@ -367,7 +367,8 @@ TEST_F(ShellTest, AFolderShowsEveryPlainFileInItInNameOrder)
     folder.write("art/.hidden", "hidden");
     folder.write("art/inner/c.ans", "inner");
     folder.write("bc3.cfg", CHEAP_25_WALK);
-    for (const char* argument : {"art", "art/"}) {
+    ASSERT_EQ(symlink("art", "linked"), 0);
+    for (const char* argument : {"art", "art/", "linked"}) {
         fresh_machine();
         run_result result = run({argument}, {KEY_ENTER, KEY_ENTER, KEY_ENTER});
         EXPECT_EQ(pictures_viewed(*host),

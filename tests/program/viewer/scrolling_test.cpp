@@ -194,7 +194,7 @@ TEST_F(Scrolling, MTogglesTheRowCountAndKeepsThePlace)
     EXPECT_EQ(crtc_display_start(), 800) << "written again by the next pass";
     EXPECT_EQ(screen_text(1, 1, 6, 800 * CELL_BYTES), "row 10") << "the picture is not redrawn";
 
-    SetUp();
+    fresh_viewer();
     view("PIC.ANS", {'Q', 'M', 'M'});
     EXPECT_EQ(screen_rows(), 25);
     EXPECT_EQ(fifty_line_mode, 0);

@@ -245,7 +245,7 @@ TEST_F(ViewFile, KeyTableWithItsFolding)
     };
     folder.write("PIC.ANS", picture_of_lines(100));
     for (const Case& c : cases) {
-        SetUp();
+        fresh_viewer();
         view("PIC.ANS", joined({{'Q'}, c.keys}));
         // Panels open at column offset 10, row offset 3; their titles say which.
         size_t base = crtc_display_start() * CELL_BYTES;
@@ -263,7 +263,7 @@ TEST_F(ViewFile, OnePrintsTheVgaTypeAsItIs)
 {
     folder.write("PIC.ANS", "x");
     for (uint8_t type : {VGA_NONE, VGA_GOOD, uint8_t{255}}) {
-        SetUp();
+        fresh_viewer();
         viewer_config.vga_type = type;
         view("PIC.ANS", {'1', KEY_ENTER});
         EXPECT_EQ(host.standard_output_text(), std::to_string(type));

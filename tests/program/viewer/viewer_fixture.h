@@ -98,7 +98,11 @@ inline std::string crt_trace(const std::vector<HostEvent>& events)
 
 class ViewerTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { fresh_viewer(); }
+
+    // A machine just switched on, the program started in the Good method and
+    // 80x25: for each test, and again for each case of a table.
+    void fresh_viewer()
     {
         attach_host(&host);
         host.clear_events();

@@ -1,0 +1,180 @@
+// brindlecap --info FILE...: what the viewer would find in each file, as
+// "key: value" lines of UTF-8 on standard output, a blank line between
+// files. Needs neither the emulated PC nor a terminal.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands/unix_options.h"
+#include "formats/author_code.h"
+#include "formats/picture.h"
+#include "formats/sauce.h"
+#include "host/terminal/cp437.h"
+
+namespace {
+
+constexpr int INFO_DONE = 0;
+constexpr int INFO_UNREADABLE = 1;
+constexpr int INFO_MISTAKE = 2;
+constexpr int FIRST_FILE_ARGUMENT = 2;
+
+// What the viewer reads of a file: its first bytes, and its last ones for
+// the SAUCE block.
+struct file_bytes {
+    uint64_t size = 0;
+    std::vector<uint8_t> head;
+    std::vector<uint8_t> tail;
+};
+
+bool read_at(int descriptor, std::vector<uint8_t>& into, size_t count, off_t offset)
+{
+    into.resize(count);
+    size_t got = 0;
+    while (got < count) {
+        ssize_t part = pread(descriptor, into.data() + got, count - got, offset + got);
+        if (part < 0 && errno == EINTR) continue;
+        if (part <= 0) return false;
+        got += static_cast<size_t>(part);
+    }
+    return true;
+}
+
+// False, with the reason in `problem`, when the file cannot be read. Only
+// plain files are opened for good: a FIFO or a device could block forever.
+bool read_file(const char* path, file_bytes& file, std::string& problem)
+{
+    int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    bool plain = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+    if (plain) {
+        file.size = static_cast<uint64_t>(info.st_size);
+        size_t head = std::min<uint64_t>(file.size, MAX_PICTURE_BYTES);
+        size_t tail = std::min<uint64_t>(file.size, SAUCE_BLOCK_MAX_BYTES);
+        plain = read_at(descriptor, file.head, head, 0) &&
+                read_at(descriptor, file.tail, tail, static_cast<off_t>(file.size - tail));
+        problem = plain ? "" : std::strerror(errno != 0 ? errno : EIO);
+    } else {
+        problem = "not a plain file";
+    }
+    close(descriptor);
+    return plain;
+}
+
+void line(std::string& out, const char* key, const std::string& value)
+{
+    out += key;
+    out += ": ";
+    out += value;
+    out += '\n';
+}
+
+const char* yes_no(bool value) { return value ? "yes" : "no"; }
+
+const char* spacing_text(sauce_letter_spacing spacing)
+{
+    switch (spacing) {
+    case sauce_letter_spacing::legacy: return "legacy";
+    case sauce_letter_spacing::eight_pixels: return "8 pixels";
+    case sauce_letter_spacing::nine_pixels: return "9 pixels";
+    case sauce_letter_spacing::invalid: break;
+    }
+    return "invalid";
+}
+
+const char* aspect_text(sauce_aspect_ratio aspect)
+{
+    switch (aspect) {
+    case sauce_aspect_ratio::legacy: return "legacy";
+    case sauce_aspect_ratio::stretch: return "stretch";
+    case sauce_aspect_ratio::square: return "square";
+    case sauce_aspect_ratio::invalid: break;
+    }
+    return "invalid";
+}
+
+void sauce_lines(std::string& out, const sauce_record& sauce)
+{
+    line(out, "sauce", yes_no(sauce.found));
+    if (!sauce.found) return;
+    line(out, "title", cp437_text(sauce.title));
+    line(out, "author", cp437_text(sauce.author));
+    line(out, "group", cp437_text(sauce.group));
+    line(out, "date", cp437_text(sauce_date_text(sauce)));
+    line(out, "data type", std::to_string(sauce.data_type));
+    line(out, "file type", std::to_string(sauce.file_type));
+    std::string infos;
+    for (uint16_t info : sauce.type_info)
+        infos += (infos.empty() ? "" : " ") + std::to_string(info);
+    line(out, "type info", infos);
+    line(out, "flags", std::to_string(sauce.flags));
+    line(out, "ice colours", yes_no(sauce.ice_colours));
+    line(out, "letter spacing", spacing_text(sauce.letter_spacing));
+    line(out, "aspect ratio", aspect_text(sauce.aspect_ratio));
+    line(out, "font", cp437_text(sauce.font_name));
+    line(out, "comments", std::to_string(sauce.comments.size()));
+    for (const std::string& comment : sauce.comments) line(out, "comment", cp437_text(comment));
+}
+
+// The author code as the viewer finds it: at the end of the bytes it reads,
+// before any SAUCE block.
+void author_code_lines(std::string& out, const file_bytes& file, const sauce_record& sauce)
+{
+    size_t picture = file.head.size();
+    if (sauce.found && sauce.block_start < picture)
+        picture = static_cast<size_t>(sauce.block_start);
+    bool found = read_author_code(file.head.data(), static_cast<uint16_t>(picture));
+    line(out, "author code", yes_no(found));
+    if (!found) return;
+    line(out, "code author", cp437_text(current_author_code.author));
+    line(out, "code description", cp437_text(current_author_code.description));
+    line(out, "code start rows", current_author_code.start_mode != 0 ? "50" : "25");
+    line(out, "code ansimation", yes_no(current_author_code.ansimation != 0));
+}
+
+std::string describe(const char* path, const file_bytes& file)
+{
+    std::string out;
+    line(out, "file", printable_text(path));
+    line(out, "size", std::to_string(file.size));
+    sauce_record sauce = read_sauce(file.tail.data(), file.tail.size(), file.size);
+    sauce_lines(out, sauce);
+    author_code_lines(out, file, sauce);
+    return out;
+}
+
+}  // namespace
+
+int print_info(int argc, char** argv)
+{
+    if (argc <= FIRST_FILE_ARGUMENT) {
+        std::fputs("brindlecap: --info needs a file; see brindlecap --help\n", stderr);
+        return INFO_MISTAKE;
+    }
+    int status = INFO_DONE;
+    bool first = true;
+    for (int index = FIRST_FILE_ARGUMENT; index < argc; ++index) {
+        file_bytes file;
+        std::string problem;
+        if (!read_file(argv[index], file, problem)) {
+            std::fprintf(stderr, "brindlecap: cannot read \"%s\": %s\n",
+                         printable_text(argv[index]).c_str(), problem.c_str());
+            status = INFO_UNREADABLE;
+            continue;
+        }
+        std::string text = (first ? "" : "\n") + describe(argv[index], file);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        first = false;
+    }
+    return std::fflush(stdout) == 0 ? status : INFO_UNREADABLE;
+}

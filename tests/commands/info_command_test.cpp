@@ -1,0 +1,141 @@
+// brindlecap --info run as a user would, without a terminal: what it prints
+// for made-up files and for the whole corpus, and its status.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "formats/author_code.h"
+#include "support/sauce_block.h"
+#include "support/scratch_folder.h"
+
+namespace {
+
+struct info_run {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+std::string quoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string file_content(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// In a session of its own, so that there is no terminal it could open.
+info_run run_info(const ScratchFolder& folder, const std::string& arguments)
+{
+    std::string command = "cd " + quoted(folder.path()) + " && setsid " +
+                          quoted(BRINDLECAP_BINARY) + " --info " + arguments +
+                          " > out 2> err < /dev/null";
+    info_run run;
+    int status = std::system(command.c_str());
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = file_content(folder.path() + "/out");
+    run.err = file_content(folder.path() + "/err");
+    return run;
+}
+
+std::string author_record(const std::string& author, const std::string& description)
+{
+    uint8_t author_field[AUTHOR_RECORD_AUTHOR_BYTES] = {};
+    uint8_t description_field[AUTHOR_RECORD_DESCRIPTION_BYTES] = {};
+    author.copy(reinterpret_cast<char*>(author_field), sizeof author_field);
+    description.copy(reinterpret_cast<char*>(description_field), sizeof description_field);
+    uint8_t record[AUTHOR_RECORD_BYTES];
+    build_author_record(record, author_field, 1, description_field, 0);
+    return std::string(reinterpret_cast<char*>(record), sizeof record);
+}
+
+TEST(InfoCommand, FieldsOfEachFileAndAnErrorForOneThatCannotBeRead)
+{
+    ScratchFolder folder;
+    sauce_fields fields;
+    fields.title = "\x1b]2;owned\x07\x84" "ber";
+    fields.flags = 0x03;
+    fields.comments = {"made with care",
+                       "\x9b"
+                       "1m"};
+    folder.write("art.ans", "hi\r\n" + author_record("Ann", "Quay") + sauce_block(fields));
+    folder.write("plain.ans", "hi\r\n");
+    info_run run = run_info(folder, "art.ans missing.ans plain.ans");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "brindlecap: cannot read \"missing.ans\": No such file or directory\n");
+    EXPECT_EQ(run.out,
+              "file: art.ans\n"
+              "size: 329\n"
+              "sauce: yes\n"
+              "title: ]2;owned\xc3\xa4"
+              "ber\n"
+              "author: Ann\n"
+              "group: Crew\n"
+              "date: 1996-04-12\n"
+              "data type: 1\n"
+              "file type: 1\n"
+              "type info: 80 25 0 0\n"
+              "flags: 3\n"
+              "ice colours: yes\n"
+              "letter spacing: 8 pixels\n"
+              "aspect ratio: legacy\n"
+              "font: IBM VGA\n"
+              "comments: 2\n"
+              "comment: made with care\n"
+              "comment: \xc2\xa2"
+              "1m\n"
+              "author code: yes\n"
+              "code author: Ann\n"
+              "code description: Quay\n"
+              "code start rows: 50\n"
+              "code ansimation: no\n"
+              "\n"
+              "file: plain.ans\n"
+              "size: 4\n"
+              "sauce: no\n"
+              "author code: no\n");
+}
+
+TEST(InfoCommand, NoFileIsAMistake)
+{
+    ScratchFolder folder;
+    info_run run = run_info(folder, "");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("--info needs a file"), std::string::npos) << run.err;
+}
+
+size_t count(const std::string& text, const std::string& part)
+{
+    size_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++found;
+    return found;
+}
+
+TEST(InfoCommand, TheWholeCorpus)
+{
+    size_t files = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(BRINDLECAP_CORPUS, error))
+        files += entry.is_regular_file() ? 1 : 0;
+    if (files == 0) GTEST_SKIP() << "no corpus at " << BRINDLECAP_CORPUS;
+    ScratchFolder folder;
+    info_run run = run_info(folder, quoted(BRINDLECAP_CORPUS) + "/*");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(count(run.out, "\nfile: ") + 1, files);
+    EXPECT_EQ(count(run.out, "\nsauce: yes\n"), 59u) << "as the corpus's list says";
+    EXPECT_EQ(count(run.out, "\nice colours: yes\n"), 32u);
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// The real programs on a virtual X display, driven with xdotool as a user's
+// keyboard and read back from the X server: the window opens both for
+// --window and for a start without a terminal on a desktop.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "formats/ansi.h"
+#include "host/window/crt_picture.h"
+#include "host/window/xvfb_display.h"
+#include "pixels/palette.h"
+#include "support/scratch_folder.h"
+#include "support/tmux.h"
+
+namespace {
+
+const std::string PICTURE = std::string(BRINDLECAP_CORPUS) + "/alvold__examples__avg-alove.ans";
+
+// The picture as the renderer draws it from an interpretation of its own,
+// `top_row` rows down the page.
+std::vector<uint8_t> rendered_page(int top_row)
+{
+    std::ifstream file(PICTURE, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> page(PAGE_BYTES + FRAME_ROW_BYTES * 26, 0);
+    render_ansi(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint16_t>(bytes.size()),
+                page.data());
+    vga_font font;
+    std::string problem;
+    EXPECT_TRUE(load_vga_font(16, font, problem)) << problem;
+    frame_request request;
+    request.cells = page.data() + top_row * FRAME_ROW_BYTES;
+    std::vector<uint8_t> dots(static_cast<size_t>(PICTURE_WIDTH) * 400);
+    render_frame(request, font, dots.data());
+    return dots;
+}
+
+size_t differences(const std::vector<uint8_t>& screen, int x, int y,
+                   const std::vector<uint8_t>& dots)
+{
+    if (screen.size() != static_cast<size_t>(XVFB_WIDTH) * XVFB_HEIGHT * 3) return SIZE_MAX;
+    size_t differing = 0;
+    for (size_t at = 0; at < dots.size(); ++at) {
+        size_t row = at / PICTURE_WIDTH, column = at % PICTURE_WIDTH;
+        const uint8_t* shown = &screen[((y + row) * XVFB_WIDTH + x + column) * 3];
+        if (std::memcmp(VGA_PALETTE[dots[at]], shown, 3) != 0) ++differing;
+    }
+    return differing;
+}
+
+// Polls the screen until the window shows `dots`; the last count of
+// differing pixels.
+size_t wait_until_shown(const XvfbDisplay& display, int x, int y, const std::vector<uint8_t>& dots)
+{
+    constexpr int ATTEMPTS = 600;  // half a minute: a sanitizer build starts slowly
+    size_t differing = SIZE_MAX;
+    for (int attempt = 0; attempt < ATTEMPTS && differing != 0; ++attempt) {
+        if (attempt > 0) usleep(50000);
+        differing = differences(display.screenshot(), x, y, dots);
+    }
+    return differing;
+}
+
+TEST(WindowEndToEnd, OpensOnTheDesktopAndAnswersTheKeyboard)
+{
+    SKIP_UNLESS_XVFB();
+    SKIP_UNLESS_INSTALLED("xdotool");
+    if (access(PICTURE.c_str(), R_OK) != 0) GTEST_SKIP() << "the corpus is not here";
+    const std::vector<uint8_t> top = rendered_page(0), one_down = rendered_page(1);
+    // Without a terminal (setsid) on a desktop; and asked for with --window.
+    for (const char* start : {"setsid -w " BRINDLECAP_BINARY, BRINDLECAP_BINARY " --window"}) {
+        SCOPED_TRACE(start);
+        XvfbDisplay display;
+        ASSERT_FALSE(display.name().empty());
+        ScratchFolder folder;
+        folder.write("bc3.cfg", std::string("\x01\x00\x00", 3));  // Cheap
+        // Under the leak checker the window program's exit would report what
+        // the X and GL drivers SDL unloads keep; that is not this program's.
+        std::string environment =
+            "DISPLAY=" + display.name() + " SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0 ";
+        std::system(("cd " + shell_quoted(folder.path()) + " && (" + environment + start + " " +
+                     shell_quoted(PICTURE) + " </dev/null >out.txt 2>err.txt; echo $? >status) &")
+                        .c_str());
+        std::string xdotool = "DISPLAY=" + display.name() + " timeout 60 xdotool ";
+        std::string window = command_output(xdotool + "search --sync --name '^Brindlecap$'");
+        ASSERT_FALSE(window.empty());
+        // Without a window manager the window stands where it asked to: in
+        // the middle of the screen, under the pointer, which gives it the keys.
+        const int x = (XVFB_WIDTH - PICTURE_WIDTH) / 2, y = (XVFB_HEIGHT - 400) / 2;
+        EXPECT_EQ(wait_until_shown(display, x, y, top), 0u);
+        command_output(xdotool + "key Down");
+        EXPECT_EQ(wait_until_shown(display, x, y, one_down), 0u);
+        command_output(xdotool + "key Escape");
+        for (int attempt = 0; attempt < 600 && !folder.exists("status"); ++attempt) usleep(50000);
+        EXPECT_EQ(folder.read("status"), "0\n");
+        EXPECT_EQ(folder.read("err.txt"), "");
+    }
+}
+
+}  // namespace
