@@ -279,9 +279,12 @@ void dos_close(int handle)
 int dos_get_attributes(const char* path)
 {
     struct stat info;
-    if (lstat(path, &info) == 0)
-        return S_ISDIR(info.st_mode) ? DOS_ATTRIBUTE_DIRECTORY : DOS_ATTRIBUTE_ARCHIVE;
-    return errno == ENOENT ? DOS_FILE_NOT_FOUND : DOS_FAILED;
+    if (lstat(path, &info) != 0) return errno == ENOENT ? DOS_FILE_NOT_FOUND : DOS_FAILED;
+    // A link stands there even when it leads nowhere; one that leads to a
+    // folder is that folder.
+    struct stat target;
+    if (S_ISLNK(info.st_mode) && stat(path, &target) == 0) info = target;
+    return S_ISDIR(info.st_mode) ? DOS_ATTRIBUTE_DIRECTORY : DOS_ATTRIBUTE_ARCHIVE;
 }
 
 int dos_delete(const char* path) { return unlink(path) == 0 ? 0 : DOS_FAILED; }
