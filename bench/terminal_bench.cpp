@@ -23,8 +23,8 @@
 #include "console/host.h"
 #include "console/vga.h"
 #include "formats/ansi.h"
+#include "formats/cp437_text.h"
 #include "host/terminal/colour.h"
-#include "host/terminal/cp437.h"
 #include "host/terminal/frame.h"
 #include "host/terminal/render.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/terminal/cp437.h"
+#include "formats/cp437_text.h"
 #include "host/terminal/key_decoder.h"
 
 namespace {

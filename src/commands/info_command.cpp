@@ -14,9 +14,9 @@
 
 #include "commands/unix_options.h"
 #include "formats/author_code.h"
+#include "formats/cp437_text.h"
 #include "formats/picture.h"
 #include "formats/sauce.h"
-#include "host/terminal/cp437.h"
 
 namespace {
 

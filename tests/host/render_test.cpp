@@ -8,8 +8,8 @@
 
 #include "console/vga.h"
 #include "formats/ansi.h"
+#include "formats/cp437_text.h"
 #include "host/terminal/colour.h"
-#include "host/terminal/cp437.h"
 #include "host/terminal/frame.h"
 #include "terminal_model.h"
 

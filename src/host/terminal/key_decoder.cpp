@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "host/terminal/cp437.h"
+#include "formats/cp437_text.h"
 
 namespace {
 

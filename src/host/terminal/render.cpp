@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/terminal/cp437.h"
+#include "formats/cp437_text.h"
 
 namespace {
 

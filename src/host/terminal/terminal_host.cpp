@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "console/vga.h"
-#include "host/terminal/cp437.h"
+#include "formats/cp437_text.h"
 #include "host/terminal/render.h"
 #include "host/terminal/title.h"
 #include "host/terminal/tty.h"

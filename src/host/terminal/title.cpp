@@ -1,6 +1,6 @@
 #include "host/terminal/title.h"
 
-#include "host/terminal/cp437.h"
+#include "formats/cp437_text.h"
 
 namespace {
 constexpr char SET_TITLE_START[] = "\x1b]2;";

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "host/terminal/cp437.h"
+#include "formats/cp437_text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "host/terminal/cp437.h"
+#include "formats/cp437_text.h"
 #include "host/window/key_map.h"
 #include "host/window/scaling.h"
 #include "pixels/palette.h"

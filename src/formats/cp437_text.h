@@ -1,5 +1,5 @@
-// Code page 437, the character set of the VGA's text mode, and the Unicode
-// characters a terminal needs to show the same glyphs.
+// Code page 437 as text: the Unicode characters a terminal or a window needs
+// to show its glyphs, typed characters back to bytes, and text made safe to show.
 #pragma once
 
 #include <cstdint>

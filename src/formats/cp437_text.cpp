@@ -1,4 +1,4 @@
-#include "host/terminal/cp437.h"
+#include "formats/cp437_text.h"
 
 #include <array>
 #include <cstdio>
