@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -43,7 +44,10 @@ uint8_t* far_reserve(uint32_t bytes)
 {
     if (bytes > heap_capacity - heap_used) return nullptr;
     // Zeroed so that nothing of an earlier run can show through.
-    uint8_t* block = new uint8_t[bytes == 0 ? 1 : bytes]();
+    // A real machine short of memory says so through the null, as DOS does;
+    // it must not end the program.
+    uint8_t* block = new (std::nothrow) uint8_t[bytes == 0 ? 1 : bytes]();
+    if (block == nullptr) return nullptr;
     heap_blocks[block] = bytes;
     heap_used += bytes;
     return block;
@@ -142,6 +146,16 @@ int find_first(const char* specification, int /*attribute*/, find_result* result
     std::string pattern = slash == std::string::npos ? spec : spec.substr(slash + 1);
     result->matches.clear();
     result->next = 0;
+    // A name without wildcards is looked up, not searched for among every
+    // name in its folder; only when it is not there as spelt does the search
+    // look for it in another letter case.
+    bool literal =
+        pattern.find_first_of("*?") == std::string::npos && !pattern.empty() && pattern[0] != '.';
+    struct stat info;
+    if (literal && stat((result->directory + pattern).c_str(), &info) == 0) {
+        if (S_ISREG(info.st_mode)) result->matches.push_back(pattern);
+        return fill_current_match(result) ? 0 : FIND_NO_MORE;
+    }
 
     DIR* folder = opendir(result->directory.empty() ? "." : result->directory.c_str());
     if (folder == nullptr) return FIND_NO_MORE;

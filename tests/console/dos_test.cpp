@@ -195,4 +195,37 @@ TEST_F(DosTest, FarHeapHasAFixedSize)
     EXPECT_EQ(far_free_bytes(), 1000u);
 }
 
+// The host notes each time the DOS services look for a break, which they do
+// for every name a folder search reads.
+class CountingHost : public HeadlessHost {
+public:
+    void check_break() override { ++checks; }
+    int checks = 0;
+};
+
+// Names spelt out, as a shell hands them over, are looked up one by one: the
+// big folder they are in is never read through for each of them.
+TEST(DosSearch, NamesWithoutWildcardsAreLookedUp)
+{
+    constexpr int FILES = 500;
+    constexpr int NAMES = 40;
+    CountingHost host;
+    attach_host(&host);
+    reset_console();
+    ScratchFolder folder;
+    for (int i = 0; i < FILES; ++i) folder.write("pic" + std::to_string(i) + ".ans", "x");
+    for (int i = 0; i < NAMES; ++i) {
+        std::string name = "pic" + std::to_string(i * 7) + ".ans";
+        find_result found;
+        ASSERT_EQ(find_first(name.c_str(), FIND_PLAIN_FILES, &found), 0) << name;
+        EXPECT_EQ(found.name, name);
+        EXPECT_EQ(find_next(&found), FIND_NO_MORE);
+    }
+    EXPECT_LT(host.checks, FILES) << "a folder was read through";
+    // Another letter case is still found, by the search.
+    find_result found;
+    ASSERT_EQ(find_first("PIC7.ANS", FIND_PLAIN_FILES, &found), 0);
+    EXPECT_EQ(found.name, "pic7.ans");
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -761,6 +762,54 @@ TEST(FileFaults, SavingSettingsInPlaceKeepsOwnerAndHardLinks)
     EXPECT_EQ(info.st_mode & 07777, 0664u);
     EXPECT_EQ(info.st_nlink, 2u);
     EXPECT_EQ(listing(folder.path()), (std::vector<std::string>{"bc3.cfg", "second-name.cfg"}));
+}
+
+// ---- Short memory.
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool ADDRESS_SANITIZER = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool ADDRESS_SANITIZER = true;
+#else
+constexpr bool ADDRESS_SANITIZER = false;
+#endif
+#else
+constexpr bool ADDRESS_SANITIZER = false;
+#endif
+
+// With an address space too small for the picture buffer, the program says
+// so in the documented words and ends with status 1, instead of aborting.
+TEST(FileFaults, ShortMemoryTakesTheDocumentedPath)
+{
+    if (ADDRESS_SANITIZER)
+        GTEST_SKIP() << "the sanitizer reserves more address space than a limit allows";
+    ScratchFolder folder;
+    folder.write("p.ans", labelled_rows(600));
+    write_settings(folder, WALK_SETTINGS);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(CASE_TIME_LIMIT_SECONDS);
+        // A little room beyond what the process holds now: enough for the
+        // small allocations, not for the picture buffer.
+        constexpr size_t HEADROOM = 16 * 1024;
+        long pages = 0;
+        FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) _exit(SETUP_FAILED);
+        std::fclose(statm);
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max =
+            static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + HEADROOM;
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(SETUP_FAILED);
+        outcome seen = run_program({"p.ans"}, {KEY_ENTER, KEY_ESC});
+        bool said = seen.closing == "Not enough memory to view pictures.\n";
+        _exit(said && seen.status == 1 ? 0 : 1);
+    }
+    int how = 0;
+    waitpid(child, &how, 0);
+    ASSERT_FALSE(WIFEXITED(how) && WEXITSTATUS(how) == SETUP_FAILED);
+    EXPECT_TRUE(WIFEXITED(how) && WEXITSTATUS(how) == 0) << "wait status " << how;
 }
 
 }  // namespace
