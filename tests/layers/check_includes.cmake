@@ -27,11 +27,6 @@ set(may_include_pixels "pixels;formats")
 set(may_include_commands "commands;formats;pixels")
 set(may_include_png_export "png_export;formats;pixels")
 
-# Single headers a layer may include beside its rule, each to be moved where
-# the rule allows. The code page's Unicode forms serve every layer that
-# shows text and belong with the readers in formats/.
-set(shared_headers "host/terminal/cp437.h")
-
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_includes.cmake: pass -DSOURCE_DIR=<project>/src")
 endif()
@@ -87,7 +82,7 @@ foreach(relative IN LISTS sources)
       continue()
     endif()
     layer_of(${target} target_layer)
-    if(NOT target_layer IN_LIST may_include_${layer} AND NOT target IN_LIST shared_headers)
+    if(NOT target_layer IN_LIST may_include_${layer})
       string(REPLACE ";" ", " allowed "${may_include_${layer}}")
       string(APPEND faults
              "src/${relative}: includes \"${name}\" (${target_layer}): "
