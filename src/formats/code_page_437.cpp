@@ -2,8 +2,6 @@
 #include "formats/code_page_437.h"
 
 #include <array>
-#include <string>
-#include <string_view>
 
 namespace {
 
@@ -35,75 +33,3 @@ constexpr std::array<char32_t, 256> CODE_PAGE_437 = {
 }  // namespace
 
 char32_t cp437_code_point(uint8_t byte) { return CODE_PAGE_437[byte]; }
-
-namespace {
-
-constexpr int FIRST_HIGH_BYTE = 0x80;
-constexpr int BYTE_VALUES = 256;
-constexpr char UNKNOWN = '?';
-
-constexpr unsigned char ONE_BYTE_LIMIT = 0x80;
-constexpr unsigned char CONTINUATION_TEST_MASK = 0xC0;
-constexpr unsigned char CONTINUATION = 0x80;
-constexpr unsigned CONTINUATION_BITS = 6;
-constexpr unsigned char CONTINUATION_MASK = 0x3F;
-// Lead bytes of two-, three- and four-byte characters, tested by mask.
-struct utf8_lead {
-    unsigned char mask;
-    unsigned char value;
-    int continuations;
-    char32_t smallest;  // anything less is an overlong form
-};
-constexpr std::array<utf8_lead, 3> UTF8_LEADS = {{
-    {0xE0, 0xC0, 1, 0x80},
-    {0xF0, 0xE0, 2, 0x800},
-    {0xF8, 0xF0, 3, 0x10000},
-}};
-
-// The byte a character has in the code page, or '?' when it has none. ASCII
-// is the code page's lower half, control codes and all.
-char code_page_byte(char32_t character)
-{
-    if (character < ONE_BYTE_LIMIT) return static_cast<char>(character);
-    for (int byte = FIRST_HIGH_BYTE; byte < BYTE_VALUES; ++byte)
-        if (cp437_code_point(static_cast<uint8_t>(byte)) == character)
-            return static_cast<char>(byte);
-    return UNKNOWN;
-}
-
-// Decodes the character at the start of `text` into `character`; its length
-// in bytes, or 0 when the bytes there are not well-formed UTF-8.
-size_t decode_utf8(std::string_view text, char32_t& character)
-{
-    auto lead = static_cast<unsigned char>(text[0]);
-    if (lead < ONE_BYTE_LIMIT) {
-        character = lead;
-        return 1;
-    }
-    for (const utf8_lead& form : UTF8_LEADS) {
-        if ((lead & form.mask) != form.value) continue;
-        if (text.size() <= static_cast<size_t>(form.continuations)) return 0;
-        character = lead & (CONTINUATION_MASK >> form.continuations);
-        for (int index = 1; index <= form.continuations; ++index) {
-            auto byte = static_cast<unsigned char>(text[index]);
-            if ((byte & CONTINUATION_TEST_MASK) != CONTINUATION) return 0;
-            character = (character << CONTINUATION_BITS) | (byte & CONTINUATION_MASK);
-        }
-        return character >= form.smallest ? static_cast<size_t>(form.continuations) + 1 : 0;
-    }
-    return 0;
-}
-
-}  // namespace
-
-std::string code_page_437_name(std::string_view host_name)
-{
-    std::string name;
-    while (!host_name.empty()) {
-        char32_t character = 0;
-        size_t length = decode_utf8(host_name, character);
-        name += length > 0 ? code_page_byte(character) : UNKNOWN;
-        host_name.remove_prefix(length > 0 ? length : 1);
-    }
-    return name;
-}

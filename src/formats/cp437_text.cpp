@@ -47,23 +47,45 @@ int continuations_after(unsigned char lead)
     return -1;
 }
 
-// The length of the well-formed UTF-8 character of a printable code point
-// at the start of `text`, or 0.
-size_t printable_character_length(std::string_view text)
+// Decodes the character at the start of `text` into `code_point`; its length
+// in bytes, or 0 when the bytes there are not well-formed UTF-8 (cut short,
+// a stray continuation, an overlong form).
+size_t decode_utf8(std::string_view text, char32_t& code_point)
 {
     auto lead = static_cast<unsigned char>(text[0]);
     int continuations = continuations_after(lead);
-    if (continuations <= 0 || text.size() <= static_cast<size_t>(continuations)) return 0;
-    char32_t code_point = lead & (CONTINUATION_MASK >> continuations);
+    if (continuations == 0) {
+        code_point = lead;
+        return 1;
+    }
+    if (continuations < 0 || text.size() <= static_cast<size_t>(continuations)) return 0;
+    code_point = lead & (CONTINUATION_MASK >> continuations);
     for (int index = 1; index <= continuations; ++index) {
         auto byte = static_cast<unsigned char>(text[index]);
         if ((byte & CONTINUATION_TEST_MASK) != CONTINUATION) return 0;
         code_point = (code_point << CONTINUATION_BITS) | (byte & CONTINUATION_MASK);
     }
-    bool fits = code_point >= SMALLEST_OF_LENGTH[continuations] && code_point < UNICODE_LIMIT &&
+    return code_point >= SMALLEST_OF_LENGTH[continuations] ? static_cast<size_t>(continuations) + 1
+                                                           : 0;
+}
+
+// The length of the well-formed UTF-8 character of a printable code point
+// beyond ASCII at the start of `text`, or 0; its code point in `code_point`.
+size_t printable_character_length(std::string_view text, char32_t& code_point)
+{
+    size_t length = decode_utf8(text, code_point);
+    bool fits = length > 1 && code_point < UNICODE_LIMIT &&
                 code_point >= FIRST_PRINTABLE_ABOVE_C1 &&
                 (code_point < SURROGATE_FIRST || code_point > SURROGATE_LAST);
-    return fits ? static_cast<size_t>(continuations) + 1 : 0;
+    return fits ? length : 0;
+}
+
+// The byte 80h-FFh that shows the character, or -1 when none does.
+int high_byte_of(char32_t code_point)
+{
+    for (int byte = FIRST_HIGH_BYTE; byte < BYTE_VALUES; ++byte)
+        if (cp437_code_point(static_cast<uint8_t>(byte)) == code_point) return byte;
+    return -1;
 }
 
 // Characters that show nothing of their own yet change how the text around
@@ -90,15 +112,13 @@ bool hides_text(char32_t code_point)
     return false;
 }
 
-// The code point of a well-formed UTF-8 character of `length` bytes.
-char32_t decode_utf8(std::string_view text, size_t length)
+// The byte a file name's character has in the code page, or '?' when it has
+// none. ASCII is the code page's lower half, control codes and all.
+int name_byte(char32_t character)
 {
-    auto lead = static_cast<unsigned char>(text[0]);
-    char32_t code_point = lead & (CONTINUATION_MASK >> (length - 1));
-    for (size_t index = 1; index < length; ++index)
-        code_point = (code_point << CONTINUATION_BITS) |
-                     (static_cast<unsigned char>(text[index]) & CONTINUATION_MASK);
-    return code_point;
+    if (character < ONE_BYTE_LIMIT) return static_cast<int>(character);
+    int byte = high_byte_of(character);
+    return byte >= 0 ? byte : REPLACEMENT;
 }
 
 // Shown as "\u" and the code point in hex, at least four digits.
@@ -127,9 +147,7 @@ int cp437_from_unicode(char32_t code_point)
 {
     if (code_point >= FIRST_PRINTABLE && code_point <= LAST_ASCII_PRINTABLE)
         return static_cast<int>(code_point);
-    for (int byte = FIRST_HIGH_BYTE; byte < BYTE_VALUES; ++byte)
-        if (cp437_code_point(byte) == code_point) return byte;
-    return -1;
+    return high_byte_of(code_point);
 }
 
 void append_utf8(std::string& out, char32_t code_point)
@@ -168,9 +186,10 @@ std::string printable_text(std::string_view text)
     while (!text.empty()) {
         auto byte = static_cast<unsigned char>(text[0]);
         bool plain = byte == '\n' || (byte >= FIRST_PRINTABLE && byte <= LAST_ASCII_PRINTABLE);
-        size_t length = plain ? 1 : printable_character_length(text);
-        if (length > 1 && hides_text(decode_utf8(text, length))) {
-            shown += escaped(decode_utf8(text, length));
+        char32_t code_point = byte;
+        size_t length = plain ? 1 : printable_character_length(text, code_point);
+        if (length > 1 && hides_text(code_point)) {
+            shown += escaped(code_point);
             text.remove_prefix(length);
         } else if (length > 0) {
             shown.append(text.substr(0, length));
@@ -181,4 +200,17 @@ std::string printable_text(std::string_view text)
         }
     }
     return shown;
+}
+
+std::string code_page_437_name(std::string_view host_name)
+{
+    std::string name;
+    while (!host_name.empty()) {
+        char32_t character = 0;
+        size_t length = decode_utf8(host_name, character);
+        int byte = length > 0 ? name_byte(character) : REPLACEMENT;
+        name += static_cast<char>(byte);
+        host_name.remove_prefix(length > 0 ? length : 1);
+    }
+    return name;
 }

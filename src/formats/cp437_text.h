@@ -31,3 +31,8 @@ std::string cp437_text(std::string_view text);
 // format and separator characters (U+202E, U+200B, U+2028, ...), which could
 // hide or reorder the text around them, are shown as "\u202E" and so on.
 std::string printable_text(std::string_view text);
+
+// A file name of the real machine (UTF-8) as the PC spells it: ASCII stays
+// as it is, each other character the code page has becomes its byte, and
+// any other character, or byte that is not UTF-8, becomes a '?'.
+std::string code_page_437_name(std::string_view host_name);

@@ -16,7 +16,7 @@
 #include "console/vga.h"
 #include "formats/ansi.h"
 #include "formats/author_code.h"
-#include "formats/code_page_437.h"
+#include "formats/cp437_text.h"
 #include "formats/sauce.h"
 #include "program/screens/screens.h"
 #include "program/viewer/scrolling.h"

@@ -1,7 +1,7 @@
 // File names of the real machine spelt in the PC's code page.
 #include <gtest/gtest.h>
 
-#include "formats/code_page_437.h"
+#include "formats/cp437_text.h"
 
 namespace {
 
