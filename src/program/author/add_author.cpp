@@ -59,19 +59,14 @@ buffered_file* open_for_appending(const char* file_name, bool* created)
     return file;
 }
 
-// Tells before the dialogue whether the record could be appended. A file this
-// check had to create goes again at once, so that a dialogue cut short (the
-// terminal closed, the process killed) leaves no empty file behind; the
-// append creates it anew.
+// Tells before the dialogue whether the record could be appended: the
+// picture is there (a record alone is no picture) and opens for appending.
 bool can_append(const char* file_name)
 {
-    // A record alone is no picture: a name that is not there is refused.
     if (!name_taken(file_name)) return false;
-    bool created = false;
-    buffered_file* file = open_for_appending(file_name, &created);
+    buffered_file* file = buffered_open(file_name, "ab");
     if (file == nullptr) return false;
     buffered_close(file);
-    if (created) dos_delete(file_name);
     return true;
 }
 
