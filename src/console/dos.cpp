@@ -76,6 +76,61 @@ void far_fill(void* destination, uint8_t value, size_t bytes)
 
 void set_far_heap_capacity(uint32_t bytes) { heap_capacity = std::max(bytes, heap_used); }
 
+// ------------------------------------------------------------ extended error
+
+namespace {
+
+// The program's own refusals: no system call failed, so they have no error
+// number of their own.
+enum class refusal { none, not_plain_file, foreign_link };
+
+// Why the last failing service failed. Kept at the failure itself, since
+// the clean-up after it (a close, an unlink) may change errno.
+struct service_failure {
+    int system_error = 0;
+    refusal refused = refusal::none;
+};
+service_failure last_failure;
+
+void record_system_error(int system_error) { last_failure = {system_error, refusal::none}; }
+
+void record_refusal(refusal why) { last_failure = {0, why}; }
+
+// Whether the last failure was the permission bits' doing, which a narrower
+// way of opening may get past.
+bool denied_by_permissions()
+{
+    return last_failure.refused == refusal::none && last_failure.system_error == EACCES;
+}
+
+}  // namespace
+
+int dos_extended_error()
+{
+    if (last_failure.refused != refusal::none) return DOS_ERROR_ACCESS_DENIED;
+    switch (last_failure.system_error) {
+    case 0: return DOS_ERROR_NONE;
+    case ENOENT: return DOS_ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return DOS_ERROR_PATH_NOT_FOUND;
+    case EMFILE:
+    case ENFILE: return DOS_ERROR_TOO_MANY_OPEN_FILES;
+    case EACCES:
+    case EPERM: return DOS_ERROR_ACCESS_DENIED;
+    case ENOMEM: return DOS_ERROR_NOT_ENOUGH_MEMORY;
+    default: return DOS_ERROR_GENERAL_FAILURE;
+    }
+}
+
+std::string dos_error_reason()
+{
+    switch (last_failure.refused) {
+    case refusal::not_plain_file: return "not a plain file";
+    case refusal::foreign_link: return "a link made by another user";
+    case refusal::none: break;
+    }
+    return std::strerror(last_failure.system_error);
+}
+
 // ---------------------------------------------------------- directory search
 
 namespace {
@@ -158,7 +213,13 @@ int find_first(const char* specification, int /*attribute*/, find_result* result
     }
 
     DIR* folder = opendir(result->directory.empty() ? "." : result->directory.c_str());
-    if (folder == nullptr) return FIND_NO_MORE;
+    if (folder == nullptr) {
+        // Only a folder that is not there holds no match; one that is there
+        // and cannot be read is a failure of its own.
+        int system_error = errno;
+        record_system_error(system_error);
+        return system_error == ENOENT || system_error == ENOTDIR ? FIND_NO_MORE : FIND_FAILED;
+    }
     while (const dirent* entry = readdir(folder)) {
         current_host().check_break();
         // Dot-files are the hidden files of this system.
@@ -190,6 +251,12 @@ bool is_own_link(const char* path)
     return lstat(path, &entry) == 0 && S_ISLNK(entry.st_mode) && entry.st_uid == geteuid();
 }
 
+int failed_open(int system_error)
+{
+    record_system_error(system_error);
+    return DOS_INVALID_HANDLE;
+}
+
 // The open itself. A file is only ever created where nothing stands (so
 // never through a dangling link), and `created` says whether it was.
 int open_entry(const char* path, int flags, bool* created)
@@ -199,15 +266,19 @@ int open_entry(const char* path, int flags, bool* created)
     *created = false;
     if (flags & O_CREAT) {
         int handle = open(path, own_flags | O_EXCL, NEW_FILE_MODE);
-        if (handle >= 0 || errno != EEXIST) {
-            *created = handle >= 0;
-            return handle;
-        }
+        *created = handle >= 0;
+        if (handle >= 0) return handle;
+        if (errno != EEXIST) return failed_open(errno);
     }
     int handle = open(path, own_flags & ~O_CREAT);
-    if (handle < 0 && errno == ELOOP && is_own_link(path))
-        handle = open(path, (flags & ~O_CREAT) | O_NONBLOCK | O_CLOEXEC);
-    return handle;
+    if (handle >= 0) return handle;
+    if (errno != ELOOP) return failed_open(errno);
+    if (!is_own_link(path)) {
+        record_refusal(refusal::foreign_link);
+        return DOS_INVALID_HANDLE;
+    }
+    handle = open(path, (flags & ~O_CREAT) | O_NONBLOCK | O_CLOEXEC);
+    return handle >= 0 ? handle : failed_open(errno);
 }
 
 // Opened without blocking, so a FIFO or a device cannot hang the program,
@@ -223,6 +294,7 @@ int open_file(const char* path, int flags, bool* created)
     bool reading = (flags & O_ACCMODE) == O_RDONLY;
     if (fstat(handle, &info) != 0 ||
         !(S_ISREG(info.st_mode) || (S_ISCHR(info.st_mode) && !reading))) {
+        record_refusal(refusal::not_plain_file);
         close(handle);
         return DOS_INVALID_HANDLE;
     }
@@ -279,7 +351,10 @@ void dos_close(int handle)
 int dos_get_attributes(const char* path)
 {
     struct stat info;
-    if (lstat(path, &info) != 0) return errno == ENOENT ? DOS_FILE_NOT_FOUND : DOS_FAILED;
+    if (lstat(path, &info) != 0) {
+        record_system_error(errno);
+        return errno == ENOENT ? DOS_FILE_NOT_FOUND : DOS_FAILED;
+    }
     // A link stands there even when it leads nowhere; one that leads to a
     // folder is that folder.
     struct stat target;
@@ -287,7 +362,12 @@ int dos_get_attributes(const char* path)
     return S_ISDIR(info.st_mode) ? DOS_ATTRIBUTE_DIRECTORY : DOS_ATTRIBUTE_ARCHIVE;
 }
 
-int dos_delete(const char* path) { return unlink(path) == 0 ? 0 : DOS_FAILED; }
+int dos_delete(const char* path)
+{
+    if (unlink(path) == 0) return 0;
+    record_system_error(errno);
+    return DOS_FAILED;
+}
 
 // ----------------------------------------------------------- buffered files
 
@@ -363,11 +443,12 @@ bool open_in_place(const char* path, buffered_file* file)
 {
     // Read and write, so that the old content can be put back on a failure.
     int handle = open_file(path, O_RDWR | O_CREAT, &file->created);
-    if (handle == DOS_INVALID_HANDLE && errno == EACCES)
+    if (handle == DOS_INVALID_HANDLE && denied_by_permissions())
         handle = open_file(path, O_WRONLY | O_CREAT, &file->created);
     if (handle == DOS_INVALID_HANDLE) return false;
     file->stream = open_memstream(&file->content, &file->content_bytes);
     if (file->stream == nullptr) {
+        record_system_error(errno);
         close(handle);
         if (file->created) unlink(path);
         return false;
@@ -436,7 +517,9 @@ bool commit_in_place(buffered_file* file)
 bool lock_for_changing(int handle)
 {
     if (flock(handle, LOCK_EX) == 0) return true;
-    return errno != EINTR && errno != EWOULDBLOCK;
+    if (errno != EINTR && errno != EWOULDBLOCK) return true;
+    record_system_error(errno);
+    return false;
 }
 
 void discard(buffered_file* file)
@@ -453,13 +536,17 @@ void discard(buffered_file* file)
 buffered_file* buffered_open(const char* path, const char* mode)
 {
     int flags = flags_for_mode(mode);
-    if (flags < 0 || path == nullptr || path[0] == '\0') return nullptr;
+    if (flags < 0 || path == nullptr || path[0] == '\0') {
+        // As the system answers an open of no name at all.
+        record_system_error(flags < 0 ? EINVAL : ENOENT);
+        return nullptr;
+    }
     auto* file = new buffered_file;
     file->path = path;
     bool replacing = std::string(mode) == "wb";
     int handle =
         replacing ? open_for_replacing(path, file) : open_file(path, flags, &file->created);
-    if (handle == DOS_INVALID_HANDLE && (flags & O_APPEND) && errno == EACCES)
+    if (handle == DOS_INVALID_HANDLE && (flags & O_APPEND) && denied_by_permissions())
         handle = open_file(path, (flags & ~O_ACCMODE) | O_WRONLY, &file->created);
     bool changing = !replacing && (flags & O_ACCMODE) != O_RDONLY;
     if (handle != DOS_INVALID_HANDLE && changing && !lock_for_changing(handle)) {
@@ -468,7 +555,10 @@ buffered_file* buffered_open(const char* path, const char* mode)
     }
     if (handle != DOS_INVALID_HANDLE) {
         file->stream = fdopen(handle, mode);
-        if (file->stream == nullptr) close(handle);
+        if (file->stream == nullptr) {
+            record_system_error(errno);
+            close(handle);
+        }
     } else if (replacing) {
         open_in_place(path, file);
     }
@@ -559,6 +649,7 @@ int buffered_take_back(buffered_file* file, long former_length, const void* data
 
 void reset_dos()
 {
+    last_failure = {};
     reset_standard_input();
     release_all_blocks();
     heap_capacity = FAR_HEAP_BYTES;

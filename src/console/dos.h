@@ -22,6 +22,8 @@ void set_far_heap_capacity(uint32_t bytes);
 // ---- Directory search.
 constexpr int FIND_PLAIN_FILES = 0x20;
 constexpr int FIND_NO_MORE = -1;
+// The folder is there but could not be read: not the same as no match.
+constexpr int FIND_FAILED = -2;
 
 struct find_result {
     std::string name;  // the bare name of the match
@@ -33,11 +35,29 @@ struct find_result {
 };
 
 // DOS wildcards * and ? in the last component, letter case ignored; plain
-// files only; matches in name order. 0 when a match was found, else -1.
+// files only; matches in name order. 0 when a match was found,
+// FIND_NO_MORE when none was (the folder missing included), FIND_FAILED when
+// the folder could not be read (the extended error says why).
 int find_first(const char* specification, int attribute, find_result* result);
 int find_next(find_result* result);
 // The wildcard rule alone, for the directory search and its fuzzer.
 bool dos_wildcard_match(const char* pattern, const char* name);
+
+// ---- Get extended error: why the last file service that failed did so, as
+// DOS codes it, and in the system's own words for the user.
+constexpr int DOS_ERROR_NONE = 0;
+constexpr int DOS_ERROR_FILE_NOT_FOUND = 2;
+constexpr int DOS_ERROR_PATH_NOT_FOUND = 3;
+constexpr int DOS_ERROR_TOO_MANY_OPEN_FILES = 4;
+constexpr int DOS_ERROR_ACCESS_DENIED = 5;
+constexpr int DOS_ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr int DOS_ERROR_GENERAL_FAILURE = 31;
+
+int dos_extended_error();
+// "Permission denied" and the like; "not a plain file" when a device, FIFO
+// or folder was refused; "a link made by another user" when such a link was
+// not followed.
+std::string dos_error_reason();
 
 // ---- Handle files.
 constexpr int DOS_INVALID_HANDLE = -1;

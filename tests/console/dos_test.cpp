@@ -179,6 +179,42 @@ TEST_F(DosTest, AttributesTellWhatStandsAtANameAndDeleteTakesAFileAway)
     EXPECT_EQ(dos_delete("folder"), DOS_FAILED);
 }
 
+// Each failing open leaves its reason behind, clean-up and all: a missing
+// name is the only "file not found"; a folder, a FIFO or a device for reading
+// is refused as what it is, never taken for a missing file.
+TEST_F(DosTest, AFailedOpenSaysWhy)
+{
+    folder.write("pic", "art");
+    ASSERT_EQ(mkdir("folder", 0755), 0);
+    ASSERT_EQ(mkfifo("fifo", 0644), 0);
+    struct Case {
+        const char* path;
+        const char* mode;
+        int error;
+        const char* reason;
+    } cases[] = {
+        {"missing", "rb", DOS_ERROR_FILE_NOT_FOUND, "No such file or directory"},
+        {"pic/inside", "rb", DOS_ERROR_PATH_NOT_FOUND, "Not a directory"},
+        {"folder", "rb", DOS_ERROR_ACCESS_DENIED, "not a plain file"},
+        {"fifo", "rb", DOS_ERROR_ACCESS_DENIED, "not a plain file"},
+        {"fifo", "ab", DOS_ERROR_ACCESS_DENIED, "not a plain file"},
+        {"/dev/null", "rb", DOS_ERROR_ACCESS_DENIED, "not a plain file"},
+        {"missing/new", "wb", DOS_ERROR_FILE_NOT_FOUND, "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.mode);
+        ASSERT_EQ(buffered_open(c.path, c.mode), nullptr);
+        EXPECT_EQ(dos_extended_error(), c.error);
+        EXPECT_EQ(dos_error_reason(), c.reason);
+    }
+    ASSERT_EQ(dos_open_read("folder"), DOS_INVALID_HANDLE);
+    EXPECT_EQ(dos_error_reason(), "not a plain file");
+    // A folder that is not there, or is no folder, holds no match.
+    find_result found;
+    EXPECT_EQ(find_first("missing/*.*", FIND_PLAIN_FILES, &found), FIND_NO_MORE);
+    EXPECT_EQ(find_first("pic/*.*", FIND_PLAIN_FILES, &found), FIND_NO_MORE);
+}
+
 TEST_F(DosTest, FarHeapHasAFixedSize)
 {
     uint32_t free_at_start = far_free_bytes();

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -187,11 +189,25 @@ outcome run_program(std::vector<std::string> arguments, const std::vector<int>& 
     return seen;
 }
 
+// Leaves the process no handle to open: the limit is set at the lowest
+// free number, so every open fails with "Too many open files" while the
+// handles already open stay usable.
+bool take_every_free_handle()
+{
+    int lowest_free = dup(STDIN_FILENO);
+    if (lowest_free < 0) return false;
+    close(lowest_free);
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    limit.rlim_cur = static_cast<rlim_t>(lowest_free);
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
 // Runs the program in a child, as the unprivileged user when asked and the
-// tests run as the superuser. False when the child could not become that
-// user.
+// tests run as the superuser, and with no handle free when asked. False when
+// the child could not be set up so.
 bool run_in_child(bool unprivileged, const std::vector<std::string>& arguments,
-                  const std::vector<int>& keys, outcome* seen)
+                  const std::vector<int>& keys, outcome* seen, bool no_free_handles = false)
 {
     int channel[2];
     if (pipe(channel) != 0) return false;
@@ -203,6 +219,7 @@ bool run_in_child(bool unprivileged, const std::vector<std::string>& arguments,
             (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) {
             _exit(SETUP_FAILED);
         }
+        if (no_free_handles && !take_every_free_handle()) _exit(SETUP_FAILED);
         std::string encoded = encode(run_program(arguments, keys));
         for (size_t at = 0; at < encoded.size();) {
             ssize_t written = write(channel[1], encoded.data() + at, encoded.size() - at);
@@ -374,7 +391,7 @@ TEST(FileFaults, EachOddPictureIsShownOrSkippedAndLeftAsItWas)
          "",
          "",
          1,
-         "Could not open \"p.ans\".\n"},
+         "Could not open \"p.ans\": Permission denied.\n"},
         {"an unreadable file among readable ones",
          [&](const ScratchFolder& folder) {
              folder.write("a.ans", "first\r\n");
@@ -390,7 +407,7 @@ TEST(FileFaults, EachOddPictureIsShownOrSkippedAndLeftAsItWas)
          "1",
          NOT_IN_ANSI,
          0,
-         "Could not open \"p.ans\".\n",
+         "Could not open \"p.ans\": Permission denied.\n",
          "z.ans"},
         {"a name with an escape, control bytes and bytes not UTF-8",
          [&](const ScratchFolder& folder) { folder.write(hostile_name, "picture\r\n"); },
@@ -432,6 +449,48 @@ TEST(FileFaults, EachOddPictureIsShownOrSkippedAndLeftAsItWas)
     }
 }
 
+// A folder that is there but cannot be read may hold what the user asked
+// for: it is named with the system's reason, never "No file matches".
+TEST(FileFaults, AFolderThatCannotBeReadIsNamedWithItsReason)
+{
+    constexpr auto ENTER_ONLY = std::filesystem::perms::owner_exec |
+                                std::filesystem::perms::group_exec |
+                                std::filesystem::perms::others_exec;
+    struct folder_case {
+        const char* specification;
+        const char* folder_shown;
+        std::filesystem::perms locked_to;
+    };
+    // The current folder stays open to enter, so bc3.cfg is still read by
+    // its name; "locked" is shut to a look-up too.
+    const std::vector<folder_case> cases = {
+        {"locked/*.ans", "locked", std::filesystem::perms::none},
+        {"locked/p.ans", "locked", std::filesystem::perms::none},
+        {"locked", "locked", std::filesystem::perms::none},
+        {"*.ans", ".", ENTER_ONLY},
+    };
+    for (const folder_case& c : cases) {
+        SCOPED_TRACE(c.specification);
+        ScratchFolder folder;
+        std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+        folder.write("bc3.cfg", WALK_SETTINGS);
+        std::filesystem::create_directory(folder.path() + "/locked");
+        folder.write("locked/p.ans", "picture\r\n");
+        folder.write("p.ans", "picture\r\n");
+        const std::string searched =
+            std::string(c.folder_shown) == "." ? folder.path() : folder.path() + "/locked";
+        std::filesystem::permissions(searched, c.locked_to);
+        outcome seen;
+        bool ran = run_in_child(true, {c.specification}, {KEY_ENTER}, &seen);
+        std::filesystem::permissions(searched, std::filesystem::perms::all);
+        if (!ran) GTEST_SKIP() << "cannot become user " << NOBODY;
+        EXPECT_TRUE(seen.screens.empty());
+        EXPECT_EQ(seen.status, 1);
+        EXPECT_EQ(seen.closing, "Could not read the folder \"" + std::string(c.folder_shown) +
+                                    "\": Permission denied.\n");
+    }
+}
+
 // ---- The settings file.
 
 struct settings_case {
@@ -462,6 +521,8 @@ std::string settings_of(const ScratchFolder& folder)
 {
     const std::string path = folder.path() + "/bc3.cfg";
     if (std::filesystem::is_fifo(path)) return "<a FIFO>";
+    if (std::filesystem::is_directory(path)) return "<a folder>";
+    if (std::filesystem::is_character_file(path)) return "<a device>";
     return folder.read("bc3.cfg");
 }
 
@@ -557,18 +618,6 @@ TEST(FileFaults, EachOddSettingsFileGivesSettingsAndIsLeftOrWrittenWhole)
          NOT_SAVED,
          nullptr,
          0},
-        {"a FIFO: neither read nor written, and nothing waits for it",
-         [](const ScratchFolder& folder) { mkfifo((folder.path() + "/bc3.cfg").c_str(), 0666); },
-         {"p.ans"},
-         {'3', 'q', KEY_ESC},
-         false,
-         {"Yes", "No ", "row 0"},
-         {},
-         25,
-         0,
-         NOT_SAVED,
-         nullptr,
-         0},
         {"writable in a read-only folder: written in place",
          [](const ScratchFolder& folder) {
              write_settings(folder, std::string("\x01\x00\x00", 3));
@@ -621,6 +670,68 @@ TEST(FileFaults, EachOddSettingsFileGivesSettingsAndIsLeftOrWrittenWhole)
         }
         EXPECT_EQ(listing(folder.path()), after) << "nothing left behind";
         EXPECT_EQ(folder.read("p.ans"), picture);
+    }
+}
+
+// A settings file that is there but cannot be read is not missing: no
+// first-run menu comes up to save over it, and no command runs on settings
+// unknown. Every command ends at once with the file and the system's reason.
+TEST(FileFaults, SettingsThereButUnreadableEndEveryCommandWithTheReason)
+{
+    struct unreadable_case {
+        const char* name;
+        std::function<void(const ScratchFolder&)> make;
+        bool unprivileged;
+        bool no_free_handles;
+        const char* reason;
+    };
+    const std::vector<unreadable_case> cases = {
+        {"no read permission",
+         [](const ScratchFolder& folder) {
+             write_settings(folder, WALK_SETTINGS);
+             std::filesystem::permissions(folder.path() + "/bc3.cfg", std::filesystem::perms::none);
+         },
+         true, false, "Permission denied"},
+        {"a folder",
+         [](const ScratchFolder& folder) { mkdir((folder.path() + "/bc3.cfg").c_str(), 0755); },
+         false, false, "not a plain file"},
+        {"a FIFO",
+         [](const ScratchFolder& folder) { mkfifo((folder.path() + "/bc3.cfg").c_str(), 0666); },
+         false, false, "not a plain file"},
+        {"a link to a device",
+         [](const ScratchFolder& folder) {
+             std::filesystem::create_symlink("/dev/null", folder.path() + "/bc3.cfg");
+         },
+         false, false, "not a plain file"},
+        {"no handle left to open it with",
+         [](const ScratchFolder& folder) { write_settings(folder, WALK_SETTINGS); }, false, true,
+         "Too many open files"},
+    };
+    const std::vector<std::vector<std::string>> commands = {{"p.ans"}, {"-C"}, {"-A", "p.ans"}, {}};
+    const std::vector<int> keys = {'q', KEY_ESC};
+    const std::string picture = labelled_rows(600);
+    for (const unreadable_case& c : cases) {
+        for (const std::vector<std::string>& arguments : commands) {
+            SCOPED_TRACE(std::string(c.name) + ", " +
+                         (arguments.empty() ? "no argument" : arguments.front()));
+            ScratchFolder folder;
+            std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+            folder.write("p.ans", picture);
+            c.make(folder);
+            const std::string settings_before = settings_of(folder);
+            const std::vector<std::string> before = listing(folder.path());
+
+            outcome seen;
+            if (!run_in_child(c.unprivileged, arguments, keys, &seen, c.no_free_handles))
+                GTEST_SKIP() << "cannot set the child up";
+            EXPECT_TRUE(seen.screens.empty()) << "no menu, no picture, no dialogue";
+            EXPECT_EQ(seen.keys_left, static_cast<int>(keys.size()));
+            EXPECT_EQ(seen.status, 3);
+            EXPECT_EQ(seen.closing, "Could not read bc3.cfg: " + std::string(c.reason) + ".\n");
+            EXPECT_EQ(settings_of(folder), settings_before);
+            EXPECT_EQ(listing(folder.path()), before);
+            EXPECT_EQ(folder.read("p.ans"), picture);
+        }
     }
 }
 
@@ -678,6 +789,7 @@ TEST(FileFaults, PlantedLinksAreNotFollowedAndSavingKeepsOwnersAndLinks)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can plant another user's links";
     const std::string precious = "precious, belongs to root\n";
+    const std::string FOREIGN_LINK = "Could not read bc3.cfg: a link made by another user.\n";
     const std::string picture = labelled_rows(600);
     struct planted_case {
         const char* name;
@@ -688,13 +800,8 @@ TEST(FileFaults, PlantedLinksAreNotFollowedAndSavingKeepsOwnersAndLinks)
         std::string closing;
     };
     const std::vector<planted_case> cases = {
-        {"settings through a link to root's file",
-         {"-C"},
-         {'q', '2', 'q'},
-         "bc3.cfg",
-         0,
-         NOT_SAVED},
-        {"settings through a dangling link", {"p.ans"}, {'q', KEY_ESC}, "bc3.cfg", 0, NOT_SAVED},
+        {"settings through a link to root's file", {"-C"}, {}, "bc3.cfg", 3, FOREIGN_LINK},
+        {"settings through a dangling link", {"p.ans"}, {}, "bc3.cfg", 3, FOREIGN_LINK},
         {"an author code through a link to root's file",
          {"-A", "linked.ans"},
          {'q'},
@@ -778,6 +885,17 @@ constexpr bool ADDRESS_SANITIZER = false;
 constexpr bool ADDRESS_SANITIZER = false;
 #endif
 
+// The pages of address space the process holds, read without the heap.
+long address_space_pages()
+{
+    char text[64] = {};
+    int handle = open("/proc/self/statm", O_RDONLY);
+    if (handle < 0) return -1;
+    ssize_t got = read(handle, text, sizeof text - 1);
+    close(handle);
+    return got > 0 ? std::strtol(text, nullptr, 10) : -1;
+}
+
 // With an address space too small for the picture buffer, the program says
 // so in the documented words and ends with status 1, instead of aborting.
 TEST(FileFaults, ShortMemoryTakesTheDocumentedPath)
@@ -791,13 +909,20 @@ TEST(FileFaults, ShortMemoryTakesTheDocumentedPath)
     ASSERT_GE(child, 0);
     if (child == 0) {
         alarm(CASE_TIME_LIMIT_SECONDS);
+        // Earlier tests may have left free room in the heap that would hold
+        // the picture buffer with no new address space: it is taken up
+        // first, until the heap has to grow, and what the growth left over
+        // is given back. The heap then grows by no more than it is asked.
+        mallopt(M_TOP_PAD, 0);
+        long pages = address_space_pages();
+        while (std::malloc(LOADED_BYTES) != nullptr && address_space_pages() == pages) {
+        }
+        malloc_trim(0);
+        pages = address_space_pages();
+        if (pages <= 0) _exit(SETUP_FAILED);
         // A little room beyond what the process holds now: enough for the
         // small allocations, not for the picture buffer.
         constexpr size_t HEADROOM = 16 * 1024;
-        long pages = 0;
-        FILE* statm = std::fopen("/proc/self/statm", "r");
-        if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) _exit(SETUP_FAILED);
-        std::fclose(statm);
         struct rlimit limit;
         limit.rlim_cur = limit.rlim_max =
             static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + HEADROOM;

@@ -3,6 +3,7 @@
 // the shell finds it afterwards and the files left behind.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -285,17 +286,54 @@ TEST_F(TerminalFaults, HeldDownSplitAcrossReadsNeverQuits)
 
 // A settings file that is a link to a device: read as it stands, the
 // device would keep the program waiting for ever, deaf to every signal. It is
-// never read; the first run's menu asks instead, and TERM ends it.
+// never read, nor taken for a missing file: the program ends by itself,
+// naming the file and why, with the terminal given back.
 TEST_F(TerminalFaults, DeviceAsSettingsIsNeverRead)
 {
+    constexpr int SETTINGS_UNREADABLE_STATUS = 3;
     folder_.write("picture.ans", labelled_rows(3));
     ASSERT_EQ(symlink("/dev/ptmx", (folder_.path() + "/bc3.cfg").c_str()), 0);
     TmuxPane pane(program_then_report(folder_, "picture.ans"));
-    ASSERT_TRUE(pane.wait_for_text("VGA Type")) << pane.text();
-    ASSERT_EQ(kill(program_id(), SIGTERM), 0);
     ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+    EXPECT_EQ(status(), "STATUS=" + std::to_string(SETTINGS_UNREADABLE_STATUS) + "\n");
+    EXPECT_EQ(report("stderr"), "Could not read bc3.cfg: not a plain file.\n");
+    expect_terminal_given_back(pane);
+}
+
+// A folder of very many names searched over and over: the search looks for
+// an ending signal at every name it reads, so TERM ends the program at once,
+// not when the walk is over. The names and the pattern make each search
+// slow (every name is a long run of the letter the pattern repeats), so
+// that the whole walk would last far longer than the bound.
+TEST_F(TerminalFaults, TermEndsALongFolderSearchAtOnce)
+{
+    constexpr int NAMES = 20000;
+    constexpr size_t NAME_RUN = 200;
+    constexpr size_t PATTERN_RUN = 100;
+    constexpr int SEARCHES = 40;
+    constexpr auto ENDING_LIMIT = std::chrono::seconds(5);
+    constexpr auto UNDER_WAY = std::chrono::milliseconds(200);
+    folder_.write("bc3.cfg", std::string("\x00\x00\x00", 3));
+    for (int number = 0; number < NAMES; ++number) {
+        std::string name = std::string(NAME_RUN, 'a') + std::to_string(number);
+        int handle = open((folder_.path() + "/" + name).c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(handle, 0);
+        close(handle);
+    }
+    const std::string pattern = "*" + std::string(PATTERN_RUN, 'a') + "b";
+    std::string arguments;
+    for (int search = 0; search < SEARCHES; ++search) arguments += shell_quoted(pattern) + " ";
+    TmuxPane pane(program_then_report(folder_, arguments));
+    ASSERT_TRUE(pane.wait_for([&] { return pane.format("alternate_on") == "1"; })) << pane.text();
+    std::this_thread::sleep_for(UNDER_WAY);
+    ASSERT_EQ(report("status"), "") << "the walk ended before the signal";
+    ASSERT_EQ(kill(program_id(), SIGTERM), 0);
+    auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, ENDING_LIMIT);
     EXPECT_EQ(status(), "STATUS=" + std::to_string(SHELL_SIGNAL_STATUS_BASE + SIGTERM) + "\n");
     expect_terminal_given_back(pane);
+    expect_silence();
 }
 
 // The program on a terminal of the test's own that never reads what it is

@@ -98,20 +98,24 @@ uint8_t read_setting(buffered_file* file) { return static_cast<uint8_t>(buffered
 
 }  // namespace
 
-void load_config()
+bool load_config()
 {
     buffered_file* file = buffered_open(CONFIG_FILE_NAME, "rb");
     if (file == nullptr) {
+        // Only a file that is not there is a first run: one that is there
+        // and cannot be read must not be taken for missing and saved over.
+        if (dos_extended_error() != DOS_ERROR_FILE_NOT_FOUND) return false;
         viewer_config = FIRST_RUN_DEFAULTS;
         config_menu();
         file = buffered_open(CONFIG_FILE_NAME, "rb");
     }
     // Still no file: the menu's settings in memory carry this run.
-    if (file == nullptr) return;
+    if (file == nullptr) return true;
     viewer_config.vga_type = read_setting(file);
     viewer_config.start_50_lines = read_setting(file);
     viewer_config.use_frontend = read_setting(file);
     buffered_close(file);
+    return true;
 }
 
 void config_menu()

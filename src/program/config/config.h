@@ -15,7 +15,9 @@ struct viewer_settings {
 
 extern viewer_settings viewer_config;
 
-void load_config();
+// Reads "bc3.cfg", or asks with the menu when it is missing. False when it
+// is there but cannot be read: dos_error_reason() says why.
+bool load_config();
 void config_menu();
 void show_config_values();
 // Whether the menu's "Q" could not write "bc3.cfg": the settings then hold

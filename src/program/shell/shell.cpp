@@ -40,6 +40,8 @@ constexpr int EXIT_DONE = 0;
 // A walk that could show nothing: no file matched, none that matched could
 // be opened, or there was no memory to load one into.
 constexpr int EXIT_NOTHING_VIEWED = 1;
+// The settings file is there but could not be read: no command ran.
+constexpr int EXIT_SETTINGS_UNREADABLE = 3;
 
 // What the entry prints on standard error once the terminal is given back,
 // a line each.
@@ -83,6 +85,16 @@ bool can_be_opened(const char* path)
     return true;
 }
 
+// The folder a specification searches, as the user spelt it: the part
+// before its last '/', "/" for the root, "." for the current folder.
+std::string folder_of(const char* specification)
+{
+    std::string folder = specification;
+    size_t slash = folder.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : folder.substr(0, slash);
+}
+
 // Views every match of one specification, each by its path from the
 // directory the specification names. A match the viewer cannot open would
 // flash by as a black page with no word why, so it is left out and named
@@ -91,11 +103,20 @@ bool can_be_opened(const char* path)
 bool walk_matches(const char* specification, walk_progress* progress)
 {
     find_result found;
-    for (int status = find_first(specification, FIND_PLAIN_FILES, &found); status != FIND_NO_MORE;
-         status = find_next(&found)) {
+    int status = find_first(specification, FIND_PLAIN_FILES, &found);
+    if (status == FIND_FAILED) {
+        // The names in it may well match: not a "No file matches".
+        progress->matched = true;
+        add_closing_line("Could not read the folder \"" +
+                         printable(folder_of(specification).c_str()) + "\": " + dos_error_reason() +
+                         ".");
+        return false;
+    }
+    for (; status != FIND_NO_MORE; status = find_next(&found)) {
         progress->matched = true;
         if (!can_be_opened(found.path.c_str())) {
-            add_closing_line("Could not open \"" + printable(found.path.c_str()) + "\".");
+            add_closing_line("Could not open \"" + printable(found.path.c_str()) +
+                             "\": " + dos_error_reason() + ".");
             continue;
         }
         progress->viewed = true;
@@ -204,14 +225,17 @@ int run_command(int argc, char** argv)
 
 }  // namespace
 
-void start_up()
+bool start_up()
 {
     set_direct_video(true);
     set_cursor_shape(CURSOR_HIDDEN);
     save_rectangle(SCREEN_LEFT, SCREEN_TOP, SCREEN_RIGHT, SCREEN_BOTTOM, saved_screen);
     saved_cursor_column = static_cast<int16_t>(cursor_column());
     saved_cursor_row = static_cast<int16_t>(cursor_row());
-    load_config();
+    if (!load_config()) {
+        add_closing_line("Could not read bc3.cfg: " + dos_error_reason() + ".");
+        return false;
+    }
     if (viewer_config.vga_type == VGA_GOOD) scroll_speed = GOOD_SCROLL_SPEED;
     if (viewer_config.vga_type == VGA_CHEAP) scroll_speed = CHEAP_SCROLL_SPEED;
     file_buffer = far_reserve(MAX_PICTURE_BYTES);
@@ -221,6 +245,7 @@ void start_up()
                               static_cast<unsigned long>(far_free_bytes()));
         read_key();
     }
+    return true;
 }
 
 void shut_down()
@@ -249,8 +274,12 @@ void show_frontend()
 
 int brindlecap_main(int argc, char** argv)
 {
-    start_up();
     int status = EXIT_DONE;
+    if (!start_up()) {
+        // Given back as after any run; no command ran on settings unknown.
+        shut_down();
+        return EXIT_SETTINGS_UNREADABLE;
+    }
     if (argc < 2) {
         // Drawn after shut-down, so the usage is what stays on the display.
         shut_down();

@@ -12,7 +12,9 @@ extern uint8_t saved_screen[SCREEN_80X25_BYTES];
 extern int16_t saved_cursor_column;
 extern int16_t saved_cursor_row;
 
-void start_up();
+// False when the settings could not be read: the closing message says why,
+// and the run goes no further than shut-down.
+bool start_up();
 void shut_down();
 void show_usage();
 void show_frontend();
@@ -25,7 +27,8 @@ int brindlecap_main(int argc, char** argv);
 // file matched, a match could not be opened, no memory for the pictures, the
 // settings not saved): lines for standard error, each ending in a new line;
 // empty when all went well.
-// The exit status is 1 when a file walk could view nothing.
+// The exit status is 1 when a file walk could view nothing, 3 when the
+// settings file is there but could not be read.
 const char* closing_message();
 
 // Every program-wide variable of every folder back to its start value, so

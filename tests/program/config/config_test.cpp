@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -243,8 +244,8 @@ TEST_F(ConfigTest, MenuCoversOnlyItsBoxAndLeavesTheRestOfTheDisplay)
 
 TEST_F(ConfigTest, UnwritableFileLeavesTheMenusSettingsInMemory)
 {
-    // A folder where the file should be: it can be neither read nor replaced.
-    ASSERT_EQ(mkdir("bc3.cfg", 0755), 0);
+    // A link to nowhere: the file is missing, and none is made through it.
+    ASSERT_EQ(symlink("nowhere/bc3.cfg", "bc3.cfg"), 0);
     host.add_keys({'2', '3', 'Q'});
     HeadlessOutcome outcome = host.run([] { load_config(); });
     EXPECT_FALSE(outcome.script_ended);

@@ -477,7 +477,8 @@ TEST_F(ShellTest, OutOfMemoryIsReportedAndTheWalkSkipped)
 
 TEST_F(ShellTest, UnwritableSettingsAreReportedAfterTheRun)
 {
-    ASSERT_EQ(mkdir("bc3.cfg", 0755), 0);
+    // Missing behind a link to nowhere, through which nothing is made.
+    ASSERT_EQ(symlink("nowhere/bc3.cfg", "bc3.cfg"), 0);
     run_result result = run({"-C"}, {'3', 'Q', 'Q'});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(host->waits.size(), 3u) << "the menu from start-up, then the command's";
