@@ -132,32 +132,40 @@ bool write_at(buffered_file* file, long offset, const uint8_t* bytes, size_t cou
            buffered_length(file) == length;
 }
 
-// Puts the file back as it was: the block where it stood, and the length.
+// The bytes the file gains past its former end: the last of the block, which
+// is always longer than the record.
+static_assert(SAUCE_RECORD_BYTES > AUTHOR_RECORD_BYTES);
+const uint8_t* grown_tail(const std::vector<uint8_t>& block)
+{
+    return block.data() + block.size() - AUTHOR_RECORD_BYTES;
+}
+
+// Puts the file back as it was (the block where it stood, and the length),
+// but only while it is as this run left it: all it holds past its former end
+// is a beginning of what this run wrote there. A writer that does not lock
+// may have added to the file meanwhile, and what it added is never cut off.
 void restore_block(buffered_file* file, const std::vector<uint8_t>& block, long former_length)
 {
-    long block_start = former_length - static_cast<long>(block.size());
     // Cut first, so that writing the block back needs no room.
-    buffered_truncate(file, former_length);
+    if (buffered_take_back(file, former_length, grown_tail(block), AUTHOR_RECORD_BYTES) != 0)
+        return;
+    long block_start = former_length - static_cast<long>(block.size());
     write_at(file, block_start, block.data(), block.size(), former_length);
 }
 
-// The file grows first, by the last AUTHOR_RECORD_BYTES bytes of what is to
-// follow the record: growing is what a full disk or a size limit refuses,
-// and then the file is only cut back. The record and the rest of the block
-// then go over the old block, which takes no new room.
+// The file grows first, by the last AUTHOR_RECORD_BYTES bytes of the block:
+// growing is what a full disk or a size limit refuses, and then the file is
+// only cut back. The record and the rest of the block then go over the old
+// block, which takes no new room.
 bool insert_before_block(buffered_file* file, const std::vector<uint8_t>& block, long former_length,
                          const uint8_t record[AUTHOR_RECORD_BYTES])
 {
     std::vector<uint8_t> moved(record, record + AUTHOR_RECORD_BYTES);
     moved.insert(moved.end(), block.begin(), block.end());
     long new_length = former_length + static_cast<long>(AUTHOR_RECORD_BYTES);
-    if (!write_at(file, former_length, moved.data() + block.size(), AUTHOR_RECORD_BYTES,
-                  new_length)) {
-        buffered_truncate(file, former_length);
-        return false;
-    }
     long block_start = former_length - static_cast<long>(block.size());
-    if (!write_at(file, block_start, moved.data(), block.size(), new_length)) {
+    if (!write_at(file, former_length, grown_tail(block), AUTHOR_RECORD_BYTES, new_length) ||
+        !write_at(file, block_start, moved.data(), block.size(), new_length)) {
         restore_block(file, block, former_length);
         return false;
     }

@@ -317,6 +317,47 @@ TEST(AddAuthor, DiskFullPartWayThroughTheRecord)
     signal(SIGXFSZ, old_handler);
 }
 
+// Another writer that does not lock, standing in a signal handler: the
+// disk's refusal of the adder's growth (SIGXFSZ) lifts the limit and appends
+// its line, so its bytes arrive between the failure and the clean-up.
+int other_writer = -1;
+rlimit no_size_limit;
+constexpr char OTHER_WRITERS_LINE[] = "another writer's line\r\n";
+void other_writer_appends(int)
+{
+    setrlimit(RLIMIT_FSIZE, &no_size_limit);
+    ssize_t ignored = write(other_writer, OTHER_WRITERS_LINE, sizeof OTHER_WRITERS_LINE - 1);
+    (void)ignored;
+}
+
+// The record that would go before a SAUCE block fails part way, and another
+// writer has appended meanwhile: the file is not cut back over its bytes.
+TEST(AddAuthor, AFailedInsertKeepsWhatAnotherWriterAppended)
+{
+    constexpr rlim_t ROOM_LEFT = 10;
+    ScratchFolder folder;
+    const std::string picture = PICTURE + SAUCE_SHAPES[0].block;
+    const std::string path = folder.write("pic.ans", picture);
+    other_writer = open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(other_writer, 0);
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &no_size_limit));
+    struct rlimit limited = no_size_limit;
+    limited.rlim_cur = picture.size() + ROOM_LEFT;
+    auto old_handler = signal(SIGXFSZ, other_writer_appends);
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
+    adder_run run = run_adder("pic.ans", answers("Ann", {'5'}, "Dawn", {'y'}));
+    setrlimit(RLIMIT_FSIZE, &no_size_limit);
+    signal(SIGXFSZ, old_handler);
+    close(other_writer);
+
+    expect_write_refused(run);
+    const std::string after = folder.read("pic.ans");
+    const std::string line = OTHER_WRITERS_LINE;
+    ASSERT_GE(after.size(), picture.size() + line.size()) << "the other writer's line was cut off";
+    EXPECT_EQ(after.substr(0, picture.size()), picture);
+    EXPECT_EQ(after.substr(after.size() - line.size()), line);
+}
+
 // The record goes just before the SAUCE block, whatever the block holds, so
 // the SAUCE record stays the last 128 bytes; the viewer's readers then find
 // both.
