@@ -75,7 +75,8 @@ TmuxPane::~TmuxPane()
     if (!socket_path_.empty()) unlink(socket_path_.c_str());
 }
 
-std::string TmuxPane::tmux() const { return "tmux -L " + socket_; }
+// tmux keeps UTF-8 in titles and cells only when its own locale is UTF-8.
+std::string TmuxPane::tmux() const { return "LC_ALL=C.UTF-8 tmux -L " + socket_; }
 
 std::vector<std::string> TmuxPane::rows() const
 {
