@@ -26,12 +26,8 @@ struct unix_option {
 
 // Matched whole, case and all, against the first argument.
 constexpr unix_option unix_options[] = {
-    {"--help", print_help},
-    {"-h", print_help},
-    {"--version", print_version},
-    {"--info", print_info},
-    {"--png", run_png_command},
-    {"--window", run_window_command},
+    {"--help", print_help}, {"-h", print_help},         {"--version", print_version},
+    {"--info", print_info}, {"--png", run_png_command}, {"--window", run_window_command},
 };
 
 // The command the first argument names, or null when it is the program's.
@@ -49,9 +45,10 @@ int main(int argc, char** argv)
 {
     if (unix_command command = find_unix_option(argc, argv)) return command(argc, argv);
     std::string problem;
-    std::unique_ptr<TerminalHost> host = TerminalHost::open(problem);
+    bool terminal_found = false;
+    std::unique_ptr<TerminalHost> host = TerminalHost::open(problem, terminal_found);
     // Opened from a file manager or a menu: no terminal, but a desktop.
-    if (!host && display_available()) run_sibling_program(WINDOW_PROGRAM, argv, problem);
+    if (!terminal_found && display_available()) run_sibling_program(WINDOW_PROGRAM, argv, problem);
     if (!host) {
         std::fprintf(stderr, "brindlecap: %s\n", problem.c_str());
         return NO_TERMINAL_STATUS;

@@ -1,8 +1,11 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "commands/unix_options.h"
+#include "formats/cp437_text.h"
 
 namespace {
 
@@ -53,14 +56,9 @@ int print_version(int, char**)
 
 int refuse_unknown_option(int, char** argv)
 {
-    // The word is the user's own bytes: any a terminal would act on show as '?'.
-    constexpr unsigned char FIRST_PRINTABLE = 0x20;
-    constexpr unsigned char DELETE = 0x7F;
-    std::string shown;
-    for (const char* at = argv[1]; *at != '\0'; ++at) {
-        auto byte = static_cast<unsigned char>(*at);
-        shown += byte < FIRST_PRINTABLE || byte == DELETE ? '?' : *at;
-    }
+    // The word is the user's own bytes: none a terminal would act on may
+    // reach it.
+    std::string shown = printable_text(argv[1], descriptor_text_encoding(STDERR_FILENO));
     std::fprintf(stderr, "brindlecap: unknown option \"%s\"; see brindlecap --help\n",
                  shown.c_str());
     return OPTION_MISTAKE;

@@ -1,6 +1,8 @@
 // brindlecap --info FILE...: what the viewer would find in each file, as
 // "key: value" lines of UTF-8 on standard output, a blank line between
-// files. Needs neither the emulated PC nor a terminal.
+// files. Needs neither the emulated PC nor a terminal. On a terminal whose
+// locale is not UTF-8, every character beyond ASCII is written as "\u00DC"
+// and so on, so that no byte of a file reaches such a terminal raw.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -161,6 +163,8 @@ int print_info(int argc, char** argv)
         std::fputs("brindlecap: --info needs a file; see brindlecap --help\n", stderr);
         return INFO_MISTAKE;
     }
+    TextEncoding out_encoding = descriptor_text_encoding(STDOUT_FILENO);
+    TextEncoding error_encoding = descriptor_text_encoding(STDERR_FILENO);
     int status = INFO_DONE;
     bool first = true;
     for (int index = FIRST_FILE_ARGUMENT; index < argc; ++index) {
@@ -168,11 +172,12 @@ int print_info(int argc, char** argv)
         std::string problem;
         if (!read_file(argv[index], file, problem)) {
             std::fprintf(stderr, "brindlecap: cannot read \"%s\": %s\n",
-                         printable_text(argv[index]).c_str(), problem.c_str());
+                         printable_text(argv[index], error_encoding).c_str(), problem.c_str());
             status = INFO_UNREADABLE;
             continue;
         }
         std::string text = (first ? "" : "\n") + describe(argv[index], file);
+        if (out_encoding == TextEncoding::ascii) text = printable_text(text, out_encoding);
         std::fwrite(text.data(), 1, text.size(), stdout);
         first = false;
     }

@@ -1,7 +1,13 @@
 #include "formats/cp437_text.h"
 
+#include <langinfo.h>
+#include <unistd.h>
+
 #include <array>
+#include <cctype>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 
 #include "formats/code_page_437.h"
 
@@ -130,12 +136,75 @@ std::string escaped(char32_t code_point)
     return text;
 }
 
+// ASCII stand-ins for the glyphs of 00h-1Fh and of 80h-FFh, in byte order:
+// the faces, suits and arrows by their shape, the accented letters by their
+// letter, the Greek letters and symbols by the letter or sign they recall.
+constexpr char LOW_STAND_INS[] = " oov***.#o#oodd*><|!PS_|^v><L-^v";
+constexpr char HIGH_STAND_INS[] =
+    "CueaaaaceeeiiiAA"   // 80h
+    "EaAooouuyOUcLYPf"   // 90h
+    "aiounNao?--%%!<>"   // A0h
+    ".:%|++++++|+++++"   // B0h: shades, then single and double lines
+    "++++-++++++++=++"   // C0h
+    "+++++++++++#m[]\""  // D0h: the full block and the half blocks
+    "aBGnEoutOOOd8oen"   // E0h
+    "=+><()/~o..vn2# ";  // F0h
+static_assert(sizeof LOW_STAND_INS - 1 == FIRST_PRINTABLE, "one stand-in a control glyph");
+static_assert(sizeof HIGH_STAND_INS - 1 == BYTE_VALUES - FIRST_HIGH_BYTE,
+              "one stand-in a high byte");
+constexpr char HOUSE_STAND_IN = '^';  // the glyph of 7Fh
+
+// The locale variable that decides the character set: the first set of
+// LC_ALL, LC_CTYPE and LANG, as the C library reads them.
+const char* locale_variable()
+{
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && value[0] != '\0') return value;
+    }
+    return "";
+}
+
+// A locale name's character set: what follows its dot, up to any '@'.
+std::string_view charset_of_locale_name(std::string_view name)
+{
+    size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return {};
+    std::string_view charset = name.substr(dot + 1);
+    return charset.substr(0, charset.find('@'));
+}
+
 char continuation(char32_t code_point, unsigned shift)
 {
     return static_cast<char>(CONTINUATION | ((code_point >> shift) & CONTINUATION_MASK));
 }
 
 }  // namespace
+
+bool names_utf8(std::string_view charset)
+{
+    std::string letters;
+    for (char c : charset)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            letters += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return letters == "UTF8";
+}
+
+TextEncoding locale_text_encoding()
+{
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    std::string kept = current != nullptr ? current : "C";
+    bool utf8 = std::setlocale(LC_CTYPE, "") != nullptr
+                    ? names_utf8(nl_langinfo(CODESET))
+                    : names_utf8(charset_of_locale_name(locale_variable()));
+    std::setlocale(LC_CTYPE, kept.c_str());
+    return utf8 ? TextEncoding::utf8 : TextEncoding::ascii;
+}
+
+TextEncoding descriptor_text_encoding(int descriptor)
+{
+    return isatty(descriptor) == 1 ? locale_text_encoding() : TextEncoding::utf8;
+}
 
 char32_t cp437_glyph(uint8_t byte)
 {
@@ -169,18 +238,37 @@ void append_utf8(std::string& out, char32_t code_point)
     }
 }
 
-std::string cp437_text(std::string_view text)
+char cp437_ascii_glyph(uint8_t byte)
 {
-    std::string utf8;
+    if (byte < FIRST_PRINTABLE) return LOW_STAND_INS[byte];
+    if (byte < DELETE_BYTE) return static_cast<char>(byte);
+    if (byte == DELETE_BYTE) return HOUSE_STAND_IN;
+    return HIGH_STAND_INS[byte - FIRST_HIGH_BYTE];
+}
+
+void append_glyph(std::string& out, uint8_t byte, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::ascii)
+        out += cp437_ascii_glyph(byte);
+    else
+        append_utf8(out, cp437_glyph(byte));
+}
+
+std::string cp437_text(std::string_view text, TextEncoding encoding)
+{
+    std::string shown;
     for (char c : text) {
         auto byte = static_cast<unsigned char>(c);
         if (byte < FIRST_PRINTABLE || byte == DELETE_BYTE) continue;
-        append_utf8(utf8, cp437_code_point(byte));
+        if (encoding == TextEncoding::ascii)
+            shown += cp437_ascii_glyph(byte);
+        else
+            append_utf8(shown, cp437_code_point(byte));
     }
-    return utf8;
+    return shown;
 }
 
-std::string printable_text(std::string_view text)
+std::string printable_text(std::string_view text, TextEncoding encoding)
 {
     std::string shown;
     while (!text.empty()) {
@@ -188,7 +276,7 @@ std::string printable_text(std::string_view text)
         bool plain = byte == '\n' || (byte >= FIRST_PRINTABLE && byte <= LAST_ASCII_PRINTABLE);
         char32_t code_point = byte;
         size_t length = plain ? 1 : printable_character_length(text, code_point);
-        if (length > 1 && hides_text(code_point)) {
+        if (length > 1 && (hides_text(code_point) || encoding == TextEncoding::ascii)) {
             shown += escaped(code_point);
             text.remove_prefix(length);
         } else if (length > 0) {

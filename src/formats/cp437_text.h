@@ -6,6 +6,26 @@
 #include <string>
 #include <string_view>
 
+// How text may reach the user's terminal: as UTF-8, or, where the user's
+// character set is not UTF-8, as plain ASCII. A terminal that reads bytes
+// one by one takes 80h-9Fh as controls (9Dh opens an operating-system
+// command, 9Ch ends it), and UTF-8 glyphs are full of them.
+enum class TextEncoding { utf8, ascii };
+
+// The character set of the locale the environment names (LC_ALL, LC_CTYPE,
+// LANG): UTF-8 only when it says so. A UTF-8 locale the system lacks still
+// counts as UTF-8, as the user's terminal is set up for it. The program's own
+// locale is left as it was.
+TextEncoding locale_text_encoding();
+
+// What may be written to a descriptor: UTF-8 to a file or a pipe, whatever
+// the locale; to a terminal only when its locale is UTF-8.
+TextEncoding descriptor_text_encoding(int descriptor);
+
+// Whether a character set's name (as nl_langinfo(CODESET) gives it, or the
+// part of a locale name after its dot) names UTF-8, in any spelling.
+bool names_utf8(std::string_view charset);
+
 // What a terminal cell must show for the byte: the Unicode character of the
 // glyph the VGA's character generator draws (01h-1Fh and 7Fh are the glyphs
 // of the ROM font, not control codes), but the two bytes it draws as empty
@@ -20,17 +40,27 @@ int cp437_from_unicode(char32_t code_point);
 
 void append_utf8(std::string& out, char32_t code_point);
 
+// A printable ASCII character that stands for the byte's glyph where only
+// ASCII may be sent: the letter without its accent, '+', '-' and '|' for the
+// lines and corners, '.', ':', '%' and '#' for the shades and the full block.
+char cp437_ascii_glyph(uint8_t byte);
+
+// The glyph of a screen cell's byte, as the encoding allows.
+void append_glyph(std::string& out, uint8_t byte, TextEncoding encoding);
+
 // Code-page-437 text as UTF-8, for a line of text rather than cells: every
 // control byte (00h-1Fh, 7Fh) is dropped, so nothing in it can act on a
-// terminal, and the other bytes become their glyphs.
-std::string cp437_text(std::string_view text);
+// terminal, and the other bytes become their glyphs (in ASCII, their
+// stand-ins).
+std::string cp437_text(std::string_view text, TextEncoding encoding = TextEncoding::utf8);
 
 // Text fit to show on a terminal: printable ASCII, line ends and UTF-8
 // characters stay; control bytes (C0 and C1), Delete and bytes that are not
 // UTF-8 become '?', so nothing in the text can act on the terminal. Unicode
 // format and separator characters (U+202E, U+200B, U+2028, ...), which could
 // hide or reorder the text around them, are shown as "\u202E" and so on.
-std::string printable_text(std::string_view text);
+// In ASCII every character beyond it is shown that way.
+std::string printable_text(std::string_view text, TextEncoding encoding = TextEncoding::utf8);
 
 // A file name of the real machine (UTF-8) as the PC spells it: ASCII stays
 // as it is, each other character the code page has becomes its byte, and

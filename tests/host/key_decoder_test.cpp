@@ -179,6 +179,17 @@ const std::vector<Case>& cases()
         {"kitty q repeated", "\x1b[113;1:2u", {'q'}},
         {"kitty q released", "\x1b[113;1:3u", {}},
         {"kitty keypad key", "\x1b[57399u", {}},
+        // Shift with a key that is no letter: the shifted key when reported.
+        {"kitty shift 1 with alternate", "\x1b[49:33;2u", {'!'}},
+        {"kitty shift = with alternate", "\x1b[61:43;2u", {'+'}},
+        // Ctrl with digits and signs, as a PC's keyboard gives them.
+        {"kitty ctrl 2", "\x1b[50;5u", extended(3)},
+        {"kitty ctrl 6", "\x1b[54;5u", {0x1E}},
+        {"kitty ctrl minus", "\x1b[45;5u", {0x1F}},
+        {"kitty ctrl [", "\x1b[91;5u", {27}},
+        {"kitty ctrl backslash", "\x1b[92;5u", {0x1C}},
+        {"kitty ctrl ]", "\x1b[93;5u", {0x1D}},
+        {"kitty ctrl 1 gives nothing", "\x1b[49;5u", {}},
         {"kitty flags reply", "\x1b[?1u", {}},
     };
     return table;

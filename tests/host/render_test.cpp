@@ -61,14 +61,17 @@ std::string pen_of(const TerminalCell& cell, ColourDepth depth)
 
 // The model must show the frame, cell for cell, and must not have seen
 // anything but the renderer's own sequences.
-void expect_shows(const TerminalModel& model, const Frame& frame, ColourDepth depth)
+void expect_shows(const TerminalModel& model, const Frame& frame, ColourDepth depth,
+                  TextEncoding text = TextEncoding::utf8)
 {
     ASSERT_TRUE(model.errors().empty()) << model.errors().front();
     for (int row = 0; row < frame.rows; ++row)
         for (int column = 0; column < frame.columns; ++column) {
             const TerminalCell& cell = frame.at(row, column);
-            ASSERT_EQ(model.at(row, column),
-                      (ModelCell{cp437_glyph(cell.character), pen_of(cell, depth)}))
+            char32_t glyph = text == TextEncoding::ascii
+                                 ? static_cast<char32_t>(cp437_ascii_glyph(cell.character))
+                                 : cp437_glyph(cell.character);
+            ASSERT_EQ(model.at(row, column), (ModelCell{glyph, pen_of(cell, depth)}))
                 << "row " << row << " column " << column;
         }
 }
@@ -100,7 +103,7 @@ TEST(Render, ReplayedFramesShowWhatTheCrtShows)
         adapter.fill_picture();
         TerminalModel model(25, 80);
         Frame shown = adapter.frame();
-        model.apply(render_frame(nullptr, shown, depth));
+        model.apply(render_frame(nullptr, shown, depth, TextEncoding::utf8));
         expect_shows(model, shown, depth);
         // Scrolls by one and several rows both ways, a page jump, a cell
         // change, a smooth step past half a cell.
@@ -114,11 +117,31 @@ TEST(Render, ReplayedFramesShowWhatTheCrtShows)
             adapter.display.preset_row_scan = static_cast<uint8_t>(step.scan);
             adapter.set(45, 3, 'Z', 0x1E);
             Frame next = adapter.frame();
-            model.apply(render_frame(&shown, next, depth));
+            model.apply(render_frame(&shown, next, depth, TextEncoding::utf8));
             expect_shows(model, next, depth);
             shown = next;
         }
     }
+}
+
+// Where the locale is not UTF-8, a terminal may take bytes 80h-9Fh as
+// controls: every glyph goes out as its ASCII stand-in, and the bytes never
+// leave 00h-7Fh, whatever the picture holds.
+TEST(Render, InAsciiEveryGlyphIsAStandInAndNoByteIsAbove7F)
+{
+    Adapter adapter;
+    for (int byte = 0; byte < 256; ++byte)
+        adapter.set(byte / SCREEN_COLUMNS, byte % SCREEN_COLUMNS, static_cast<uint8_t>(byte), 0x1E);
+    Frame frame = adapter.frame();
+    std::string bytes = render_frame(nullptr, frame, ColourDepth::ansi16, TextEncoding::ascii);
+    for (char byte : bytes) ASSERT_LT(static_cast<unsigned char>(byte), 0x80);
+    TerminalModel model(25, 80);
+    model.apply(bytes);
+    expect_shows(model, frame, ColourDepth::ansi16, TextEncoding::ascii);
+    std::string lasting =
+        render_lasting_rows(adapter.screen(), ColourDepth::ansi16, TextEncoding::ascii, 80);
+    EXPECT_NE(lasting.find("CueaaaaceeeiiiAA"), std::string::npos);
+    for (char byte : lasting) ASSERT_LT(static_cast<unsigned char>(byte), 0x80);
 }
 
 TEST(Render, UnchangedFrameWritesNothing)
@@ -129,7 +152,7 @@ TEST(Render, UnchangedFrameWritesNothing)
     adapter.display.cursor_shape = 2;
     Frame frame = adapter.frame();
     Frame same = adapter.frame();
-    EXPECT_EQ(render_frame(&frame, same, ColourDepth::truecolor), "");
+    EXPECT_EQ(render_frame(&frame, same, ColourDepth::truecolor, TextEncoding::utf8), "");
 }
 
 TEST(Render, OneChangedCellIsOneMoveOneColourOneGlyph)
@@ -138,7 +161,7 @@ TEST(Render, OneChangedCellIsOneMoveOneColourOneGlyph)
     Frame before = adapter.frame();
     adapter.set(3, 10, 0xDB, 0x1E);  // yellow full block on blue
     Frame after = adapter.frame();
-    EXPECT_EQ(render_frame(&before, after, ColourDepth::ansi16),
+    EXPECT_EQ(render_frame(&before, after, ColourDepth::ansi16, TextEncoding::utf8),
               "\x1b[4;11H\x1b[93;44m\xe2\x96\x88");
 }
 
@@ -148,7 +171,7 @@ TEST(Render, NeighbouringChangesNeedNoMoveBetweenThem)
     Frame before = adapter.frame();
     for (int column = 5; column < 15; ++column) adapter.set(7, column, 'x', 0x07);
     Frame after = adapter.frame();
-    std::string bytes = render_frame(&before, after, ColourDepth::ansi16);
+    std::string bytes = render_frame(&before, after, ColourDepth::ansi16, TextEncoding::utf8);
     EXPECT_EQ(cursor_moves(bytes), 1);
     EXPECT_EQ(count(bytes, "m"), 1) << "one colour for the run";
 }
@@ -158,11 +181,11 @@ TEST(Render, ScrollByWholeRowsUsesTheTerminalsScrolling)
     Adapter adapter;
     adapter.fill_picture();
     Frame top = adapter.frame();
-    std::string full = render_frame(nullptr, top, ColourDepth::truecolor);
+    std::string full = render_frame(nullptr, top, ColourDepth::truecolor, TextEncoding::utf8);
 
     adapter.display.display_start = SCREEN_COLUMNS;
     Frame down_one = adapter.frame();
-    std::string bytes = render_frame(&top, down_one, ColourDepth::truecolor);
+    std::string bytes = render_frame(&top, down_one, ColourDepth::truecolor, TextEncoding::utf8);
     const std::string scroll_up = "\x1b[1;25r\x1b[H\x1b[1M\x1b[r";
     ASSERT_EQ(bytes.rfind(scroll_up, 0), 0u) << "scroll first";
     EXPECT_EQ(cursor_moves(bytes.substr(scroll_up.size())), 1)
@@ -171,7 +194,7 @@ TEST(Render, ScrollByWholeRowsUsesTheTerminalsScrolling)
 
     adapter.display.display_start = 0;
     Frame back = adapter.frame();
-    std::string up = render_frame(&down_one, back, ColourDepth::truecolor);
+    std::string up = render_frame(&down_one, back, ColourDepth::truecolor, TextEncoding::utf8);
     const std::string scroll_down = "\x1b[1;25r\x1b[H\x1b[1L\x1b[r";
     ASSERT_EQ(up.rfind(scroll_down, 0), 0u);
     EXPECT_EQ(cursor_moves(up.substr(scroll_down.size())), 1);
@@ -183,7 +206,8 @@ TEST(Render, JumpFurtherThanAScreenRedrawsWithoutScrolling)
     adapter.fill_picture();
     Frame top = adapter.frame();
     adapter.display.display_start = 30 * SCREEN_COLUMNS;
-    std::string bytes = render_frame(&top, adapter.frame(), ColourDepth::ansi16);
+    std::string bytes =
+        render_frame(&top, adapter.frame(), ColourDepth::ansi16, TextEncoding::utf8);
     EXPECT_EQ(bytes.find("\x1b[1;25r"), std::string::npos);
 }
 
@@ -217,10 +241,10 @@ TEST(Render, SmallTerminalShowsWhatFitsAndNeverLeavesIt)
     Frame first = adapter.frame(20, 60);
     EXPECT_EQ(first.rows, 20);
     EXPECT_EQ(first.columns, 60);
-    model.apply(render_frame(nullptr, first, ColourDepth::ansi16));
+    model.apply(render_frame(nullptr, first, ColourDepth::ansi16, TextEncoding::utf8));
     adapter.display.display_start = 3 * SCREEN_COLUMNS;
     Frame scrolled = adapter.frame(20, 60);
-    std::string bytes = render_frame(&first, scrolled, ColourDepth::ansi16);
+    std::string bytes = render_frame(&first, scrolled, ColourDepth::ansi16, TextEncoding::utf8);
     EXPECT_NE(bytes.find("\x1b[1;20r"), std::string::npos) << "the scroll region is the part shown";
     model.apply(bytes);
     expect_shows(model, scrolled, ColourDepth::ansi16);
@@ -232,7 +256,7 @@ TEST(Render, NewTerminalSizeRedrawsInFull)
     adapter.fill_picture();
     Frame small = adapter.frame(20, 60);
     Frame large = adapter.frame(25, 80);
-    std::string bytes = render_frame(&small, large, ColourDepth::ansi16);
+    std::string bytes = render_frame(&small, large, ColourDepth::ansi16, TextEncoding::utf8);
     EXPECT_EQ(bytes.rfind("\x1b[0m\x1b[2J", 0), 0u);
     TerminalModel model(25, 80);
     model.apply(bytes);
@@ -245,7 +269,7 @@ TEST(Render, EveryByteOfTheCodePageBecomesAGlyphNeverAControl)
     for (int byte = 0; byte < 256; ++byte)
         adapter.set(byte / 80, byte % 80, static_cast<uint8_t>(byte), 0x07);
     Frame frame = adapter.frame();
-    std::string bytes = render_frame(nullptr, frame, ColourDepth::ansi16);
+    std::string bytes = render_frame(nullptr, frame, ColourDepth::ansi16, TextEncoding::utf8);
     TerminalModel model(25, 80);
     model.apply(bytes);
     expect_shows(model, frame, ColourDepth::ansi16);
@@ -274,7 +298,7 @@ TEST(Render, PictureBytesNeverReachTheTerminalAsSequences)
     Frame frame = adapter.frame();
     for (ColourDepth depth :
          {ColourDepth::ansi16, ColourDepth::palette256, ColourDepth::truecolor}) {
-        std::string bytes = render_frame(nullptr, frame, depth);
+        std::string bytes = render_frame(nullptr, frame, depth, TextEncoding::utf8);
         TerminalModel model(25, 80);
         model.apply(bytes);  // records any sequence the renderer does not make
         expect_shows(model, frame, depth);
@@ -311,7 +335,8 @@ TEST(Render, WithBlinkDisabledBit7IsABrightBackgroundInEveryDepth)
     for (bool phase : {true, false})
         EXPECT_EQ(compose_frame(screen, phase, 25, 80).at(0, 0), (TerminalCell{'B', 14, 9}));
     EXPECT_FALSE(shows_blinking(screen, 25, 80)) << "no timer while nothing blinks";
-    EXPECT_NE(render_lasting_rows(screen, ColourDepth::truecolor, 80).find("48;2;85;85;85"),
+    EXPECT_NE(render_lasting_rows(screen, ColourDepth::truecolor, TextEncoding::utf8, 80)
+                  .find("48;2;85;85;85"),
               std::string::npos);
 
     struct {
@@ -321,7 +346,8 @@ TEST(Render, WithBlinkDisabledBit7IsABrightBackgroundInEveryDepth)
                  {ColourDepth::palette256, "38;5;227;48;5;63"},
                  {ColourDepth::ansi16, "93;104"}};
     for (const auto& c : cases) {
-        std::string bytes = render_frame(nullptr, compose_frame(screen, true, 25, 80), c.depth);
+        std::string bytes =
+            render_frame(nullptr, compose_frame(screen, true, 25, 80), c.depth, TextEncoding::utf8);
         EXPECT_NE(bytes.find(c.pen), std::string::npos) << static_cast<int>(c.depth);
     }
 }
@@ -334,8 +360,9 @@ TEST(Render, CursorShownAtTheConsoleCursorOnlyWhenItHasAShape)
     Frame hidden = adapter.frame();
     adapter.display.cursor_shape = 2;
     Frame shown = adapter.frame();
-    EXPECT_EQ(render_frame(&hidden, shown, ColourDepth::ansi16), "\x1b[3;5H\x1b[?25h");
-    EXPECT_EQ(render_frame(&shown, hidden, ColourDepth::ansi16), "\x1b[?25l");
+    EXPECT_EQ(render_frame(&hidden, shown, ColourDepth::ansi16, TextEncoding::utf8),
+              "\x1b[3;5H\x1b[?25h");
+    EXPECT_EQ(render_frame(&shown, hidden, ColourDepth::ansi16, TextEncoding::utf8), "\x1b[?25l");
 }
 
 TEST(Colour, DepthComesFromTheEnvironment)
@@ -393,7 +420,8 @@ TEST(LastingRows, RowsDownToTheConsoleCursorStayInTheirColours)
     adapter.set(2, 0, 0xC4, 0x07);
     adapter.display.cursor_row = 5;
     adapter.display.cursor_column = 1;
-    std::string bytes = render_lasting_rows(adapter.screen(), ColourDepth::ansi16, 80);
+    std::string bytes =
+        render_lasting_rows(adapter.screen(), ColourDepth::ansi16, TextEncoding::utf8, 80);
     EXPECT_EQ(bytes,
               "\x1b[97;40mH\x1b[90;40mi\x1b[0m\r\n"
               "\x1b[0m\r\n"
@@ -406,19 +434,23 @@ TEST(LastingRows, BlankScreenLeavesNothingAndTextBelowTheCursorStays)
 {
     Adapter blank;
     blank.display.cursor_row = 20;
-    EXPECT_EQ(render_lasting_rows(blank.screen(), ColourDepth::ansi16, 80), "");
+    EXPECT_EQ(render_lasting_rows(blank.screen(), ColourDepth::ansi16, TextEncoding::utf8, 80), "");
 
     Adapter message;
     message.set(9, 0, 'E', 0x07);
     message.display.cursor_row = 2;
-    EXPECT_EQ(count(render_lasting_rows(message.screen(), ColourDepth::ansi16, 80), "\r\n"), 10);
+    EXPECT_EQ(
+        count(render_lasting_rows(message.screen(), ColourDepth::ansi16, TextEncoding::utf8, 80),
+              "\r\n"),
+        10);
 }
 
 TEST(LastingRows, NarrowTerminalGetsNoWrappedLines)
 {
     Adapter adapter;
     for (int column = 0; column < 80; ++column) adapter.set(0, column, 'w', 0x07);
-    std::string bytes = render_lasting_rows(adapter.screen(), ColourDepth::ansi16, 40);
+    std::string bytes =
+        render_lasting_rows(adapter.screen(), ColourDepth::ansi16, TextEncoding::utf8, 40);
     EXPECT_EQ(count(bytes, "w"), 40);
 }
 

@@ -28,11 +28,17 @@ TEST(Title, TitleAuthorAndGroupWithTheEmptyPartsLeftOut)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
-        std::string shown = picture_title_text(c.title, c.author, c.group);
+        std::string shown = picture_title_text(c.title, c.author, c.group, TextEncoding::utf8);
         EXPECT_EQ(shown, c.shown);
         for (char byte : shown)
             EXPECT_TRUE(static_cast<unsigned char>(byte) >= 0x20 && byte != 0x7F);
     }
+}
+
+TEST(Title, InAsciiTheGlyphsStandInAndTheDashIsPlain)
+{
+    EXPECT_EQ(picture_title_text("\xc9\xcd Caf\x82", "Ann\x9d", "Crew", TextEncoding::ascii),
+              "+= Cafe - AnnY (Crew)");
 }
 
 TEST(Title, SetSequenceIsOneOperatingSystemCommand)

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/sauce_block.h"
 #include "support/scratch_folder.h"
 #include "support/tmux.h"
 
@@ -350,6 +351,7 @@ public:
             close(master_);
             if (login_tty(slave_) != 0 || chdir(folder.c_str()) != 0) _exit(127);
             setenv("TERM", "xterm-256color", 1);
+            setenv("LC_ALL", "C.UTF-8", 1);
             execl(BRINDLECAP_BINARY, BRINDLECAP_BINARY, argument, static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -694,6 +696,71 @@ TEST_F(TerminalFaults, EscapeSequencesOfAPictureAndANameStayInert)
             EXPECT_GE(static_cast<unsigned char>(output[i - 1]), 0x80)
                 << "a raw C1 control at byte " << i;
         }
+    }
+}
+
+// ---- Terminals that are not UTF-8, and terminals that cannot draw.
+
+// Every byte of a recording lies in 00h-7Fh: on a terminal that reads bytes
+// one at a time, 80h-9Fh are controls (9Dh starts a command, 9Ch ends it).
+void expect_ascii_only(const std::string& output)
+{
+    for (size_t at = 0; at < output.size(); ++at)
+        ASSERT_LT(static_cast<unsigned char>(output[at]), 0x80) << "byte " << at;
+}
+
+// In the C locale the picture's glyphs, its title and the name in the last
+// words all go out as ASCII; in UTF-8 the same glyphs would carry 9Dh and
+// 9Ch (\u255D and \u00DC).
+TEST_F(TerminalFaults, OnATerminalThatIsNotUtf8NoByteAbove7FIsSent)
+{
+    std::string every_high_byte;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) every_high_byte += static_cast<char>(byte);
+    sauce_fields fields;
+    fields.title = "\xc9\xcd\xbc\x9a";  // the glyphs of 9Dh and 9Ch bytes in UTF-8
+    folder_.write("picture.ans", labelled_rows(3) + every_high_byte + "\r\n" + sauce_block(fields));
+    folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
+    const std::string recording = folder_.path() + "/" + REPORT + "-output";
+    {
+        TmuxPane pane(program_then_report(folder_, "picture.ans", "env LC_ALL=C"),
+                      TmuxPane::DEFAULT_COLUMNS, TmuxPane::DEFAULT_ROWS, recording);
+        ASSERT_TRUE(pane.wait_for_text("CueaaaaceeeiiiAAEaAooouuyOUcLYPf")) << pane.text();
+        EXPECT_EQ(pane.format("pane_title"), "+=+U - Ann (Crew)");
+        pane.keys({"Enter"});
+        ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+        EXPECT_EQ(status(), "STATUS=0\n");
+        expect_terminal_given_back(pane);
+    }
+    const std::string output = file_content(recording);
+    ASSERT_NE(output.find("row 2 of the picture"), std::string::npos);
+    expect_ascii_only(output);
+
+    TmuxPane pane(program_then_report(folder_, shell_quoted("\xc3\x9c.ans"), "env LC_ALL=C"));
+    ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+    EXPECT_EQ(report("stderr"), "No file matches \"\\u00DC.ans\".\n");
+}
+
+// A terminal that cannot position the cursor, or one whose kind is not
+// known, gets one line and status 2, and not a byte of the screen.
+TEST_F(TerminalFaults, DumbOrUnknownTerminalGetsOneLine)
+{
+    folder_.write("picture.ans", labelled_rows(3));
+    folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
+    for (const char* runner : {"env TERM=dumb", "env -u TERM", "env TERM="}) {
+        SCOPED_TRACE(runner);
+        const std::string recording = folder_.path() + "/" + REPORT + "-output";
+        {
+            TmuxPane pane(program_then_report(folder_, "picture.ans", runner),
+                          TmuxPane::DEFAULT_COLUMNS, TmuxPane::DEFAULT_ROWS, recording);
+            ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+            EXPECT_EQ(status(), "STATUS=2\n");
+            expect_terminal_given_back(pane);
+        }
+        std::string said = report("stderr");
+        EXPECT_EQ(said.rfind("brindlecap: ", 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find("TERM"), std::string::npos) << said;
+        EXPECT_EQ(file_content(recording).find('\x1b'), std::string::npos);
     }
 }
 

@@ -54,7 +54,9 @@ std::string file_content(const std::string& path)
 TmuxPane::TmuxPane(const std::string& command, int columns, int rows, const std::string& record_to)
     : socket_("brindlecap-test-" + std::to_string(getpid()) + "-" + std::to_string(++panes_started))
 {
-    std::string start = "TERM=xterm-256color; export TERM; ";
+    // A UTF-8 terminal and locale, whatever the machine running the tests
+    // has: in any other the program draws with ASCII stand-ins.
+    std::string start = "TERM=xterm-256color; LC_ALL=C.UTF-8; export TERM LC_ALL; ";
     if (!record_to.empty()) start += tmux() + " wait-for recording; ";
     command_output(tmux() + " -f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
                    std::to_string(rows) + " " + shell_quoted(start + command));
@@ -73,7 +75,8 @@ TmuxPane::~TmuxPane()
     if (!socket_path_.empty()) unlink(socket_path_.c_str());
 }
 
-std::string TmuxPane::tmux() const { return "tmux -L " + socket_; }
+// tmux keeps UTF-8 in titles and cells only when its own locale is UTF-8.
+std::string TmuxPane::tmux() const { return "LC_ALL=C.UTF-8 tmux -L " + socket_; }
 
 std::vector<std::string> TmuxPane::rows() const
 {

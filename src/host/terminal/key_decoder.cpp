@@ -257,25 +257,73 @@ constexpr char32_t SURROGATE_FIRST = 0xD800;
 constexpr char32_t SURROGATE_LAST = 0xDFFF;
 constexpr char32_t UNICODE_LIMIT = 0x110000;
 
-// The first number of each ';' field of a kitty key report ("97:65;2"):
-// the key and the modifiers; the ':' alternatives after them are not needed.
-std::vector<int> kitty_fields(const std::string& parameters)
+// The numbers of a kitty key report ("97:65;2"): the key, the key Shift
+// makes of it (reported only when asked for; 0 when absent) and the
+// modifiers. The other alternatives and fields are not needed.
+struct KittyReport {
+    int code = 0;
+    int shifted = 0;
+    int modifiers = 0;
+};
+
+KittyReport kitty_report(const std::string& parameters)
 {
-    std::vector<int> fields;
-    std::string cut;
-    bool skipping = false;
-    for (char c : parameters + ";") {
-        if (c == ';') {
-            fields.push_back(numbers(cut)[0]);
-            cut.clear();
-            skipping = false;
-        } else if (c == ':') {
-            skipping = true;
-        } else if (!skipping) {
-            cut += c;
-        }
+    KittyReport report;
+    size_t key_end = parameters.find(';');
+    std::string key = parameters.substr(0, key_end);
+    size_t colon = key.find(':');
+    report.code = numbers(key.substr(0, colon))[0];
+    if (colon != std::string::npos)
+        report.shifted = numbers(key.substr(colon + 1, key.find(':', colon + 1) - colon - 1))[0];
+    if (key_end != std::string::npos) {
+        std::string rest = parameters.substr(key_end + 1);
+        report.modifiers = numbers(rest.substr(0, rest.find_first_of(":;")))[0];
     }
-    return fields;
+    return report;
+}
+
+// Ctrl with a key that is no letter, as a PC's keyboard gives it; every
+// other such key gives nothing with Ctrl. (Ctrl+2 is the extended code 3.)
+struct ControlKey {
+    char key;
+    int code;
+};
+constexpr std::array<ControlKey, 5> PC_CONTROL_KEYS = {{
+    {'[', 0x1B},
+    {'\\', 0x1C},
+    {']', 0x1D},
+    {'6', 0x1E},
+    {'-', 0x1F},
+}};
+
+void control_key(uint8_t byte, std::vector<int>& keys)
+{
+    constexpr int CONTROL_BITS = 0x1F;
+    if (std::isalpha(byte) != 0) {
+        keys.push_back(byte & CONTROL_BITS);
+    } else if (byte == '2' || byte == ' ') {
+        keys.insert(keys.end(), {DOS_EXTENDED, SCAN_CTRL_2});
+    } else {
+        for (const ControlKey& control : PC_CONTROL_KEYS)
+            if (control.key == byte) keys.push_back(control.code);
+    }
+}
+
+// A printable key of a kitty report, with its modifiers.
+void kitty_printable_key(const KittyReport& report, Modifier modifier, std::vector<int>& keys)
+{
+    auto byte = static_cast<uint8_t>(report.code);
+    int scan = alt_scan_code(byte);
+    if (modifier == Modifier::alt && scan >= 0) {
+        keys.insert(keys.end(), {DOS_EXTENDED, scan});
+    } else if (modifier == Modifier::ctrl) {
+        control_key(byte, keys);
+    } else if (modifier == Modifier::shift) {
+        bool shifted_known = report.shifted >= FIRST_PRINTABLE && report.shifted < DEL;
+        keys.push_back(shifted_known ? report.shifted : std::toupper(byte));
+    } else if (modifier == Modifier::none) {
+        keys.push_back(byte);
+    }
 }
 
 // A key in the kitty keyboard protocol, which a terminal may have been left
@@ -284,16 +332,15 @@ std::vector<int> kitty_fields(const std::string& parameters)
 void kitty_key(const std::string& parameters, std::vector<int>& keys)
 {
     constexpr int KITTY_ESC = 27, KITTY_ENTER = 13, KITTY_TAB = 9, KITTY_BACKSPACE = 127;
-    constexpr int CONTROL_BITS = 0x1F;
     constexpr const char* RELEASE_EVENT = ":3";
     size_t modifiers_at = parameters.find(';');
     // A key let go (reported only when asked for) is no key typed.
     if (modifiers_at != std::string::npos &&
         parameters.find(RELEASE_EVENT, modifiers_at) != std::string::npos)
         return;
-    std::vector<int> fields = kitty_fields(parameters);
-    int code = fields[0];
-    Modifier modifier = xterm_modifier(fields.size() > 1 ? fields[1] : 0);
+    KittyReport report = kitty_report(parameters);
+    int code = report.code;
+    Modifier modifier = xterm_modifier(report.modifiers);
     if (code == KITTY_ESC) {
         keys.push_back(DOS_ESC);
     } else if (code == KITTY_TAB && modifier == Modifier::shift) {
@@ -307,18 +354,7 @@ void kitty_key(const std::string& parameters, std::vector<int>& keys)
             keys.push_back(code == KITTY_BACKSPACE ? DOS_BACKSPACE : code);
         }
     } else if (code >= FIRST_PRINTABLE && code < DEL) {
-        auto byte = static_cast<uint8_t>(code);
-        int scan = alt_scan_code(byte);
-        bool letter = std::isalpha(byte) != 0;
-        if (modifier == Modifier::alt && scan >= 0) {
-            keys.insert(keys.end(), {DOS_EXTENDED, scan});
-        } else if (modifier == Modifier::ctrl && letter) {
-            keys.push_back(byte & CONTROL_BITS);
-        } else if (modifier == Modifier::shift && letter) {
-            keys.push_back(std::toupper(byte));
-        } else if (modifier == Modifier::none || modifier == Modifier::shift) {
-            keys.push_back(byte);
-        }
+        kitty_printable_key(report, modifier, keys);
     }
     // The keypad, media and modifier keys of the protocol: swallowed.
 }

@@ -19,7 +19,10 @@ constexpr const char* RESET_SCROLL_REGION = "\x1b[r";
 // that each is sent only when it has to change.
 class Painter {
 public:
-    Painter(std::string& out, ColourDepth depth) : out_(out), depth_(depth) {}
+    Painter(std::string& out, ColourDepth depth, TextEncoding text)
+        : out_(out), depth_(depth), text_(text)
+    {
+    }
 
     void move_to(int row, int column)
     {
@@ -39,7 +42,7 @@ public:
             background_ = cell.background;
             colours_known_ = true;
         }
-        append_utf8(out_, cp437_glyph(cell.character));
+        append_glyph(out_, cell.character, text_);
         if (++column_ >= line_end) forget_place();
     }
 
@@ -49,6 +52,7 @@ public:
 private:
     std::string& out_;
     ColourDepth depth_;
+    TextEncoding text_;
     int row_ = UNKNOWN;
     int column_ = UNKNOWN;
     bool colours_known_ = false;
@@ -180,10 +184,11 @@ int filled_width(const Screen& screen, int row, int columns)
 
 }  // namespace
 
-std::string render_frame(const Frame* previous, const Frame& next, ColourDepth depth)
+std::string render_frame(const Frame* previous, const Frame& next, ColourDepth depth,
+                         TextEncoding text)
 {
     std::string out;
-    Painter painter(out, depth);
+    Painter painter(out, depth, text);
     if (previous != nullptr && !same_size(*previous, next)) previous = nullptr;
     if (previous != nullptr && previous->cells == next.cells && cursor_unchanged(*previous, next))
         return out;
@@ -208,10 +213,11 @@ std::string render_frame(const Frame* previous, const Frame& next, ColourDepth d
     return out;
 }
 
-std::string render_lasting_rows(const Screen& screen, ColourDepth depth, int terminal_columns)
+std::string render_lasting_rows(const Screen& screen, ColourDepth depth, TextEncoding text,
+                                int terminal_columns)
 {
     std::string out;
-    Painter painter(out, depth);
+    Painter painter(out, depth, text);
     int columns = std::max(0, std::min(SCREEN_COLUMNS, terminal_columns));
     for (int row = 0; row < lasting_row_count(screen); ++row) {
         int width = filled_width(screen, row, columns);

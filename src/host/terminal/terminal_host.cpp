@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include "console/vga.h"
 #include "formats/cp437_text.h"
@@ -60,18 +61,43 @@ timespec as_timespec(uint64_t microseconds)
     return when;
 }
 
+// TERM values that promise none of the sequences the screen is drawn with.
+constexpr const char* UNFIT_TERMINAL_TYPES[] = {"dumb"};
+
+// Why a terminal of type `type` (null: TERM not set) cannot show the
+// screen, or an empty text when it can.
+std::string unfit_terminal_problem(const char* type, TextEncoding encoding)
+{
+    if (type == nullptr || type[0] == '\0')
+        return "TERM is not set, so the terminal's kind is unknown; set it to the "
+               "terminal's name (for example TERM=xterm-256color)";
+    for (const char* unfit : UNFIT_TERMINAL_TYPES)
+        if (std::strcmp(type, unfit) == 0)
+            return "the terminal (TERM=" + printable_text(type, encoding) +
+                   ") cannot position the cursor or show colours";
+    return "";
+}
+
 }  // namespace
 
-std::unique_ptr<TerminalHost> TerminalHost::open(std::string& problem)
+std::unique_ptr<TerminalHost> TerminalHost::open(std::string& problem, bool& terminal_found)
 {
-    if (!tty_open(problem)) return nullptr;
-    std::unique_ptr<TerminalHost> host(new TerminalHost());
+    terminal_found = tty_open(problem);
+    if (!terminal_found) return nullptr;
+    TextEncoding text = locale_text_encoding();
+    problem = unfit_terminal_problem(std::getenv("TERM"), text);
+    if (!problem.empty()) {
+        tty_close();
+        return nullptr;
+    }
+    std::unique_ptr<TerminalHost> host(new TerminalHost(text));
     tty_take();
     return host;
 }
 
-TerminalHost::TerminalHost()
+TerminalHost::TerminalHost(TextEncoding text)
     : depth_(colour_depth_from(std::getenv("COLORTERM"), std::getenv("TERM"))),
+      text_(text),
       output_is_terminal_(isatty(STDOUT_FILENO) == 1)
 {
     TerminalSize size = tty_size();
@@ -146,7 +172,7 @@ void TerminalHost::redraw()
     if (now_us < notice_until_us_)
         overlay_notice(next, small_terminal_notice(screen_, terminal_rows_, terminal_columns_));
     // A frame cut short leaves the terminal showing something unknown.
-    shown_known_ = tty_write(render_frame(shown_known_ ? &shown_ : nullptr, next, depth_));
+    shown_known_ = tty_write(render_frame(shown_known_ ? &shown_ : nullptr, next, depth_, text_));
     shown_ = std::move(next);
 }
 
@@ -305,18 +331,18 @@ void TerminalHost::check_break() { serve_signals(); }
 void TerminalHost::show_title(std::string_view title, std::string_view author,
                               std::string_view group)
 {
-    std::string text = picture_title_text(title, author, group);
+    std::string text = picture_title_text(title, author, group, text_);
     tty_show_title(set_title_sequence(text));
 }
 
 void TerminalHost::restore_title() { tty_restore_title(); }
 
-void TerminalHost::set_farewell(std::string_view text) { farewell_ = printable_text(text); }
+void TerminalHost::set_farewell(std::string_view text) { farewell_ = printable_text(text, text_); }
 
 void TerminalHost::leave(int status)
 {
     tty_give_back();
-    if (have_screen_) tty_write(render_lasting_rows(screen_, depth_, terminal_columns_));
+    if (have_screen_) tty_write(render_lasting_rows(screen_, depth_, text_, terminal_columns_));
     write_fully(STDERR_FILENO, farewell_);
     std::exit(status);
 }

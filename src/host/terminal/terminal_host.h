@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/host.h"
+#include "formats/cp437_text.h"
 #include "host/terminal/colour.h"
 #include "host/terminal/frame.h"
 #include "host/terminal/key_decoder.h"
@@ -18,8 +19,11 @@
 class TerminalHost : public Host {
 public:
     // Takes the controlling terminal. Null, with the reason in `problem`, when
-    // the process has none; then the terminal and the process are untouched.
-    static std::unique_ptr<TerminalHost> open(std::string& problem);
+    // the process has none (`terminal_found` false), or has one whose TERM is
+    // unset or names a terminal that cannot draw the screen; then the
+    // terminal and the process are untouched. Glyphs and text go out as
+    // UTF-8 only when the locale's character set is UTF-8.
+    static std::unique_ptr<TerminalHost> open(std::string& problem, bool& terminal_found);
     ~TerminalHost() override;
 
     int read_key_byte() override;
@@ -41,7 +45,7 @@ public:
     void set_farewell(std::string_view text);
 
 private:
-    TerminalHost();
+    explicit TerminalHost(TextEncoding text);
     void serve_signals();
     void redraw();
     void update_notice(uint64_t now_us);
@@ -56,6 +60,7 @@ private:
     [[noreturn]] void end_by_signal(int signal_number);
 
     ColourDepth depth_;
+    TextEncoding text_;
     bool output_is_terminal_;
     int terminal_rows_ = 0;
     int terminal_columns_ = 0;

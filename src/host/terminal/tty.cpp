@@ -195,6 +195,14 @@ bool tty_open(std::string& problem)
     return true;
 }
 
+void tty_close()
+{
+    for (int* descriptor : {&tty_fd, &wake_pipe[0], &wake_pipe[1]}) {
+        if (*descriptor >= 0) close(*descriptor);
+        *descriptor = -1;
+    }
+}
+
 void tty_take()
 {
     install_handlers();

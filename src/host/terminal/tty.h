@@ -27,6 +27,9 @@ struct SignalRequests {
 // terminal; then nothing has been changed.
 bool tty_open(std::string& problem);
 
+// Lets go of a terminal opened but never taken.
+void tty_close();
+
 // Raw mode (no echo, no line editing, no signals from keys, no output
 // processing), the alternate screen, auto-wrap off, the cursor hidden; and
 // the handlers that give all of it back however the program ends.

@@ -292,10 +292,13 @@ void WindowHost::hang_up()
 
 void WindowHost::standard_output(std::string_view text)
 {
-    write_fully(STDOUT_FILENO, printable_text(text));
+    write_fully(STDOUT_FILENO, printable_text(text, descriptor_text_encoding(STDOUT_FILENO)));
 }
 
-void WindowHost::set_farewell(std::string_view text) { farewell_ = printable_text(text); }
+void WindowHost::set_farewell(std::string_view text)
+{
+    farewell_ = printable_text(text, descriptor_text_encoding(STDERR_FILENO));
+}
 
 void WindowHost::leave(int status)
 {
