@@ -257,6 +257,16 @@ int failed_open(int system_error)
     return DOS_INVALID_HANDLE;
 }
 
+// A link that is not the user's own is refused as such; any other loop of
+// links is the system's failure.
+int refused_link(const char* path)
+{
+    struct stat entry;
+    if (lstat(path, &entry) != 0 || !S_ISLNK(entry.st_mode)) return failed_open(ELOOP);
+    record_refusal(refusal::foreign_link);
+    return DOS_INVALID_HANDLE;
+}
+
 // The open itself. A file is only ever created where nothing stands (so
 // never through a dangling link), and `created` says whether it was.
 int open_entry(const char* path, int flags, bool* created)
@@ -273,10 +283,7 @@ int open_entry(const char* path, int flags, bool* created)
     int handle = open(path, own_flags & ~O_CREAT);
     if (handle >= 0) return handle;
     if (errno != ELOOP) return failed_open(errno);
-    if (!is_own_link(path)) {
-        record_refusal(refusal::foreign_link);
-        return DOS_INVALID_HANDLE;
-    }
+    if (!is_own_link(path)) return refused_link(path);
     handle = open(path, (flags & ~O_CREAT) | O_NONBLOCK | O_CLOEXEC);
     return handle >= 0 ? handle : failed_open(errno);
 }

@@ -187,6 +187,7 @@ TEST_F(DosTest, AFailedOpenSaysWhy)
     folder.write("pic", "art");
     ASSERT_EQ(mkdir("folder", 0755), 0);
     ASSERT_EQ(mkfifo("fifo", 0644), 0);
+    ASSERT_EQ(symlink("loop", "loop"), 0);
     struct Case {
         const char* path;
         const char* mode;
@@ -200,6 +201,7 @@ TEST_F(DosTest, AFailedOpenSaysWhy)
         {"fifo", "ab", DOS_ERROR_ACCESS_DENIED, "not a plain file"},
         {"/dev/null", "rb", DOS_ERROR_ACCESS_DENIED, "not a plain file"},
         {"missing/new", "wb", DOS_ERROR_FILE_NOT_FOUND, "No such file or directory"},
+        {"loop/inside", "rb", DOS_ERROR_GENERAL_FAILURE, "Too many levels of symbolic links"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + c.mode);

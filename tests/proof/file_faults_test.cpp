@@ -35,6 +35,20 @@
 namespace {
 
 constexpr uid_t NOBODY = 65534;
+
+// The sanitizers' builds, where some cases cannot run as they stand.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool ADDRESS_SANITIZER = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool ADDRESS_SANITIZER = true;
+#else
+constexpr bool ADDRESS_SANITIZER = false;
+#endif
+#else
+constexpr bool ADDRESS_SANITIZER = false;
+#endif
+
 // A case that has not ended by then hangs: the child is ended by the alarm.
 constexpr unsigned CASE_TIME_LIMIT_SECONDS = 60;
 constexpr int SETUP_FAILED = 3;
@@ -711,6 +725,9 @@ TEST(FileFaults, SettingsThereButUnreadableEndEveryCommandWithTheReason)
     const std::vector<int> keys = {'q', KEY_ESC};
     const std::string picture = labelled_rows(600);
     for (const unreadable_case& c : cases) {
+        // The sanitizers open a pipe of their own to check memory, and
+        // report a fault where they cannot.
+        if (c.no_free_handles && ADDRESS_SANITIZER) continue;
         for (const std::vector<std::string>& arguments : commands) {
             SCOPED_TRACE(std::string(c.name) + ", " +
                          (arguments.empty() ? "no argument" : arguments.front()));
@@ -872,18 +889,6 @@ TEST(FileFaults, SavingSettingsInPlaceKeepsOwnerAndHardLinks)
 }
 
 // ---- Short memory.
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool ADDRESS_SANITIZER = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool ADDRESS_SANITIZER = true;
-#else
-constexpr bool ADDRESS_SANITIZER = false;
-#endif
-#else
-constexpr bool ADDRESS_SANITIZER = false;
-#endif
 
 // The pages of address space the process holds, read without the heap.
 long address_space_pages()
