@@ -133,21 +133,21 @@ void over_corpus(benchmark::State& state, Render render)
 void full_frame(benchmark::State& state)
 {
     over_corpus(state, [](const PictureFrames& p, ColourDepth d) {
-        return render_frame(nullptr, p.top, d);
+        return render_frame(nullptr, p.top, d, TextEncoding::utf8);
     });
 }
 
 void one_row_scroll(benchmark::State& state)
 {
     over_corpus(state, [](const PictureFrames& p, ColourDepth d) {
-        return render_frame(&p.top, p.next_row, d);
+        return render_frame(&p.top, p.next_row, d, TextEncoding::utf8);
     });
     // The target: a scroll writes at most a tenth of a plain repaint.
     std::vector<double> ratios;
     for (const PictureFrames& picture : corpus()) {
         auto depth = static_cast<ColourDepth>(state.range(0));
-        double scroll =
-            static_cast<double>(render_frame(&picture.top, picture.next_row, depth).size());
+        double scroll = static_cast<double>(
+            render_frame(&picture.top, picture.next_row, depth, TextEncoding::utf8).size());
         ratios.push_back(scroll /
                          static_cast<double>(plain_repaint(picture.next_row, depth).size()));
     }
@@ -157,7 +157,7 @@ void one_row_scroll(benchmark::State& state)
 void unchanged(benchmark::State& state)
 {
     over_corpus(state, [](const PictureFrames& p, ColourDepth d) {
-        return render_frame(&p.top, p.top, d);
+        return render_frame(&p.top, p.top, d, TextEncoding::utf8);
     });
 }
 
