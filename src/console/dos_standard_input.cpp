@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/dos.h"
+#include "console/host.h"
 
 namespace {
 
@@ -25,7 +26,12 @@ bool read_to_end(int descriptor, std::vector<uint8_t>& kept, size_t limit)
     uint8_t chunk[PASS_OVER_CHUNK];
     for (;;) {
         ssize_t got = read(descriptor, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
+        // A pipe may keep its writer's pace for ever: a signal that ends the
+        // program must end it here too, not when the pipe does.
+        if (got < 0 && errno == EINTR) {
+            current_host().check_break();
+            continue;
+        }
         if (got < 0) return false;
         if (got == 0) return true;
         size_t room = limit - kept.size();

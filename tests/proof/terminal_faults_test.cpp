@@ -337,6 +337,26 @@ TEST_F(TerminalFaults, TermEndsALongFolderSearchAtOnce)
     expect_silence();
 }
 
+// A picture read from a pipe whose writer goes on at its own pace (here:
+// never writes, never ends): TERM ends the program while it waits on the
+// pipe, not when the pipe ends.
+TEST_F(TerminalFaults, TermEndsAWaitOnAPipeThatNeverEnds)
+{
+    constexpr auto UNDER_WAY = std::chrono::milliseconds(200);
+    folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
+    const std::string pipe = folder_.path() + "/.pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    TmuxPane pane("(sleep 60 > " + shell_quoted(pipe) + " &); " +
+                  program_then_report(folder_, "- < " + shell_quoted(pipe)));
+    ASSERT_TRUE(pane.wait_for([&] { return pane.format("alternate_on") == "1"; })) << pane.text();
+    std::this_thread::sleep_for(UNDER_WAY);
+    ASSERT_EQ(kill(program_id(), SIGTERM), 0);
+    ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+    EXPECT_EQ(status(), "STATUS=" + std::to_string(SHELL_SIGNAL_STATUS_BASE + SIGTERM) + "\n");
+    expect_terminal_given_back(pane);
+    expect_silence();
+}
+
 // The program on a terminal of the test's own that never reads what it is
 // sent, as a stalled link or a paused remote session would.
 class StalledTerminal {
