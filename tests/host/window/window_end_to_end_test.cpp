@@ -82,8 +82,12 @@ TEST(WindowEndToEnd, OpensOnTheDesktopAndAnswersTheKeyboard)
         // the X and GL drivers SDL unloads keep; that is not this program's.
         std::string environment =
             "DISPLAY=" + display.name() + " SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0 ";
+        // The status is written aside and renamed, so that it is never seen
+        // half written (the file made, the number not yet in it).
         std::system(("cd " + shell_quoted(folder.path()) + " && (" + environment + start + " " +
-                     shell_quoted(PICTURE) + " </dev/null >out.txt 2>err.txt; echo $? >status) &")
+                     shell_quoted(PICTURE) +
+                     " </dev/null >out.txt 2>err.txt; echo $? >status.part && mv status.part "
+                     "status) &")
                         .c_str());
         std::string xdotool = "DISPLAY=" + display.name() + " timeout 60 xdotool ";
         std::string window = command_output(xdotool + "search --sync --name '^Brindlecap$'");
