@@ -313,6 +313,18 @@ TEST_F(ShellTest, ScrollSpeedStartsFromTheVgaType)
     }
 }
 
+// The first row of the picture shown at each wait for a key, without the
+// blanks after it.
+std::vector<std::string> pictures_viewed(const WatchingHost& host)
+{
+    std::vector<std::string> viewed;
+    for (const key_wait& wait : host.waits) {
+        std::string first_row = wait.text.substr(0, SCREEN_COLUMNS);
+        viewed.push_back(first_row.substr(0, first_row.find_last_not_of(". ") + 1));
+    }
+    return viewed;
+}
+
 TEST_F(ShellTest, WalkViewsEveryArgumentsMatchesInOrderFromTheirFolders)
 {
     mkdir("sub", 0755);
@@ -327,14 +339,8 @@ TEST_F(ShellTest, WalkViewsEveryArgumentsMatchesInOrderFromTheirFolders)
     const std::vector<std::string> arguments = {"sub/*.ans", "b.ans", "none*.ans", "a.ans"};
 
     run_result result = run(arguments, {KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER});
-    std::vector<std::string> viewed;
-    for (const key_wait& wait : host->waits) {
-        std::string first_row = wait.text.substr(0, SCREEN_COLUMNS);
-        viewed.push_back(
-            first_row.substr(0, first_row.find_last_not_of('.') + 1));  // the page is blank zeros
-    }
-    EXPECT_EQ(viewed, (std::vector<std::string>{"picture sub/c", "picture sub/d", "picture b",
-                                                "picture a"}));
+    EXPECT_EQ(pictures_viewed(*host), (std::vector<std::string>{"picture sub/c", "picture sub/d",
+                                                                "picture b", "picture a"}));
     EXPECT_EQ(result.status, 0);
     EXPECT_FALSE(result.outcome.script_ended);
 
@@ -343,18 +349,6 @@ TEST_F(ShellTest, WalkViewsEveryArgumentsMatchesInOrderFromTheirFolders)
     EXPECT_EQ(host->waits.size(), 2u) << "Esc ends the whole walk";
     EXPECT_EQ(host->keys_left(), 1u);
     EXPECT_EQ(result.status, 0);
-}
-
-// The first row of the picture shown at each wait for a key, without the
-// blanks after it.
-std::vector<std::string> pictures_viewed(const WatchingHost& host)
-{
-    std::vector<std::string> viewed;
-    for (const key_wait& wait : host.waits) {
-        std::string first_row = wait.text.substr(0, SCREEN_COLUMNS);
-        viewed.push_back(first_row.substr(0, first_row.find_last_not_of(". ") + 1));
-    }
-    return viewed;
 }
 
 TEST_F(ShellTest, AFolderShowsEveryPlainFileInItInNameOrder)
