@@ -19,7 +19,7 @@ constexpr const char* HELP_TEXT =
     "       brindlecap -A FILE | /A FILE            add an author code to FILE\n"
     "       brindlecap --window ...                 the same, in a window of its own\n"
     "       brindlecap --info FILE...               size, SAUCE fields and author code\n"
-    "       brindlecap --png [--dots 8|9] [--rows 25|50] [-o OUT] [--jobs N] FILE...\n"
+    "       brindlecap --png [--dots 8|9] [--rows 25|50] [--aspect] [-o OUT] [--jobs N] FILE...\n"
     "                                               each picture as a PNG image\n"
     "       brindlecap --help | -h | --version\n"
     "\n"

@@ -8,14 +8,22 @@
 #include <string>
 
 constexpr int FONT_GLYPHS = 256;
-constexpr int FONT_MAX_HEIGHT = 16;
+constexpr int FONT_MAX_HEIGHT = 16;      // the tallest ROM font
 constexpr int FONT_HEIGHT_25_ROWS = 16;  // 80x25: 8x16 cells
+constexpr int FONT_HEIGHT_EGA = 14;      // the EGA's 8x14 cells
 constexpr int FONT_HEIGHT_50_ROWS = 8;   // 80x50: 8x8 cells
+// A character map holds up to 32 scan lines a glyph, and so may a font a
+// picture brings.
+constexpr int GLYPH_MAX_LINES = 32;
 
 struct vga_font {
-    int height = FONT_HEIGHT_25_ROWS;                 // scan lines per glyph: 16 or 8
-    uint8_t rows[FONT_GLYPHS][FONT_MAX_HEIGHT] = {};  // one byte a scan line, bit 7 = leftmost dot
+    int height = FONT_HEIGHT_25_ROWS;                 // scan lines per glyph
+    uint8_t rows[FONT_GLYPHS][GLYPH_MAX_LINES] = {};  // one byte a scan line, bit 7 = leftmost dot
 };
+
+// A font from glyph bytes: `height` lines a glyph, glyph c at
+// c x `stride` (as a character map keeps them, 32 apart, or packed).
+void font_from_glyphs(const uint8_t* glyphs, int height, size_t stride, vga_font& font);
 
 // Where a font of `height` scan lines is found, and which Debian package
 // brings it.
@@ -24,7 +32,7 @@ struct vga_font_source {
     const char* family;     // its fontconfig family
     const char* package;    // the Debian package to install when it is missing
 };
-// The source for height 16 or 8; nullptr for any other height.
+// The source for height 16, 14 or 8; nullptr for any other height.
 const vga_font_source* vga_font_source_for(int height);
 
 // The path of the font file: the packages' folder first (a plain stat, so
@@ -32,8 +40,9 @@ const vga_font_source* vga_font_source_for(int height);
 // fontconfig. Empty when neither has it.
 std::string find_vga_font_file(const vga_font_source& source);
 
-// Rasterises the VGA font (height 16: Px_IBM_VGA8.ttf from fonts-pc; height 8:
-// Px_IBM_BIOS.ttf from fonts-pc-extra) with FreeType; false + one-line problem
+// Rasterises the VGA font (height 16: Px_IBM_VGA8.ttf from fonts-pc; 14:
+// Px_IBM_EGA8.ttf from fonts-pc; height 8: Px_IBM_BIOS.ttf from
+// fonts-pc-extra) with FreeType; false + one-line problem
 // naming the package when the font is missing.
 bool load_vga_font(int height, vga_font& font, std::string& problem);
 

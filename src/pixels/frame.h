@@ -15,23 +15,33 @@ constexpr int NARROW_CELL_DOTS = 8;
 constexpr int WIDE_CELL_DOTS = 9;  // the card's own: 720 dots a line
 
 struct frame_request {
-    const uint8_t* cells = nullptr;  // character, attribute pairs, 80 per row, the first row shown
-    int rows = 25;                   // screen rows; one more row is read when scan_offset > 0
+    const uint8_t* cells =
+        nullptr;  // character, attribute pairs, `columns` per row, the first row shown
+    int columns = FRAME_COLUMNS;  // cells a row, drawn and stored
+    int rows = 25;                // screen rows; one more row is read when scan_offset > 0
     int scan_offset = 0;  // preset row scan: scan lines of the first row hidden (< font height)
     int dots = WIDE_CELL_DOTS;  // 8 or 9 dots per cell
+    bool line_graphics = true;  // in 9-dot cells C0h-DFh repeat their 8th dot
+    // With two character sets, the font of cells whose attribute bit 3 is
+    // set; null: one font for all.
+    const vga_font* second_font = nullptr;
     bool blink_enabled = true;  // attribute bit 7: blink (true) or bright background (false)
     bool blink_visible = true;  // blink phase: blinking glyphs shown (true) or hidden
 };
 
 // Bytes of one frame line, and of a whole frame, for a request.
-inline size_t frame_width(int dots) { return static_cast<size_t>(FRAME_COLUMNS) * dots; }
+inline size_t frame_width(int dots, int columns = FRAME_COLUMNS)
+{
+    return static_cast<size_t>(columns) * dots;
+}
 inline size_t frame_bytes(const frame_request& request, const vga_font& font)
 {
-    return frame_width(request.dots) * static_cast<size_t>(request.rows) * font.height;
+    return frame_width(request.dots, request.columns) * static_cast<size_t>(request.rows) *
+           font.height;
 }
 
-// Writes rows * font.height lines of 80 * dots bytes, each a colour index 0-15.
-// In 9-dot cells the ninth dot is background, except for the line-drawing
-// characters C0h-DFh, whose eighth dot the card repeats so that their lines
-// join across cells.
+// Writes rows * font.height lines of columns * dots bytes, each a colour
+// index 0-15. In 9-dot cells the ninth dot is background, except, with line
+// graphics on, for the line-drawing characters C0h-DFh, whose eighth dot
+// the card repeats so that their lines join across cells.
 void render_frame(const frame_request& request, const vga_font& font, uint8_t* pixels);

@@ -17,6 +17,9 @@
 namespace {
 
 constexpr int FIFTY_ROWS = 50;
+// A CRT shows text mode's 400 lines as tall as 480 square pixels would be.
+constexpr size_t TEXT_MODE_LINES = 5;
+constexpr size_t CRT_LINES = 6;
 
 // Reads up to `wanted` bytes, however the system splits the reads.
 bool read_up_to(int handle, uint8_t* into, size_t wanted, size_t& got)
@@ -76,6 +79,9 @@ void take_picture_part(loaded_picture& picture, size_t got, const sauce_record& 
     picture.picture_bytes = static_cast<size_t>(std::min<uint64_t>(before_record, picture_end));
     picture.fifty_rows = record != nullptr && record[AUTHOR_RECORD_START_MODE_OFFSET] != 0;
     picture.ice_colours = sauce.found && sauce.ice_colours;
+    picture.sauce_dots = sauce_dots(sauce);
+    picture.font = sauce_font(sauce);
+    picture.stretch = sauce.found && sauce.aspect_ratio == sauce_aspect_ratio::stretch;
 }
 
 int last_row_in_use(const std::vector<uint8_t>& cells)
@@ -126,8 +132,22 @@ picture_page interpret_picture(const loaded_picture& picture)
 
 int picture_font_height(const loaded_picture& picture, int rows_option)
 {
-    bool fifty = rows_option == 0 ? picture.fifty_rows : rows_option == FIFTY_ROWS;
-    return fifty ? FONT_HEIGHT_50_ROWS : FONT_HEIGHT_25_ROWS;
+    bool fifty = rows_option != 0     ? rows_option == FIFTY_ROWS
+                 : picture.fifty_rows ? true
+                                      : picture.font.fifty_rows;
+    if (fifty) return FONT_HEIGHT_50_ROWS;
+    return picture.font.height == FONT_HEIGHT_EGA ? FONT_HEIGHT_EGA : FONT_HEIGHT_25_ROWS;
+}
+
+int picture_dots(const loaded_picture& picture, int dots_option)
+{
+    if (dots_option != 0) return dots_option;
+    return picture.sauce_dots != 0 ? picture.sauce_dots : WIDE_CELL_DOTS;
+}
+
+size_t stretched_lines(size_t lines)
+{
+    return (lines * CRT_LINES + TEXT_MODE_LINES - 1) / TEXT_MODE_LINES;
 }
 
 glyph_set characters_shown(const picture_page& page)
@@ -169,12 +189,29 @@ std::vector<uint8_t> draw_picture(const picture_page& page, const vga_font& font
     return pixels;
 }
 
-bool encode_picture(const picture_page& page, const vga_font& font, int dots,
+bool encode_picture(const picture_page& page, const vga_font& font, int dots, bool stretch,
                     std::vector<uint8_t>& png, std::string& problem)
 {
-    auto paint = [&](size_t first, size_t lines, uint8_t* pixels) {
-        paint_picture(page, font, dots, first, lines, pixels);
+    size_t width = frame_width(dots);
+    size_t lines = static_cast<size_t>(page.rows) * font.height;
+    auto paint = [&](size_t first, size_t count, uint8_t* pixels) {
+        paint_picture(page, font, dots, first, count, pixels);
     };
-    return encode_indexed_png(frame_width(dots), static_cast<size_t>(page.rows) * font.height,
-                              static_cast<size_t>(font.height), paint, png, problem);
+    if (!stretch)
+        return encode_indexed_png(width, lines, static_cast<size_t>(font.height), paint, png,
+                                  problem);
+    // Bands of five text rows become bands of six rows' height: each output
+    // line shows the text-mode line 5/6 of its way down.
+    size_t source_band = TEXT_MODE_LINES * font.height;
+    std::vector<uint8_t> source(width * source_band);
+    auto paint_stretched = [&](size_t first, size_t count, uint8_t* pixels) {
+        size_t source_first = first / CRT_LINES * TEXT_MODE_LINES;
+        paint(source_first, std::min(source_band, lines - source_first), source.data());
+        for (size_t line = 0; line < count; ++line) {
+            size_t from = (first + line) * TEXT_MODE_LINES / CRT_LINES - source_first;
+            std::memcpy(pixels + line * width, source.data() + from * width, width);
+        }
+    };
+    return encode_indexed_png(width, stretched_lines(lines), CRT_LINES * font.height,
+                              paint_stretched, png, problem);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/picture.h"
+#include "formats/sauce.h"
 #include "pixels/font.h"
 
 // What the viewer takes of a picture file.
@@ -16,6 +17,9 @@ struct loaded_picture {
     size_t picture_bytes = 0;    // the bytes interpreted: the author code and SAUCE block left out
     bool fifty_rows = false;     // the author code asks for 80x50
     bool ice_colours = false;    // SAUCE says attribute bit 7 is a bright background
+    int sauce_dots = 0;          // SAUCE's letter spacing: 8 or 9, 0 when it does not say
+    sauce_font_choice font;      // the ROM font SAUCE's font name asks for
+    bool stretch = false;        // SAUCE asks for the 4:3 picture of a CRT
 };
 
 // False with a one-line problem (without the path) when the file cannot be read.
@@ -31,8 +35,16 @@ struct picture_page {
 picture_page interpret_picture(const loaded_picture& picture);
 
 // The image's glyph height: 8 scan lines when the picture is shown in 80x50
-// (its author code, unless --rows says otherwise), else 16.
+// (--rows, else its author code, else SAUCE's font name), 14 for SAUCE's
+// "IBM EGA", else 16.
 int picture_font_height(const loaded_picture& picture, int rows_option);
+
+// Dots a character: --dots when given, else SAUCE's letter spacing, else 9.
+int picture_dots(const loaded_picture& picture, int dots_option);
+
+// Lines of the image for `lines` lines of text mode: a CRT's 4:3 picture
+// shows 400 lines as tall as 480 would be.
+size_t stretched_lines(size_t lines);
 
 // The characters of the rows the image shows.
 glyph_set characters_shown(const picture_page& page);
@@ -50,6 +62,7 @@ void paint_picture(const picture_page& page, const vga_font& font, int dots, siz
 // The whole image at once.
 std::vector<uint8_t> draw_picture(const picture_page& page, const vga_font& font, int dots);
 
-// The image as a PNG, painted a text row at a time.
-bool encode_picture(const picture_page& page, const vga_font& font, int dots,
+// The image as a PNG, painted a text row at a time; with `stretch`, its
+// lines repeated as a 4:3 CRT shows them (every fifth line twice).
+bool encode_picture(const picture_page& page, const vga_font& font, int dots, bool stretch,
                     std::vector<uint8_t>& png, std::string& problem);

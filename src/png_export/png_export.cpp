@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int FONT_HEIGHTS = 2;  // 16 and 8 scan lines
+constexpr int FONT_HEIGHTS = 3;  // 16, 14 and 8 scan lines
 
 struct export_job {
     std::string picture;
@@ -50,7 +50,9 @@ void say(export_run& run, const std::string& line)
 
 const vga_font* shared_font(export_run& run, int height)
 {
-    lazy_font& entry = run.fonts[height == FONT_HEIGHT_25_ROWS ? 0 : 1];
+    lazy_font& entry = run.fonts[height == FONT_HEIGHT_25_ROWS ? 0
+                                 : height == FONT_HEIGHT_EGA   ? 2
+                                                               : 1];
     std::call_once(entry.loaded, [&] {
         std::string problem;
         entry.usable = load_vga_font(height, entry.font, problem);
@@ -92,7 +94,9 @@ bool export_picture(export_run& run, const export_job& job)
         font_for(run, page, picture_font_height(picture, run.options.rows), own_font);
     if (font == nullptr) return false;
     std::vector<uint8_t> png;
-    if (!encode_picture(page, *font, run.options.dots, png, problem) ||
+    bool stretch = run.options.aspect && picture.stretch;
+    if (!encode_picture(page, *font, picture_dots(picture, run.options.dots), stretch, png,
+                        problem) ||
         !write_whole_file(job.image, png, problem)) {
         say(run, job.image + ": " + problem);
         return false;

@@ -1,16 +1,20 @@
 // brindlecap-png: the PNG export, a program of its own beside brindlecap so
 // that the terminal viewer never loads the font and PNG libraries. The main
 // binary hands `brindlecap --png ...` over to it; it needs no terminal.
+// File managers run it as the thumbnailer of the art formats.
 #include <clocale>
 #include <cstdio>
 #include <string>
 
 #include "png_export/png_export.h"
+#include "png_export/thumbnail.h"
 
 int main(int argc, char** argv)
 {
     // Only to tell which bytes of a name are characters when it is shown.
     std::setlocale(LC_CTYPE, "");
+    int status = 0;
+    if (run_thumbnail_command(argc, argv, status)) return status;
     png_options options;
     std::string problem;
     if (!parse_png_options(argc, argv, options, problem)) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -62,7 +63,9 @@ TEST(InfoCommand, FieldsOfEachFileAndAnErrorForOneThatCannotBeRead)
 {
     ScratchFolder folder;
     sauce_fields fields;
-    fields.title = "\x1b]2;owned\x07\x84" "ber";
+    fields.title =
+        "\x1b]2;owned\x07\x84"
+        "ber";
     fields.flags = 0x03;
     fields.comments = {"made with care",
                        "\x9b"
@@ -136,6 +139,29 @@ TEST(InfoCommand, TheWholeCorpus)
     EXPECT_EQ(count(run.out, "\nfile: ") + 1, files);
     EXPECT_EQ(count(run.out, "\nsauce: yes\n"), 59u) << "as the corpus's list says";
     EXPECT_EQ(count(run.out, "\nice colours: yes\n"), 32u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InfoCommand, AFontNotToBeHadIsSaidToBeShownInTheVgasOwn)
+{
+    ScratchFolder folder;
+    for (const char* font : {"Amiga Topaz 1", "IBM VGA 437", "IBM EGA43"}) {
+        std::string block = sauce_block(sauce_fields{});
+        std::string name(22, '\0');
+        name.replace(0, std::strlen(font), font);
+        block.replace(block.size() - 22, 22, name);
+        folder.write("art.ans", "hi" + block);
+        info_run run = run_info(folder, "art.ans");
+        bool stand_in = std::strcmp(font, "Amiga Topaz 1") == 0;
+        EXPECT_EQ(run.out.find("font shown: IBM VGA, as this font is not to be had\n") !=
+                      std::string::npos,
+                  stand_in)
+            << font << "\n"
+            << run.out;
+    }
 }
 
 }  // namespace

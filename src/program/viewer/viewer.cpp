@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "console/dos.h"
 #include "console/vga.h"
+#include "console/video_bios.h"
 #include "formats/ansi.h"
 #include "formats/author_code.h"
 #include "formats/cp437_text.h"
@@ -26,6 +27,7 @@ uint16_t scroll_speed = 0;
 uint8_t fifty_line_mode = 0;
 uint8_t status_panel[STATUS_PANEL_COLUMNS * STATUS_PANEL_ROWS * CELL_BYTES];
 bool picture_ice_colours = false;
+picture_card_settings picture_card;
 
 namespace {
 
@@ -150,10 +152,23 @@ void prepare_status_panel(const char* path, uint16_t bytes_read, bool author_cod
     save_rectangle(1, 1, STATUS_PANEL_COLUMNS, STATUS_PANEL_ROWS, status_panel);
 }
 
-void follow_author_code()
+void enter_row_count(bool fifty)
 {
-    fifty_line_mode = current_author_code.start_mode != 0 ? 1 : 0;
+    fifty_line_mode = fifty ? 1 : 0;
     set_text_mode(fifty_line_mode != 0 ? TEXT_MODE_80X50 : TEXT_MODE_80X25);
+}
+
+void follow_author_code() { enter_row_count(current_author_code.start_mode != 0); }
+
+// SAUCE's letter spacing gives the dots; its font name a ROM font: the 8x8
+// of VGA50 and EGA43 comes with 80x50 (unless an author code chose the row
+// count), the EGA's 8x14 is loaded in 80x25.
+void read_card_settings(const sauce_record& sauce, bool author_code_found)
+{
+    picture_card.dots = sauce_dots(sauce);
+    sauce_font_choice font = sauce_font(sauce);
+    picture_card.font_height = font.height == ROM_FONT_EGA_HEIGHT ? ROM_FONT_EGA_HEIGHT : 0;
+    if (font.fifty_rows && !author_code_found) enter_row_count(true);
 }
 
 // The SAUCE block is at the file's real end, which the buffer of a long file
@@ -199,25 +214,40 @@ uint16_t bytes_before_sauce(uint16_t bytes_read, const sauce_record& sauce)
     return static_cast<uint16_t>(sauce.block_start);
 }
 
-// A mode set turns blink on, as on the card; an iCE picture wants it off.
-void follow_picture_colours()
+// A mode set turns blink on, the card's 9 dots and the mode's ROM font, as
+// on the card; the picture may want otherwise.
+void follow_picture_card()
 {
     if (picture_ice_colours) set_blink_enabled(false);
+    if (picture_card.dots != 0) set_character_dots(picture_card.dots);
+    if (picture_card.font_height != 0 && fifty_line_mode == 0)
+        load_rom_font(picture_card.font_height);
 }
+
+bool picture_changed_card() { return picture_card.dots != 0 || picture_card.font_height != 0; }
 
 void show_title_of(const char* path, const sauce_record& sauce)
 {
     bool titled = sauce.found && !sauce.title.empty();
     show_picture_title(titled ? sauce.title.c_str() : bare_name(path), sauce.author.c_str(),
                        sauce.group.c_str());
+    if (sauce.aspect_ratio == sauce_aspect_ratio::stretch) show_crt_aspect(true);
 }
 
-// Blink and the title go back to what they were for the next picture.
+// Blink, the card and the title go back to what they were for the next
+// picture: a mode set of the same mode puts the card back and keeps text
+// memory, as on a real one.
 void leave_picture()
 {
     restore_title();
+    show_crt_aspect(false);
     if (picture_ice_colours) set_blink_enabled(true);
+    if (picture_changed_card()) {
+        set_text_mode(fifty_line_mode != 0 ? TEXT_MODE_80X50 : TEXT_MODE_80X25);
+        set_cursor_shape(CURSOR_HIDDEN);
+    }
     picture_ice_colours = false;
+    picture_card = picture_card_settings{};
 }
 
 // ---- The key loop.
@@ -249,7 +279,7 @@ const key_entry key_table[] = {
     {SCAN_RIGHT,
      [](int16_t&, int16_t) {
          toggle_row_count();
-         follow_picture_colours();
+         follow_picture_card();
      }},
     {SCAN_DOWN, scroll_down},
     {SCAN_PGDN, page_down},
@@ -305,12 +335,13 @@ int16_t view_file(const char* path)
 
     bool author_code_found = read_author_code(file_buffer, bytes_read);
     if (author_code_found) follow_author_code();
+    read_card_settings(sauce, author_code_found);
     prepare_status_panel(path, bytes_read, author_code_found);
 
     far_fill(text_memory(), 0, PAGE_BYTES);
     set_display_start(NO_SCROLL);
     picture_ice_colours = sauce.ice_colours;
-    follow_picture_colours();
+    follow_picture_card();
     int16_t line_count = render_ansi(file_buffer, bytes_read, text_memory());
     show_title_of(path, sauce);
 
@@ -329,4 +360,5 @@ void reset_viewer_state()
     std::memset(status_panel, 0, sizeof status_panel);
     std::memset(panel_backing, 0, sizeof panel_backing);
     picture_ice_colours = false;
+    picture_card = picture_card_settings{};
 }
