@@ -32,6 +32,9 @@ struct picture_card_settings {
     int font_height = 0;
 };
 extern picture_card_settings picture_card;
+// --dots: 8 or 9 dots a character for every picture; 0: as each picture's
+// SAUCE record asks. The shell sets it from the run's options.
+extern int chosen_dots;
 
 // What view_file returns: whether the file walk goes on.
 constexpr int16_t VIEW_NEXT_FILE = 0;   // Enter, or the file could not be loaded

@@ -2,17 +2,19 @@
 // that the terminal viewer never loads the font and PNG libraries. The main
 // binary hands `brindlecap --png ...` over to it; it needs no terminal.
 // File managers run it as the thumbnailer of the art formats.
-#include <clocale>
 #include <cstdio>
 #include <string>
 
+#include "options_reading.h"
 #include "png_export/png_export.h"
 #include "png_export/thumbnail.h"
 
 int main(int argc, char** argv)
 {
-    // Only to tell which bytes of a name are characters when it is shown.
-    std::setlocale(LC_CTYPE, "");
+    // The run's options are the viewer's: none changes an export yet, but a
+    // word the variable should not hold is a mistake here as everywhere.
+    command_line line;
+    if (!read_program_options(1, argv, line)) return OPTION_MISTAKE_STATUS;
     int status = 0;
     if (run_thumbnail_command(argc, argv, status)) return status;
     png_options options;
