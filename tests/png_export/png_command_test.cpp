@@ -430,6 +430,8 @@ TEST(Thumbnailer, TheTopOfThePictureSizePixelsWideAndAtMostAsTall)
               0);
     EXPECT_FALSE(std::filesystem::exists(folder.path() + "/thumb.png")) << "nothing half written";
     EXPECT_NE(run_thumbnailer("0", folder.path() + "/art.ans", folder.path() + "/thumb.png"), 0);
+}
+
 // ---- Where no image may go.
 
 constexpr uid_t NOBODY = 65534;
