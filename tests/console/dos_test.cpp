@@ -1,8 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
+
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/console.h"
@@ -264,6 +268,76 @@ TEST(DosSearch, NamesWithoutWildcardsAreLookedUp)
     find_result found;
     ASSERT_EQ(find_first("PIC7.ANS", FIND_PLAIN_FILES, &found), 0);
     EXPECT_EQ(found.name, "pic7.ans");
+}
+
+// Names spelt out that are not there as spelt (mistyped, or in another
+// letter case): their folder is read through once for all of them, not once
+// a name. One in another letter case is still found, and a folder that
+// changed since is read again.
+TEST(DosSearch, MissingNamesReadTheirFolderOnce)
+{
+    constexpr int FILES = 500;
+    constexpr int NAMES = 40;
+    constexpr time_t AN_HOUR = 3600;
+    CountingHost host;
+    attach_host(&host);
+    reset_console();
+    ScratchFolder folder;
+    for (int i = 0; i < FILES; ++i) folder.write("pic" + std::to_string(i) + ".ans", "x");
+    // Changed well before it is read, so that one reading holds.
+    timespec an_hour_ago[2] = {{time(nullptr) - AN_HOUR, 0}, {time(nullptr) - AN_HOUR, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, ".", an_hour_ago, 0), 0);
+    find_result found;
+    for (int i = 0; i < NAMES; ++i) {
+        std::string name = "typo" + std::to_string(i) + ".ans";
+        EXPECT_EQ(find_first(name.c_str(), FIND_PLAIN_FILES, &found), FIND_NO_MORE) << name;
+        name = "PIC" + std::to_string(i) + ".ANS";
+        ASSERT_EQ(find_first(name.c_str(), FIND_PLAIN_FILES, &found), 0) << name;
+        EXPECT_EQ(found.name, "pic" + std::to_string(i) + ".ans");
+    }
+    EXPECT_LT(host.checks, 2 * FILES) << "the folder was read more than once";
+    folder.write("typo1.ans", "x");
+    ASSERT_EQ(find_first("TYPO1.ANS", FIND_PLAIN_FILES, &found), 0);
+    EXPECT_EQ(found.name, "typo1.ans");
+}
+
+// A source that is always ready and holds far more than a picture: it is
+// read only as far as the reading asks, an ending request is looked for as
+// it is read, and a later reading that keeps more reads on from there.
+TEST(DosStandardInput, ReadOnlyAsFarAsTheReadingKeeps)
+{
+    constexpr size_t SOURCE_BYTES = 1 << 20;
+    constexpr uint32_t PICTURE_BYTES = 64000;
+    constexpr uint32_t LONGER_READING = 100000;
+    constexpr size_t PATTERN = 251;
+    CountingHost host;
+    attach_host(&host);
+    reset_console();
+    std::string source(SOURCE_BYTES, '\0');
+    for (size_t i = 0; i < SOURCE_BYTES; ++i) source[i] = static_cast<char>(i % PATTERN);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread writer([&] {
+        EXPECT_EQ(write(ends[1], source.data(), source.size()), ssize_t(source.size()));
+        close(ends[1]);
+    });
+    int saved_input = dup(STDIN_FILENO);
+    dup2(ends[0], STDIN_FILENO);
+    close(ends[0]);
+
+    std::vector<uint8_t> buffer(LONGER_READING);
+    EXPECT_EQ(dos_read_standard_input(buffer.data(), PICTURE_BYTES), int32_t(PICTURE_BYTES));
+    EXPECT_GT(host.checks, 0) << "no ending request looked for while reading";
+    EXPECT_EQ(dos_read_standard_input(buffer.data(), LONGER_READING), int32_t(LONGER_READING));
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), source.substr(0, LONGER_READING));
+    // What the readings did not keep is still in the pipe.
+    size_t left = 0;
+    char chunk[4096];
+    for (ssize_t got; (got = read(STDIN_FILENO, chunk, sizeof chunk)) > 0;) left += size_t(got);
+    writer.join();
+    dup2(saved_input, STDIN_FILENO);
+    close(saved_input);
+    EXPECT_EQ(left, SOURCE_BYTES - LONGER_READING);
 }
 
 }  // namespace
