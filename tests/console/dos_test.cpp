@@ -245,17 +245,26 @@ public:
     int checks = 0;
 };
 
+// A folder of many pictures, pic0.ans to pic499.ans, searched with a host
+// that counts the names read.
+class BigFolderSearch : public ::testing::Test {
+protected:
+    static constexpr int FILES = 500;
+    static constexpr int NAMES = 40;
+    void SetUp() override
+    {
+        attach_host(&host);
+        reset_console();
+        for (int i = 0; i < FILES; ++i) folder.write("pic" + std::to_string(i) + ".ans", "x");
+    }
+    CountingHost host;
+    ScratchFolder folder;
+};
+
 // Names spelt out, as a shell hands them over, are looked up one by one: the
 // big folder they are in is never read through for each of them.
-TEST(DosSearch, NamesWithoutWildcardsAreLookedUp)
+TEST_F(BigFolderSearch, NamesWithoutWildcardsAreLookedUp)
 {
-    constexpr int FILES = 500;
-    constexpr int NAMES = 40;
-    CountingHost host;
-    attach_host(&host);
-    reset_console();
-    ScratchFolder folder;
-    for (int i = 0; i < FILES; ++i) folder.write("pic" + std::to_string(i) + ".ans", "x");
     for (int i = 0; i < NAMES; ++i) {
         std::string name = "pic" + std::to_string(i * 7) + ".ans";
         find_result found;
@@ -274,16 +283,9 @@ TEST(DosSearch, NamesWithoutWildcardsAreLookedUp)
 // letter case): their folder is read through once for all of them, not once
 // a name. One in another letter case is still found, and a folder that
 // changed since is read again.
-TEST(DosSearch, MissingNamesReadTheirFolderOnce)
+TEST_F(BigFolderSearch, MissingNamesReadTheirFolderOnce)
 {
-    constexpr int FILES = 500;
-    constexpr int NAMES = 40;
     constexpr time_t AN_HOUR = 3600;
-    CountingHost host;
-    attach_host(&host);
-    reset_console();
-    ScratchFolder folder;
-    for (int i = 0; i < FILES; ++i) folder.write("pic" + std::to_string(i) + ".ans", "x");
     // Changed well before it is read, so that one reading holds.
     timespec an_hour_ago[2] = {{time(nullptr) - AN_HOUR, 0}, {time(nullptr) - AN_HOUR, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, ".", an_hour_ago, 0), 0);

@@ -458,12 +458,14 @@ TEST(LastingRows, NarrowTerminalGetsNoWrappedLines)
 
 namespace {
 
+// A text and how it is shown.
+struct TextCase {
+    std::string in, out;
+};
+
 TEST(PrintableText, NothingThatActsOnATerminalGetsThrough)
 {
-    struct Case {
-        std::string in, out;
-    };
-    for (const Case& c : std::vector<Case>{
+    for (const TextCase& c : std::vector<TextCase>{
              {"No file matches \"a.ans\".\n", "No file matches \"a.ans\".\n"},
              {"caf\xc3\xa9 \xe2\x96\x91\n", "caf\xc3\xa9 \xe2\x96\x91\n"},
              {"\x1b]0;title\x07", "?]0;title?"},
@@ -494,10 +496,7 @@ TEST(PrintableText, NothingThatActsOnATerminalGetsThrough)
 // is shown as C writes it; the rest as printable_text shows it.
 TEST(PrintableText, AFieldKeepsToOneLine)
 {
-    struct Case {
-        std::string in, out;
-    };
-    for (const Case& c : std::vector<Case>{
+    for (const TextCase& c : std::vector<TextCase>{
              {"x\nsauce: yes\r\n", "x\\nsauce: yes\\r\\n"},
              {"\x1b]0;t\x07\t\x7f", "\\x1B]0;t\\x07\\t\\x7F"},
              {"\xc2\x9b"
