@@ -770,9 +770,10 @@ TEST_F(TerminalFaults, EscapeSequencesOfAPictureAndANameStayInert)
             ++found;
         return found;
     };
-    // The program's own title, once, saved and put back: the name's glyphs
-    // without its control bytes.
-    EXPECT_EQ(count("\x1b]2;]2;owned\xc2\xa0\xe2\x96\xa0.ans\x1b\\"), 1u);
+    // The program's own title, once, saved and put back: the name as the
+    // panel spells it (a '?' for each byte that is not UTF-8), without its
+    // control bytes.
+    EXPECT_EQ(count("\x1b]2;]2;owned??.ans\x1b\\"), 1u);
     EXPECT_EQ(count("\x1b]"), 1u) << "an operating system command besides the title";
     EXPECT_EQ(count("\x1b[22;2t"), 1u);
     EXPECT_EQ(count("\x1b[23;2t"), 1u);
