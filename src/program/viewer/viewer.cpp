@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "console/console.h"
 #include "console/dos.h"
@@ -151,7 +152,7 @@ void prepare_status_panel(const char* path, const picture_part& part)
 void enter_row_count(bool fifty)
 {
     fifty_line_mode = fifty ? 1 : 0;
-    set_text_mode(fifty_line_mode != 0 ? TEXT_MODE_80X50 : TEXT_MODE_80X25);
+    set_picture_mode();
 }
 
 void follow_author_code() { enter_row_count(current_author_code.start_mode != 0); }
@@ -226,11 +227,13 @@ void follow_picture_card()
 
 bool picture_changed_card() { return picture_card.dots != 0 || picture_card.font_height != 0; }
 
+// The title is code-page text, as the SAUCE fields are; a name of the real
+// machine is spelt in the code page first, as the status panel shows it.
 void show_title_of(const char* path, const sauce_record& sauce)
 {
     bool titled = sauce.found && !sauce.title.empty();
-    show_picture_title(titled ? sauce.title.c_str() : bare_name(path), sauce.author.c_str(),
-                       sauce.group.c_str());
+    std::string title = titled ? sauce.title : code_page_437_name(bare_name(path));
+    show_picture_title(title.c_str(), sauce.author.c_str(), sauce.group.c_str());
     if (sauce.aspect_ratio == sauce_aspect_ratio::stretch) show_crt_aspect(true);
 }
 
@@ -242,10 +245,7 @@ void leave_picture()
     restore_title();
     show_crt_aspect(false);
     if (picture_ice_colours) set_blink_enabled(true);
-    if (picture_changed_card()) {
-        set_text_mode(fifty_line_mode != 0 ? TEXT_MODE_80X50 : TEXT_MODE_80X25);
-        set_cursor_shape(CURSOR_HIDDEN);
-    }
+    if (picture_changed_card()) set_picture_mode();
     picture_ice_colours = false;
     picture_card = picture_card_settings{};
     chosen_dots = 0;
@@ -331,6 +331,12 @@ int run_key_loop(int16_t line_count)
 bool is_standard_input(const char* specification)
 {
     return std::strcmp(specification, STANDARD_INPUT_SPECIFICATION) == 0;
+}
+
+void set_picture_mode()
+{
+    set_text_mode(fifty_line_mode != 0 ? TEXT_MODE_80X50 : TEXT_MODE_80X25);
+    set_cursor_shape(CURSOR_HIDDEN);
 }
 
 int16_t view_file(const char* path)
