@@ -6,22 +6,24 @@
 
 author_code_fields current_author_code = {};
 
+bool parse_author_code(const uint8_t* data, size_t n, author_code_fields* fields)
+{
+    if (n < AUTHOR_RECORD_BYTES) return false;
+    const uint8_t* record = data + (n - AUTHOR_RECORD_BYTES);
+    if (record[AUTHOR_RECORD_MARKER_OFFSET] != AUTHOR_RECORD_MARKER) return false;
+    std::memcpy(fields->author, record + AUTHOR_RECORD_AUTHOR_OFFSET, AUTHOR_RECORD_AUTHOR_BYTES);
+    fields->author[AUTHOR_RECORD_AUTHOR_BYTES] = 0;
+    fields->start_mode = record[AUTHOR_RECORD_START_MODE_OFFSET];
+    std::memcpy(fields->description, record + AUTHOR_RECORD_DESCRIPTION_OFFSET,
+                AUTHOR_RECORD_DESCRIPTION_BYTES);
+    fields->description[AUTHOR_RECORD_DESCRIPTION_BYTES] = 0;
+    fields->ansimation = record[AUTHOR_RECORD_ANSIMATION_OFFSET];
+    return true;
+}
+
 bool read_author_code(const uint8_t* data, uint16_t n)
 {
-    if (n >= AUTHOR_RECORD_BYTES) {
-        const uint8_t* record = data + (n - AUTHOR_RECORD_BYTES);
-        if (record[AUTHOR_RECORD_MARKER_OFFSET] == AUTHOR_RECORD_MARKER) {
-            std::memcpy(current_author_code.author, record + AUTHOR_RECORD_AUTHOR_OFFSET,
-                        AUTHOR_RECORD_AUTHOR_BYTES);
-            current_author_code.author[AUTHOR_RECORD_AUTHOR_BYTES] = 0;
-            current_author_code.start_mode = record[AUTHOR_RECORD_START_MODE_OFFSET];
-            std::memcpy(current_author_code.description, record + AUTHOR_RECORD_DESCRIPTION_OFFSET,
-                        AUTHOR_RECORD_DESCRIPTION_BYTES);
-            current_author_code.description[AUTHOR_RECORD_DESCRIPTION_BYTES] = 0;
-            current_author_code.ansimation = record[AUTHOR_RECORD_ANSIMATION_OFFSET];
-            return true;
-        }
-    }
+    if (parse_author_code(data, n, &current_author_code)) return true;
     // No record: the texts are replaced whole (zero-filled past their end);
     // start_mode and ansimation are not touched.
     std::memset(current_author_code.author, 0, sizeof current_author_code.author);

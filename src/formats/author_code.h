@@ -46,6 +46,9 @@ extern author_code_fields current_author_code;
 // ansimation keep their values. Data shorter than 63 bytes has no record and
 // no byte of it is read. Returns whether a record was recognised.
 bool read_author_code(const uint8_t* data, uint16_t n);
+// The same test on any data, filling `fields` only when a record is there:
+// for readers that want a file's record without making it the current one.
+bool parse_author_code(const uint8_t* data, size_t n, author_code_fields* fields);
 
 // Puts current_author_code back to all zero, as at program start.
 void reset_author_code_state();
