@@ -15,7 +15,7 @@
 #include "program/config/config.h"
 #include "program/screens/screens.h"
 #include "program/shell/file_list.h"
-#include "program/shell/options.h"
+#include "program/options/options.h"
 #include "program/viewer/scrolling.h"
 #include "program/viewer/viewer.h"
 
@@ -330,6 +330,6 @@ void reset_program_state()
     reset_config_state();
     reset_viewer_state();
     reset_author_code_state();
-    reset_run_options();
+    reset_options_state();
     reset_file_list_state();
 }

@@ -13,7 +13,7 @@
 #include "formats/author_code.h"
 #include "host/headless/headless_host.h"
 #include "program/config/config.h"
-#include "program/shell/options.h"
+#include "program/options/options.h"
 #include "program/shell/shell.h"
 #include "support/sauce_block.h"
 #include "support/scratch_folder.h"

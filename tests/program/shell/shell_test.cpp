@@ -18,7 +18,7 @@
 #include "program/author/author.h"
 #include "program/config/config.h"
 #include "program/screens/screens.h"
-#include "program/shell/options.h"
+#include "program/options/options.h"
 #include "program/shell/shell.h"
 #include "program/viewer/viewer.h"
 #include "support/scratch_folder.h"
