@@ -11,7 +11,7 @@
 #include "console/vga.h"
 #include "formats/cp437_text.h"
 #include "formats/picture.h"
-#include "formats/sauce.h"
+#include "formats/picture_part.h"
 #include "program/screens/screens.h"
 #include "program/shell/shell.h"
 #include "program/viewer/viewer.h"
@@ -70,47 +70,38 @@ std::string bare_name(const std::string& path)
 // A text field of the author code: up to its first NUL.
 std::string field_text(const char* field) { return std::string(field, strnlen(field, 31)); }
 
-// The author code the viewer finds: before the SAUCE block, within the bytes
-// it loads; in a file longer than that, the one at the file's real end.
-bool read_entry_author_code(int handle, long data_end, long file_size, author_code_fields* code)
-{
-    constexpr long RECORD_BYTES = AUTHOR_RECORD_BYTES;
-    long loaded_end = std::min<long>(data_end, MAX_PICTURE_BYTES);
-    for (long end : {loaded_end, data_end}) {
-        uint8_t record[AUTHOR_RECORD_BYTES];
-        if (end < RECORD_BYTES || dos_seek(handle, end - RECORD_BYTES, DOS_SEEK_START) < 0 ||
-            dos_read(handle, record, AUTHOR_RECORD_BYTES) != AUTHOR_RECORD_BYTES)
-            continue;
-        if (parse_author_code(record, AUTHOR_RECORD_BYTES, code)) return true;
-        if (file_size <= MAX_PICTURE_BYTES) return false;
-    }
-    return false;
-}
-
-sauce_record read_entry_sauce(int handle, long file_size)
+// The tail a SAUCE block is looked for in: the file's last bytes, as many
+// as a block can take. Empty when they cannot be read.
+std::vector<uint8_t> read_tail(int handle, long file_size)
 {
     auto tail_bytes =
         static_cast<uint16_t>(std::min(static_cast<size_t>(file_size), SAUCE_BLOCK_MAX_BYTES));
     std::vector<uint8_t> tail(tail_bytes);
     if (dos_seek(handle, file_size - tail_bytes, DOS_SEEK_START) < 0 ||
         dos_read(handle, tail.data(), tail_bytes) != tail_bytes)
-        return sauce_record{};
-    return read_sauce(tail.data(), tail_bytes, static_cast<uint64_t>(file_size));
+        tail.clear();
+    return tail;
 }
 
+// The fields as the viewer would find them: the same reading of the
+// file's picture part.
 void fill_fields(list_entry* entry, int handle)
 {
+    std::vector<uint8_t> head(MAX_PICTURE_BYTES);
+    uint16_t head_size = dos_read(handle, head.data(), MAX_PICTURE_BYTES);
     long file_size = dos_seek(handle, 0, DOS_SEEK_END);
     if (file_size < 0) {
         entry->readable = false;
         return;
     }
     entry->kib = static_cast<uint32_t>((file_size + BYTES_PER_KIB - 1) / BYTES_PER_KIB);
-    sauce_record sauce = read_entry_sauce(handle, file_size);
-    long data_end = sauce.found ? static_cast<long>(sauce.block_start) : file_size;
-    entry->has_author_code = read_entry_author_code(handle, data_end, file_size, &entry->code);
-    entry->sauce_author = sauce.author;
-    entry->sauce_title = sauce.title;
+    std::vector<uint8_t> tail = read_tail(handle, file_size);
+    picture_part part = find_picture_part(head.data(), head_size, tail.data(), tail.size(),
+                                          static_cast<uint64_t>(file_size));
+    entry->has_author_code = part.has_author_code;
+    entry->code = part.author_code;
+    entry->sauce_author = part.sauce.author;
+    entry->sauce_title = part.sauce.title;
 }
 
 // ---- Drawing.
