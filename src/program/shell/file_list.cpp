@@ -12,6 +12,7 @@
 #include "formats/cp437_text.h"
 #include "formats/picture.h"
 #include "formats/picture_part.h"
+#include "program/options/options.h"
 #include "program/screens/screens.h"
 #include "program/shell/shell.h"
 #include "program/viewer/viewer.h"
@@ -237,6 +238,20 @@ void show_nothing_matches()
     read_key();
 }
 
+// Views the chosen picture. In preview mode the list is a slideshow from
+// there on: a picture that ends by itself, or with Enter or Space, hands on
+// to the next; Esc, or the end of the list, brings the list back on the
+// picture shown last.
+void view_from(list_place* place)
+{
+    for (;;) {
+        int16_t result = view_file(file_list[place->chosen].path.c_str());
+        bool more = place->chosen + 1 < file_list.size();
+        if (!program_options.preview || result == VIEW_WALK_ENDED || !more) return;
+        ++place->chosen;
+    }
+}
+
 // Runs the list until Esc; a picture chosen with Enter is viewed, then the
 // list comes back as it was.
 void run_list()
@@ -251,7 +266,7 @@ void run_list()
         if (key == KEY_EXTENDED) {
             act_on_extended_key(&place, read_key());
         } else if (key == KEY_ENTER) {
-            view_file(file_list[place.chosen].path.c_str());
+            view_from(&place);
             draw_frontend();
         } else if (is_name_letter(key)) {
             jump_to_letter(&place, key);

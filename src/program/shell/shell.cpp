@@ -13,9 +13,9 @@
 #include "formats/picture.h"
 #include "program/author/author.h"
 #include "program/config/config.h"
+#include "program/options/options.h"
 #include "program/screens/screens.h"
 #include "program/shell/file_list.h"
-#include "program/options/options.h"
 #include "program/viewer/scrolling.h"
 #include "program/viewer/viewer.h"
 

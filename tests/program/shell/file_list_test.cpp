@@ -211,6 +211,24 @@ TEST_F(FileList, EnterViewsTheChosenPictureAndTheListComesBackAsItWas)
     EXPECT_EQ(host.waits[8].chosen_row, 9);
 }
 
+TEST_F(FileList, InPreviewModeEnterStartsASlideshowThatComesBackToTheList)
+{
+    write_pictures(5);
+    program_options.preview = true;
+    // Down: the slideshow starts at the second picture, two seconds each;
+    // Esc at 7 s, in the fifth, brings the list back on that one.
+    host.add_keys(keys_of({extended(SCAN_DOWN), {KEY_ENTER}}));
+    host.add_keys_at(7000000, {KEY_ESC});
+    host.add_keys_at(8000000, {KEY_ESC});
+    host.run([&] {
+        char* argv[] = {const_cast<char*>("bc"), const_cast<char*>("*.ans"), nullptr};
+        brindlecap_main(2, argv);
+    });
+    ASSERT_FALSE(host.waits.empty());
+    EXPECT_EQ(host.waits.back().chosen_row, 4);
+    EXPECT_EQ(host.waits.back().rows[4].substr(0, 6), "04.ans");
+}
+
 TEST_F(FileList, FoldersAndSpecificationsInWalkOrderAndOptionsTurnItOn)
 {
     folder.write("bc3.cfg", std::string("\x01\x00\x00", 3));  // the frontend off
