@@ -288,7 +288,9 @@ int show_frontend(int count, char** specifications)
         return EXIT_NOTHING_VIEWED;
     }
     if (show_file_list(count, specifications)) return EXIT_DONE;
-    add_closing_line("No file matches " + quoted_list(count, specifications) + ".");
+    add_closing_line("No file matches " +
+                     quoted_list(std::vector<const char*>(specifications, specifications + count)) +
+                     ".");
     return EXIT_NOTHING_VIEWED;
 }
 
