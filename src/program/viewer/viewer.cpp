@@ -21,7 +21,9 @@
 #include "formats/cp437_text.h"
 #include "formats/picture_part.h"
 #include "formats/sauce.h"
+#include "program/options/options.h"
 #include "program/screens/screens.h"
+#include "program/viewer/preview.h"
 #include "program/viewer/scrolling.h"
 
 uint8_t* file_buffer = nullptr;
@@ -30,7 +32,6 @@ uint8_t fifty_line_mode = 0;
 uint8_t status_panel[STATUS_PANEL_COLUMNS * STATUS_PANEL_ROWS * CELL_BYTES];
 bool picture_ice_colours = false;
 picture_card_settings picture_card;
-int chosen_dots = 0;
 
 namespace {
 
@@ -162,7 +163,7 @@ void follow_author_code() { enter_row_count(current_author_code.start_mode != 0)
 // count), the EGA's 8x14 is loaded in 80x25.
 void read_card_settings(const sauce_record& sauce, bool author_code_found)
 {
-    picture_card.dots = chosen_dots != 0 ? chosen_dots : sauce_dots(sauce);
+    picture_card.dots = program_options.dots != 0 ? program_options.dots : sauce_dots(sauce);
     sauce_font_choice font = sauce_font(sauce);
     picture_card.font_height = font.height == ROM_FONT_EGA_HEIGHT ? ROM_FONT_EGA_HEIGHT : 0;
     if (font.fifty_rows && !author_code_found) enter_row_count(true);
@@ -248,7 +249,6 @@ void leave_picture()
     if (picture_changed_card()) set_picture_mode();
     picture_ice_colours = false;
     picture_card = picture_card_settings{};
-    chosen_dots = 0;
 }
 
 // ---- The key loop.
@@ -258,6 +258,7 @@ constexpr int KEY_MINUS = '-';
 constexpr int KEY_ONE = '1';
 constexpr int KEY_SPACE = ' ';
 constexpr int KEY_V = 'V';
+constexpr int NO_PENDING_KEY = -1;
 
 // Every action gets the loop's display start and line count; most need
 // neither. An entry without an action ends the loop.
@@ -302,23 +303,15 @@ const key_entry* find_key(int key)
     return nullptr;
 }
 
-// A 0 is replaced by the extended code after it, and the result upper-cased
-// and taken as a byte, so a letter and the extended key of its value act
-// alike.
-int read_folded_key()
+// Runs from the display start given, first acting on `pending_key` when a
+// preview handed the picture over with one. Returns the key that ended the
+// loop, Enter, Space or Esc.
+int run_key_loop(int16_t top_offset, int16_t line_count, int pending_key)
 {
-    int key = read_key();
-    if (key == KEY_EXTENDED) key = read_key();
-    return static_cast<uint8_t>(upper_case(key));
-}
-
-// Returns the key that ended the loop, Enter or Esc.
-int run_key_loop(int16_t line_count)
-{
-    int16_t top_offset = 0;
     for (;;) {
         set_display_start(static_cast<uint16_t>(top_offset));
-        int key = read_folded_key();
+        int key = pending_key != NO_PENDING_KEY ? pending_key : read_folded_key();
+        pending_key = NO_PENDING_KEY;
         const key_entry* entry = find_key(key);
         if (entry == nullptr) continue;
         if (entry->action == nullptr) return key;
@@ -327,6 +320,13 @@ int run_key_loop(int16_t line_count)
 }
 
 }  // namespace
+
+int read_folded_key()
+{
+    int key = read_key();
+    if (key == KEY_EXTENDED) key = read_key();
+    return static_cast<uint8_t>(upper_case(key));
+}
 
 bool is_standard_input(const char* specification)
 {
@@ -357,7 +357,14 @@ int16_t view_file(const char* path)
         render_ansi(file_buffer, static_cast<uint16_t>(part.length), text_memory());
     show_title_of(path, sauce);
 
-    int key = run_key_loop(line_count);
+    int16_t top_offset = 0;
+    int key = NO_PENDING_KEY;
+    if (program_options.preview) {
+        preview_end end = run_preview(top_offset, line_count, key);
+        if (end == preview_end::next_picture) key = KEY_ENTER;
+        if (end == preview_end::walk_ended) key = KEY_ESC;
+    }
+    if (key != KEY_ENTER && key != KEY_ESC) key = run_key_loop(top_offset, line_count, key);
     set_display_start(NO_SCROLL);
     leave_picture();
     return key == KEY_ESC ? VIEW_WALK_ENDED : VIEW_NEXT_FILE;
@@ -373,5 +380,4 @@ void reset_viewer_state()
     std::memset(panel_backing, 0, sizeof panel_backing);
     picture_ice_colours = false;
     picture_card = picture_card_settings{};
-    chosen_dots = 0;
 }

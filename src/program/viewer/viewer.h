@@ -32,9 +32,6 @@ struct picture_card_settings {
     int font_height = 0;
 };
 extern picture_card_settings picture_card;
-// --dots: 8 or 9 dots a character for every picture; 0: as each picture's
-// SAUCE record asks. The shell sets it from the run's options.
-extern int chosen_dots;
 
 // What view_file returns: whether the file walk goes on.
 constexpr int16_t VIEW_NEXT_FILE = 0;   // Enter, or the file could not be loaded
@@ -56,6 +53,11 @@ void set_picture_mode();
 // part after the last '/'). VIEW_WALK_ENDED when the user left with Esc,
 // else VIEW_NEXT_FILE.
 int16_t view_file(const char* path);
+
+// The key loop's reading of a key: a 0 is replaced by the extended code
+// after it, and the result upper-cased and taken as a byte, so a letter and
+// the extended key of its value act alike.
+int read_folded_key();
 
 void help_overlay(int16_t top_offset);
 void status_overlay(int16_t top_offset);
