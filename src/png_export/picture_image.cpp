@@ -10,6 +10,7 @@
 
 #include "formats/ansi.h"
 #include "formats/author_code.h"
+#include "formats/picture_file.h"
 #include "formats/sauce.h"
 #include "pixels/frame.h"
 #include "pixels/png/png_image.h"
@@ -64,6 +65,22 @@ sauce_record find_sauce(int handle, const std::vector<uint8_t>& head, size_t got
     return read_sauce(tail.data(), tail_size, size);
 }
 
+// A picture of the other formats is read whole: the bytes after the first
+// ones, up to the picture part's end (the file's end when there is no
+// SAUCE block), as far as MAX_FORMAT_FILE_BYTES.
+bool read_rest(int handle, loaded_picture& picture, size_t got, const sauce_record& sauce)
+{
+    uint64_t end = sauce.found ? sauce.block_start : MAX_FORMAT_FILE_BYTES + 1;
+    size_t wanted = static_cast<size_t>(std::min<uint64_t>(end, MAX_FORMAT_FILE_BYTES + 1));
+    picture.bytes.resize(std::max(wanted, got));
+    size_t more = 0;
+    bool read = wanted <= got || read_up_to(handle, picture.bytes.data() + got, wanted - got, more);
+    picture.bytes.resize(std::min({wanted, got + more, MAX_FORMAT_FILE_BYTES}));
+    picture.cut_short = got + more > MAX_FORMAT_FILE_BYTES;
+    picture.picture_bytes = picture.bytes.size();
+    return read;
+}
+
 // What of the bytes read is the picture: the author code and the SAUCE
 // block are not, nor, past the viewer's limit, anything else.
 void take_picture_part(loaded_picture& picture, size_t got, const sauce_record& sauce)
@@ -88,6 +105,28 @@ int last_row_in_use(const std::vector<uint8_t>& cells)
     return 0;
 }
 
+// The reader's record as the page the export draws: at least one row, so
+// that an empty picture still makes an image.
+picture_page read_other_format(const loaded_picture& loaded, int columns)
+{
+    text_picture picture = read_picture(loaded.format, loaded.bytes.data(), loaded.bytes.size(),
+                                        loaded.sauce, columns);
+    picture_page page;
+    page.columns = picture.width;
+    page.rows = std::max(picture.rows, 1);
+    page.line_count = picture.rows;
+    page.cells = std::move(picture.cells);
+    page.cells.resize(static_cast<size_t>(page.rows) * page.columns * PICTURE_CELL_BYTES, 0);
+    page.ice_colours = picture.ice_colours;
+    page.has_palette = picture.has_palette;
+    page.palette = picture.palette;
+    page.has_font = picture.has_font;
+    page.font = std::move(picture.font);
+    page.dots = picture.dots;
+    page.notice = std::move(picture.notice);
+    return page;
+}
+
 }  // namespace
 
 bool load_picture(const std::string& path, loaded_picture& picture, std::string& problem)
@@ -103,19 +142,23 @@ bool load_picture(const std::string& path, loaded_picture& picture, std::string&
     picture.bytes.resize(buffer_bytes(handle));
     size_t got = 0;
     bool read_all = read_up_to(handle, picture.bytes.data(), picture.bytes.size(), got);
-    int read_error = errno;
-    sauce_record sauce = read_all ? find_sauce(handle, picture.bytes, got) : sauce_record{};
-    close(handle);
-    if (!read_all) {
-        problem = std::strerror(read_error);
-        return false;
+    if (read_all) {
+        picture.sauce = find_sauce(handle, picture.bytes, got);
+        picture.format = choose_picture_format(picture.bytes.data(), got, picture.sauce, path);
+        if (picture.format == picture_format::ansi)
+            take_picture_part(picture, got, picture.sauce);
+        else
+            read_all = read_rest(handle, picture, got, picture.sauce);
     }
-    take_picture_part(picture, got, sauce);
-    return true;
+    int read_error = errno;
+    close(handle);
+    if (!read_all) problem = std::strerror(read_error);
+    return read_all;
 }
 
-picture_page interpret_picture(const loaded_picture& picture)
+picture_page interpret_picture(const loaded_picture& picture, int columns)
 {
+    if (picture.format != picture_format::ansi) return read_other_format(picture, columns);
     picture_page page;
     page.line_count = render_ansi(picture.bytes.data(),
                                   static_cast<uint16_t>(picture.picture_bytes), page.cells.data());
@@ -130,10 +173,30 @@ int picture_font_height(const loaded_picture& picture, int rows_option)
     return fifty ? FONT_HEIGHT_50_ROWS : FONT_HEIGHT_25_ROWS;
 }
 
+bool picture_own_font(const picture_page& page, vga_font& font)
+{
+    if (!page.has_font) return false;
+    font.height = page.font.height;
+    font.glyphs = page.font.characters;
+    for (int glyph = 0; glyph < page.font.characters; ++glyph)
+        std::memcpy(font.rows[glyph], page.font.bitmap.data() + glyph * page.font.height,
+                    static_cast<size_t>(page.font.height));
+    return true;
+}
+
+bool picture_own_colours(const picture_page& page, png_colours& colours)
+{
+    if (!page.has_palette) return false;
+    for (int colour = 0; colour < PICTURE_COLOURS; ++colour)
+        for (int channel = 0; channel < DAC_CHANNELS; ++channel)
+            colours.rgb[colour][channel] = dac_level_to_8_bits(page.palette.levels[colour][channel]);
+    return true;
+}
+
 glyph_set characters_shown(const picture_page& page)
 {
     glyph_set characters;
-    for (int cell = 0; cell < page.rows * PAGE_COLUMNS; ++cell)
+    for (int cell = 0; cell < page.rows * page.columns; ++cell)
         characters.set(page.cells[cell * 2]);
     return characters;
 }
@@ -141,10 +204,13 @@ glyph_set characters_shown(const picture_page& page)
 std::vector<std::string> picture_notes(const loaded_picture& picture, const picture_page& page)
 {
     std::vector<std::string> notes;
+    if (!page.notice.empty()) notes.push_back(page.notice);
+    size_t most_bytes =
+        picture.format == picture_format::ansi ? MAX_PICTURE_BYTES : MAX_FORMAT_FILE_BYTES;
     if (picture.cut_short)
-        notes.push_back("only its first " + std::to_string(MAX_PICTURE_BYTES) + " bytes are drawn");
+        notes.push_back("only its first " + std::to_string(most_bytes) + " bytes are drawn");
     // The cursor went below the page: whatever it drew there is lost.
-    if (page.line_count >= PAGE_ROWS)
+    if (picture.format == picture_format::ansi && page.line_count >= PAGE_ROWS)
         notes.push_back("only its first " + std::to_string(PAGE_ROWS) + " rows are drawn");
     return notes;
 }
@@ -153,7 +219,9 @@ void paint_picture(const picture_page& page, const vga_font& font, int dots, siz
                    size_t lines, uint8_t* pixels)
 {
     frame_request request;
-    request.cells = page.cells.data() + first / font.height * PAGE_ROW_BYTES;
+    size_t row_bytes = static_cast<size_t>(page.columns) * PICTURE_CELL_BYTES;
+    request.cells = page.cells.data() + first / font.height * row_bytes;
+    request.columns = page.columns;
     request.rows = static_cast<int>(lines / font.height);
     request.dots = dots;
     request.blink_enabled = !page.ice_colours;
@@ -164,7 +232,7 @@ void paint_picture(const picture_page& page, const vga_font& font, int dots, siz
 std::vector<uint8_t> draw_picture(const picture_page& page, const vga_font& font, int dots)
 {
     size_t lines = static_cast<size_t>(page.rows) * font.height;
-    std::vector<uint8_t> pixels(frame_width(dots) * lines);
+    std::vector<uint8_t> pixels(frame_width(dots, page.columns) * lines);
     paint_picture(page, font, dots, 0, lines, pixels.data());
     return pixels;
 }
@@ -175,6 +243,9 @@ bool encode_picture(const picture_page& page, const vga_font& font, int dots,
     auto paint = [&](size_t first, size_t lines, uint8_t* pixels) {
         paint_picture(page, font, dots, first, lines, pixels);
     };
-    return encode_indexed_png(frame_width(dots), static_cast<size_t>(page.rows) * font.height,
-                              static_cast<size_t>(font.height), paint, png, problem);
+    png_colours own;
+    const png_colours* colours = picture_own_colours(page, own) ? &own : nullptr;
+    return encode_indexed_png(frame_width(dots, page.columns),
+                              static_cast<size_t>(page.rows) * font.height,
+                              static_cast<size_t>(font.height), paint, png, problem, {}, colours);
 }
