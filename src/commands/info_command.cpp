@@ -18,6 +18,7 @@
 #include "formats/author_code.h"
 #include "formats/cp437_text.h"
 #include "formats/picture.h"
+#include "formats/picture_file.h"
 #include "formats/sauce.h"
 
 namespace {
@@ -28,11 +29,12 @@ constexpr int INFO_MISTAKE = 2;
 constexpr int FIRST_FILE_ARGUMENT = 2;
 
 // What the viewer reads of a file: its first bytes, and its last ones for
-// the SAUCE block.
+// the SAUCE block; for a picture of the other formats, the whole file.
 struct file_bytes {
     uint64_t size = 0;
     std::vector<uint8_t> head;
     std::vector<uint8_t> tail;
+    std::vector<uint8_t> whole;
 };
 
 bool read_at(int descriptor, std::vector<uint8_t>& into, size_t count, off_t offset)
@@ -46,6 +48,17 @@ bool read_at(int descriptor, std::vector<uint8_t>& into, size_t count, off_t off
         got += static_cast<size_t>(part);
     }
     return true;
+}
+
+// A picture of the other formats is read whole (up to its SAUCE block and
+// MAX_FORMAT_FILE_BYTES), as the export reads it.
+bool read_whole_picture(int descriptor, const char* path, file_bytes& file)
+{
+    picture_file_part part = picture_file(file.head.data(), file.head.size(), file.tail.data(),
+                                          file.tail.size(), file.size, path);
+    if (part.format == picture_format::ansi) return true;
+    size_t bytes = static_cast<size_t>(std::min<uint64_t>(part.picture_bytes, MAX_FORMAT_FILE_BYTES));
+    return read_at(descriptor, file.whole, bytes, 0);
 }
 
 // False, with the reason in `problem`, when the file cannot be read. Only
@@ -64,7 +77,8 @@ bool read_file(const char* path, file_bytes& file, std::string& problem)
         size_t head = std::min<uint64_t>(file.size, MAX_PICTURE_BYTES);
         size_t tail = std::min<uint64_t>(file.size, SAUCE_BLOCK_MAX_BYTES);
         plain = read_at(descriptor, file.head, head, 0) &&
-                read_at(descriptor, file.tail, tail, static_cast<off_t>(file.size - tail));
+                read_at(descriptor, file.tail, tail, static_cast<off_t>(file.size - tail)) &&
+                read_whole_picture(descriptor, path, file);
         problem = plain ? "" : std::strerror(errno != 0 ? errno : EIO);
     } else {
         problem = "not a plain file";
@@ -144,11 +158,29 @@ void author_code_lines(std::string& out, const file_bytes& file, const sauce_rec
     line(out, "code ansimation", yes_no(current_author_code.ansimation != 0));
 }
 
+// The picture as its reader finds it: the format, the size in cells, and
+// what it carries besides.
+void picture_lines(std::string& out, const char* path, const file_bytes& file)
+{
+    picture_file_part part = picture_file(file.head.data(), file.head.size(), file.tail.data(),
+                                          file.tail.size(), file.size, path);
+    const std::vector<uint8_t>& bytes = part.format == picture_format::ansi ? file.head : file.whole;
+    size_t picture_bytes = static_cast<size_t>(std::min<uint64_t>(part.picture_bytes, bytes.size()));
+    text_picture picture =
+        read_picture(part.format, bytes.data(), picture_bytes, part.sauce, NO_COLUMNS_OPTION);
+    line(out, "format", picture_format_name(part.format));
+    line(out, "cells", std::to_string(picture.width) + "x" + std::to_string(picture.rows));
+    line(out, "own palette", yes_no(picture.has_palette));
+    line(out, "own font", yes_no(picture.has_font));
+    if (!picture.notice.empty()) line(out, "notice", picture.notice);
+}
+
 std::string describe(const char* path, const file_bytes& file)
 {
     std::string out;
     line(out, "file", printable_text(path));
     line(out, "size", std::to_string(file.size));
+    picture_lines(out, path, file);
     sauce_record sauce = read_sauce(file.tail.data(), file.tail.size(), file.size);
     sauce_lines(out, sauce);
     author_code_lines(out, file, sauce);

@@ -18,6 +18,10 @@ constexpr uint8_t SAUCE_CHARACTER_PCBOARD = 4;
 constexpr uint8_t SAUCE_CHARACTER_AVATAR = 5;
 constexpr uint8_t SAUCE_CHARACTER_TUNDRA = 8;
 
+// The most bytes of a picture of the other formats that are read: more
+// than an XBin of the most cells the readers keep, with its font.
+constexpr size_t MAX_FORMAT_FILE_BYTES = size_t{64} << 20;
+
 // The most columns --columns takes.
 constexpr int MAX_COLUMNS_OPTION = MAX_PICTURE_WIDTH;
 constexpr int NO_COLUMNS_OPTION = 0;

@@ -10,14 +10,11 @@
 #include <vector>
 
 #include "formats/picture.h"
+#include "formats/picture_file.h"
 #include "formats/sauce.h"
 #include "formats/text_picture.h"
 #include "pixels/font.h"
 #include "pixels/png/png_image.h"
-
-// The most bytes of a picture of the other formats that are read (an
-// XBin of the most cells the reader keeps, and its font, fits).
-constexpr size_t MAX_FORMAT_FILE_BYTES = size_t{64} << 20;
 
 // What the viewer takes of a picture file.
 struct loaded_picture {

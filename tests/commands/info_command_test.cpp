@@ -75,6 +75,10 @@ TEST(InfoCommand, FieldsOfEachFileAndAnErrorForOneThatCannotBeRead)
     EXPECT_EQ(run.out,
               "file: art.ans\n"
               "size: 329\n"
+              "format: ANSI\n"
+              "cells: 80x1\n"
+              "own palette: no\n"
+              "own font: no\n"
               "sauce: yes\n"
               "title: ]2;owned\xc3\xa4"
               "ber\n"
@@ -101,8 +105,39 @@ TEST(InfoCommand, FieldsOfEachFileAndAnErrorForOneThatCannotBeRead)
               "\n"
               "file: plain.ans\n"
               "size: 4\n"
+              "format: ANSI\n"
+              "cells: 80x1\n"
+              "own palette: no\n"
+              "own font: no\n"
               "sauce: no\n"
               "author code: no\n");
+}
+
+TEST(InfoCommand, TheFormatItsSizeInCellsAndWhatItCarries)
+{
+    ScratchFolder folder;
+    // XBin, 3 x 2 cells, a palette and a font of 8 lines; then one whose
+    // header claims a third row its cells do not hold.
+    std::string header = std::string("XBIN\x1a\x03\x00\x02\x00\x08\x03", 11);
+    std::string own = std::string(48, '\0') + std::string(256 * 8, '\0');
+    folder.write("own.xb", header + own + "AaBbCcDdEeFf");
+    std::string claims_more = std::string("XBIN\x1a\x03\x00\x03\x00\x10\x00", 11);
+    folder.write("short.xb", claims_more + "AaBbCcDdEeFf");
+    sauce_fields wide;
+    wide.data_type = 5;  // binary text, 2 x 2 columns wide
+    wide.file_type = 2;
+    folder.write("wide.txt", "AaBbCcDd" + sauce_block(wide));
+    info_run run = run_info(folder, "own.xb short.xb wide.txt");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("file: own.xb\nsize: 2119\nformat: XBin\ncells: 3x2\n"
+                           "own palette: yes\nown font: yes\nsauce: no\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("format: XBin\ncells: 3x2\nown palette: no\nown font: no\n"
+                           "notice: it holds 2 of the 3 rows its header claims\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("format: BIN\ncells: 4x1\n"), std::string::npos) << run.out;
 }
 
 TEST(InfoCommand, NoFileIsAMistake)
@@ -136,6 +171,20 @@ TEST(InfoCommand, TheWholeCorpus)
     EXPECT_EQ(count(run.out, "\nfile: ") + 1, files);
     EXPECT_EQ(count(run.out, "\nsauce: yes\n"), 59u) << "as the corpus's list says";
     EXPECT_EQ(count(run.out, "\nice colours: yes\n"), 32u);
+}
+
+TEST(InfoCommand, TheWholeFormatCorpus)
+{
+    const std::string corpus = std::string(BRINDLECAP_CORPUS) + "/../formats/files";
+    std::error_code error;
+    if (!std::filesystem::exists(corpus, error)) GTEST_SKIP() << "no format corpus at " << corpus;
+    ScratchFolder folder;
+    info_run run = run_info(folder, quoted(corpus) + "/*");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(count(run.out, "\nformat: ANSI\n"), 1u) << run.out;
+    EXPECT_EQ(count(run.out, "\nformat: XBin\n"), 8u);
+    EXPECT_EQ(count(run.out, "\nown font: yes\n"), 9u) << "six XBins, two Artworx, one iCE Draw";
+    EXPECT_EQ(count(run.out, "\nnotice: "), 0u);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "formats/picture_file.h"
+
 run_options program_options;
 
 namespace {
@@ -65,12 +67,21 @@ bool take_baud(const char* value, run_options& options)
     return true;
 }
 
+bool take_columns(const char* value, run_options& options)
+{
+    uint32_t columns = 0;
+    if (!read_count(value, 1, MAX_COLUMNS_OPTION, columns)) return false;
+    options.columns = static_cast<uint16_t>(columns);
+    return true;
+}
+
 // The options, one row each.
 constexpr option_row option_table[] = {
     {"--list", option_value::none, take_list, ""},
     {"--preview", option_value::optional, take_preview, "milliseconds from 1 to 1000"},
     {"--animate", option_value::optional, take_animate, "milliseconds from 1 to 1000"},
     {"--baud", option_value::required, take_baud, "a rate from 300 to 115200"},
+    {"--columns", option_value::required, take_columns, "a count from 1 to 4096"},
 };
 
 const option_row* find_option(const std::string& word)

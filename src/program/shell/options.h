@@ -1,5 +1,5 @@
 // The run's options: the Unix-style words that change how pictures are shown
-// (--list, --preview, --animate, --baud), read from BRINDLECAP_OPTIONS and
+// (--list, --preview, --animate, --baud, --columns), read from BRINDLECAP_OPTIONS and
 // then from the front of the command line, and the DOS switches /Axx and
 // /Pxx that may follow the file specifications. The wiring reads them into
 // program_options before the program runs; the program only reads them.
@@ -33,6 +33,7 @@ struct run_options {
     // The pace of ansimation, in bytes per thousand seconds, so that both a
     // baud rate and a delay per byte are held exactly enough.
     uint64_t animation_rate = DEFAULT_ANIMATION_BAUD / BITS_PER_LINE_BYTE * 1000;
+    uint16_t columns = 0;  // binary text's width (--columns); 0: SAUCE's, else 160
 };
 
 extern run_options program_options;

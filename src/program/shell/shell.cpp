@@ -15,6 +15,7 @@
 #include "program/config/config.h"
 #include "program/screens/screens.h"
 #include "program/shell/options.h"
+#include "program/viewer/other_formats.h"
 #include "program/viewer/scrolling.h"
 #include "program/viewer/viewer.h"
 
@@ -223,6 +224,7 @@ int run_file_specification(int count, char** arguments)
         show_frontend();
         return EXIT_DONE;
     }
+    picture_columns = program_options.columns;
     return walk_files(static_cast<int>(specifications.size()), specifications.data());
 }
 

@@ -17,8 +17,10 @@
 #include "formats/ansi.h"
 #include "formats/author_code.h"
 #include "formats/cp437_text.h"
+#include "formats/picture_file.h"
 #include "formats/sauce.h"
 #include "program/screens/screens.h"
+#include "program/viewer/other_formats.h"
 #include "program/viewer/scrolling.h"
 
 uint8_t* file_buffer = nullptr;
@@ -140,13 +142,20 @@ void print_count_fields(int16_t lines)
     console_print("%lu", static_cast<unsigned long>(far_free_bytes()));
 }
 
-void prepare_status_panel(const char* path, uint16_t bytes_read, bool author_code_found)
+// `other`: a picture of another format, already read (its rows are the
+// line count, and a notice of what is broken takes the empty Description
+// field); null for ANSI.
+void prepare_status_panel(const char* path, uint16_t bytes_read, bool author_code_found,
+                          const text_picture* other)
 {
     set_display_start(OFF_PAGE_DISPLAY_START);
     wait_retrace();
     far_copy(text_memory(), status_screen, SCREEN_80X25_BYTES);
     print_file_fields(path, bytes_read, author_code_found);
-    print_count_fields(count_lines(bytes_read));
+    if (other != nullptr && !other->notice.empty())
+        print_text_field(DESCRIPTION_FIELD, other->notice.c_str());
+    print_count_fields(other != nullptr ? static_cast<int16_t>(std::min(other->rows, INT16_MAX))
+                                        : count_lines(bytes_read));
     save_rectangle(1, 1, STATUS_PANEL_COLUMNS, STATUS_PANEL_ROWS, status_panel);
 }
 
@@ -199,6 +208,14 @@ uint16_t bytes_before_sauce(uint16_t bytes_read, const sauce_record& sauce)
     return static_cast<uint16_t>(sauce.block_start);
 }
 
+// How long the picture part of the file is: up to its SAUCE block, else
+// the whole file, which is longer than the buffer when the buffer is full.
+uint32_t picture_part_bytes(int32_t loaded, const sauce_record& sauce)
+{
+    if (sauce.found) return static_cast<uint32_t>(std::min<uint64_t>(sauce.block_start, UINT32_MAX));
+    return loaded < MAX_PICTURE_BYTES ? static_cast<uint32_t>(loaded) : UINT32_MAX;
+}
+
 // A mode set turns blink on, as on the card; an iCE picture wants it off.
 void follow_picture_colours()
 {
@@ -218,6 +235,7 @@ void leave_picture()
     restore_title();
     if (picture_ice_colours) set_blink_enabled(true);
     picture_ice_colours = false;
+    picture_columns = NO_COLUMNS_OPTION;
 }
 
 // ---- The key loop.
@@ -309,16 +327,24 @@ int16_t view_file(const char* path)
     int32_t loaded = load_file(path, &sauce);
     if (loaded < 0) return VIEW_NEXT_FILE;
     uint16_t bytes_read = bytes_before_sauce(static_cast<uint16_t>(loaded), sauce);
+    picture_format format = choose_picture_format(file_buffer, bytes_read, sauce, path);
+    bool ansi = format == picture_format::ansi;
+    text_picture other;
+    if (!ansi)
+        other = read_other_format(path, format, picture_part_bytes(loaded, sauce), bytes_read, sauce);
 
-    bool author_code_found = read_author_code(file_buffer, bytes_read);
+    // The author code is appended to ANSI pictures only: in any other
+    // format its place holds cells.
+    bool author_code_found = read_author_code(file_buffer, ansi ? bytes_read : 0);
     if (author_code_found) follow_author_code();
-    prepare_status_panel(path, bytes_read, author_code_found);
+    prepare_status_panel(path, bytes_read, author_code_found, ansi ? nullptr : &other);
 
     far_fill(text_memory(), 0, PAGE_BYTES);
     set_display_start(NO_SCROLL);
-    picture_ice_colours = sauce.ice_colours;
+    picture_ice_colours = ansi ? sauce.ice_colours : other.ice_colours;
     follow_picture_colours();
-    int16_t line_count = render_ansi(file_buffer, bytes_read, text_memory());
+    int16_t line_count = ansi ? render_ansi(file_buffer, bytes_read, text_memory())
+                              : draw_other_format(other, text_memory());
     show_title_of(path, sauce);
 
     int key = run_key_loop(line_count);
@@ -336,4 +362,5 @@ void reset_viewer_state()
     std::memset(status_panel, 0, sizeof status_panel);
     std::memset(panel_backing, 0, sizeof panel_backing);
     picture_ice_colours = false;
+    picture_columns = NO_COLUMNS_OPTION;
 }

@@ -1,0 +1,24 @@
+// Pictures of the scene's other formats (binary text, XBin, Artworx, iCE
+// Draw, PCBoard, Avatar, TundraDraw) in the viewer: read whole by their
+// reader, then their first 200 rows and 80 columns copied into the page.
+#pragma once
+
+#include <cstdint>
+
+#include "formats/sauce.h"
+#include "formats/text_picture.h"
+
+// Binary text's width from --columns; NO_COLUMNS_OPTION (0): SAUCE's, else 160.
+extern uint16_t picture_columns;
+
+// Reads the picture part of the file at `path`, `picture_bytes` long
+// (UINT32_MAX when only the file's end tells), of which the first
+// `bytes_read` are in file_buffer. A longer part is read
+// again from the file into far memory, as much of it as there is room for
+// (a notice says when it is cut).
+text_picture read_other_format(const char* path, picture_format format, uint32_t picture_bytes,
+                               uint16_t bytes_read, const sauce_record& sauce);
+
+// Copies the cells of the picture's first rows and columns that the page
+// holds into it; returns the line count the scrolling is bounded by.
+int16_t draw_other_format(const text_picture& picture, uint8_t* page);
