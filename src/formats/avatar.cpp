@@ -1,5 +1,4 @@
 // Avatar/0: text with ^V commands and ^Y repeats, and with ANSI mixed in.
-#include "formats/picture_cells.h"
 #include "formats/picture_readers.h"
 #include "formats/text_canvas.h"
 
@@ -82,9 +81,5 @@ size_t avatar_step(text_canvas& canvas, const uint8_t* data, size_t size)
 
 text_picture read_avatar(const uint8_t* data, size_t size)
 {
-    text_picture picture;
-    start_picture(picture, picture_format::avatar, STANDARD_PICTURE_WIDTH);
-    text_canvas canvas{picture};
-    run_canvas(canvas, data, size, avatar_step);
-    return picture;
+    return read_on_canvas(picture_format::avatar, data, size, avatar_step);
 }

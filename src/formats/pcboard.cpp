@@ -1,7 +1,6 @@
 // PCBoard: text with @-codes for colour, clearing and the cursor's column.
 #include <cstring>
 
-#include "formats/picture_cells.h"
 #include "formats/picture_readers.h"
 #include "formats/text_canvas.h"
 
@@ -75,9 +74,5 @@ size_t pcboard_step(text_canvas& canvas, const uint8_t* data, size_t size)
 
 text_picture read_pcboard(const uint8_t* data, size_t size)
 {
-    text_picture picture;
-    start_picture(picture, picture_format::pcboard, STANDARD_PICTURE_WIDTH);
-    text_canvas canvas{picture};
-    run_canvas(canvas, data, size, pcboard_step);
-    return picture;
+    return read_on_canvas(picture_format::pcboard, data, size, pcboard_step);
 }

@@ -197,3 +197,13 @@ void run_canvas(text_canvas& canvas, const uint8_t* data, size_t size, canvas_st
         at += taken;
     }
 }
+
+text_picture read_on_canvas(picture_format format, const uint8_t* data, size_t size,
+                            canvas_step step)
+{
+    text_picture picture;
+    start_picture(picture, format, STANDARD_PICTURE_WIDTH);
+    text_canvas canvas{picture};
+    run_canvas(canvas, data, size, step);
+    return picture;
+}

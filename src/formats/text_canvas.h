@@ -55,3 +55,8 @@ using canvas_step = size_t (*)(text_canvas& canvas, const uint8_t* data, size_t 
 // file); a step that the data's end cuts short ends the picture with a
 // notice.
 void run_canvas(text_canvas& canvas, const uint8_t* data, size_t size, canvas_step step);
+
+// A picture of the format drawn by running its steps over the data on a
+// canvas 80 columns wide.
+text_picture read_on_canvas(picture_format format, const uint8_t* data, size_t size,
+                            canvas_step step);
