@@ -52,6 +52,13 @@ TEST(RunOptions, LeadingOptionsCombineAndEndAtTheFirstOtherWord)
     EXPECT_EQ(r.options_given, (words{"--list", "--animate", "--baud", "2400"}));
 }
 
+TEST(RunOptions, ColumnsForBinaryText)
+{
+    EXPECT_EQ(read_words(nullptr, {"--columns", "80", "a.bin"}).options.columns, 80);
+    EXPECT_EQ(read_words(nullptr, {"--columns=4096"}).options.columns, 4096);
+    EXPECT_EQ(read_words(nullptr, {"a.bin"}).options.columns, 0) << "SAUCE's width, else 160";
+}
+
 TEST(RunOptions, ValuesInEachForm)
 {
     struct Case {
@@ -92,6 +99,8 @@ TEST(RunOptions, WrongValuesAreOneLineEach)
         {{"--baud", "115201"}, "option --baud needs a rate from 300 to 115200"},
         {{"--baud=96OO"}, "option --baud needs a rate from 300 to 115200"},
         {{"--baud=99999999999999999999"}, "option --baud needs a rate from 300 to 115200"},
+        {{"--columns=0"}, "option --columns needs a count from 1 to 4096"},
+        {{"--columns", "4097"}, "option --columns needs a count from 1 to 4096"},
         {{"--preview=0"}, "option --preview needs milliseconds from 1 to 1000"},
         {{"--preview="}, "option --preview needs milliseconds from 1 to 1000"},
         {{"--animate=1001"}, "option --animate needs milliseconds from 1 to 1000"},
