@@ -26,16 +26,21 @@ constexpr int FIND_NO_MORE = -1;
 constexpr int FIND_FAILED = -2;
 
 struct find_result {
-    std::string name;  // the bare name of the match
+    std::string name;  // the bare name of the match, "pack.zip:NAME" in a pack
     std::string path;  // directory part of the specification + name
     // Where the search stands; the program does not look inside.
     std::vector<std::string> matches;
     size_t next = 0;
     std::string directory;
+    bool in_pack = false;
 };
 
 // DOS wildcards * and ? in the last component, letter case ignored; plain
-// files only; matches in name order. 0 when a match was found,
+// files only; matches in name order. A pack (a zip, a 7z and the like, known
+// by its name) is a folder: a pack that matches stands for all its files, at
+// its place in the order, and a specification may reach into one
+// ("pack.zip/*.ans"); in a pack the pattern is matched against each file's
+// own name, and files in its folders count. 0 when a match was found,
 // FIND_NO_MORE when none was (the folder missing included), FIND_FAILED when
 // the folder could not be read (the extended error says why).
 int find_first(const char* specification, int attribute, find_result* result);
@@ -51,6 +56,7 @@ constexpr int DOS_ERROR_PATH_NOT_FOUND = 3;
 constexpr int DOS_ERROR_TOO_MANY_OPEN_FILES = 4;
 constexpr int DOS_ERROR_ACCESS_DENIED = 5;
 constexpr int DOS_ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr int DOS_ERROR_WRITE_PROTECTED = 19;  // a write into a pack
 constexpr int DOS_ERROR_GENERAL_FAILURE = 31;
 
 int dos_extended_error();
@@ -59,7 +65,8 @@ int dos_extended_error();
 // not followed.
 std::string dos_error_reason();
 
-// ---- Handle files.
+// ---- Handle files. A file in a pack ("pack.zip/NAME") opens as any other;
+// its bytes come from memory, as far as a picture reader keeps them.
 constexpr int DOS_INVALID_HANDLE = -1;
 int dos_open_read(const char* path);  // a handle, or -1
 // Reads until the count or the end of the file; the number of bytes read
@@ -83,7 +90,11 @@ constexpr int DOS_FAILED = -1;
 // is followed, and a link to nothing still stands there, as a file),
 // DOS_FILE_NOT_FOUND when nothing does, DOS_FAILED when the disk cannot say.
 int dos_get_attributes(const char* path);
-// Delete file: 0, or DOS_FAILED.
+// How the user knows the file at a path: its bare name, or "pack.zip:NAME"
+// for a file in a pack.
+std::string dos_file_name(const char* path);
+// Delete file: 0, or DOS_FAILED. Nothing in a pack is ever written:
+// writers and deletes there fail with DOS_ERROR_WRITE_PROTECTED.
 int dos_delete(const char* path);
 
 // ---- Buffered files: modes "rb", "wb", "ab", and "r+b" (an existing file,

@@ -92,11 +92,11 @@ void print_text_field(field_place field, const char* text)
     }
 }
 
-const char* bare_name(const char* path)
+// The name the user knows the file by: "pack.zip:NAME" for a file in a pack.
+std::string bare_name(const char* path)
 {
     if (is_standard_input(path)) return STANDARD_INPUT_NAME;
-    const char* slash = std::strrchr(path, '/');
-    return slash != nullptr ? slash + 1 : path;
+    return dos_file_name(path);
 }
 
 // The picture's data without the author code the adder appended.
@@ -208,7 +208,7 @@ void follow_picture_colours()
 void show_title_of(const char* path, const sauce_record& sauce)
 {
     bool titled = sauce.found && !sauce.title.empty();
-    show_picture_title(titled ? sauce.title.c_str() : bare_name(path), sauce.author.c_str(),
+    show_picture_title(titled ? sauce.title.c_str() : bare_name(path).c_str(), sauce.author.c_str(),
                        sauce.group.c_str());
 }
 
