@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/console.h"
 #include "console/dos.h"
 
 namespace {
@@ -58,6 +59,18 @@ const char* last_part(const std::string& path)
     return path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
 }
 
+// Names in a pack are told apart as DOS tells names: letter case ignored.
+bool same_name(const std::string& name, size_t length, const std::string& other)
+{
+    return name.size() >= length && other.size() == length &&
+           compare_ignoring_case(name.substr(0, length).c_str(), other.c_str()) == 0;
+}
+
+bool starts_with_folder(const std::string& name, const std::string& folder)
+{
+    return same_name(name, folder.size(), folder);
+}
+
 }  // namespace
 
 bool split_pack_path(const std::string& path, pack_path& split)
@@ -101,8 +114,9 @@ pack_name_kind pack_name_is(const pack_listing& listing, const std::string& entr
     if (name.empty()) return pack_name_kind::folder;
     std::string folder = name + "/";
     for (const pack_entry& file : listing.entries) {
-        if (file.name == name && entry.back() != '/') return pack_name_kind::file;
-        if (file.name.compare(0, folder.size(), folder) == 0) return pack_name_kind::folder;
+        if (same_name(file.name, file.name.size(), name) && entry.back() != '/')
+            return pack_name_kind::file;
+        if (starts_with_folder(file.name, folder)) return pack_name_kind::folder;
     }
     return pack_name_kind::nothing;
 }
@@ -112,7 +126,7 @@ std::vector<std::string> pack_search(const pack_listing& listing, const std::str
 {
     std::vector<std::string> names;
     for (const pack_entry& file : listing.entries) {
-        if (file.name.compare(0, folder.size(), folder) != 0) continue;
+        if (!starts_with_folder(file.name, folder)) continue;
         std::string below = file.name.substr(folder.size());
         const char* last = last_part(below);
         // Dot-files are hidden here as on the disk (a Mac's "._" companions).
@@ -132,15 +146,21 @@ bool read_pack_file(const pack_path& path, pack_entry_bytes& bytes, std::string&
         missing = true;
         return false;
     }
-    if (last_entry.pack == identity && last_entry.name == path.entry) {
+    const pack_listing* listing = nullptr;
+    if (!pack_listing_of(path.pack, &listing, problem)) return false;
+    auto spelt = std::find_if(listing->entries.begin(), listing->entries.end(), [&](const pack_entry& file) {
+        return same_name(file.name, file.name.size(), path.entry);
+    });
+    if (spelt == listing->entries.end()) {
+        missing = true;
+        return false;
+    }
+    if (last_entry.pack == identity && last_entry.name == spelt->name) {
         bytes = last_entry.bytes;
         return true;
     }
-    if (!read_pack_entry({path.pack, nullptr, 0}, path.entry, bytes, problem)) {
-        missing = problem == std::strerror(ENOENT);
-        return false;
-    }
-    last_entry = {identity, path.entry, bytes};
+    if (!read_pack_entry({path.pack, nullptr, 0}, spelt->name, bytes, problem)) return false;
+    last_entry = {identity, spelt->name, bytes};
     return true;
 }
 
