@@ -30,8 +30,10 @@ constexpr const char* HELP_TEXT =
     "  command line's, for every run (--window and --png too).\n"
     "\n"
     "A FILESPEC may hold the DOS wildcards * and ? in its last part (quote it);\n"
-    "a FOLDER shows every file in it in name order; - reads one picture from\n"
-    "standard input. Without arguments, or with /?, the usage screen is shown.\n"
+    "a FOLDER shows every file in it in name order; a pack (.zip, .7z, .rar,\n"
+    ".lha, .tar.gz and other archives) is a folder of its files, never unpacked\n"
+    "to the disk; - reads one picture from standard input. Without arguments,\n"
+    "or with /?, the usage screen is shown.\n"
     "\n"
     "Keys while viewing:\n"
     "  Down, P      one row down          Up, H       one row up\n"
@@ -66,7 +68,7 @@ int refuse_unknown_option(int, char** argv)
 {
     // The word is the user's own bytes: none a terminal would act on may
     // reach it.
-    std::string shown = printable_text(argv[1], descriptor_text_encoding(STDERR_FILENO));
+    std::string shown = printable_field(argv[1], descriptor_text_encoding(STDERR_FILENO));
     std::fprintf(stderr, "brindlecap: unknown option \"%s\"; see brindlecap --help\n",
                  shown.c_str());
     return OPTION_MISTAKE;

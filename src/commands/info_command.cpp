@@ -1,8 +1,11 @@
 // brindlecap --info FILE...: what the viewer would find in each file, as
 // "key: value" lines of UTF-8 on standard output, a blank line between
-// files. Needs neither the emulated PC nor a terminal. On a terminal whose
+// files. Each value keeps to its line: a control in a name or a field, a
+// line end among them, is shown escaped ("\n"), so no file can forge a
+// line. Needs neither the emulated PC nor a terminal. On a terminal whose
 // locale is not UTF-8, every character beyond ASCII is written as "\u00DC"
-// and so on, so that no byte of a file reaches such a terminal raw.
+// and so on, so that no byte of a file reaches such a terminal raw. A pack
+// stands for its files, each named "pack.zip:NAME", in name order.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,7 +22,9 @@
 #include "formats/author_code.h"
 #include "formats/cp437_text.h"
 #include "formats/picture.h"
+#include "formats/picture_part.h"
 #include "formats/sauce.h"
+#include "packs/pack_reader.h"
 
 namespace {
 
@@ -109,10 +115,10 @@ void sauce_lines(std::string& out, const sauce_record& sauce)
 {
     line(out, "sauce", yes_no(sauce.found));
     if (!sauce.found) return;
-    line(out, "title", cp437_text(sauce.title));
-    line(out, "author", cp437_text(sauce.author));
-    line(out, "group", cp437_text(sauce.group));
-    line(out, "date", cp437_text(sauce_date_text(sauce)));
+    line(out, "title", cp437_field(sauce.title));
+    line(out, "author", cp437_field(sauce.author));
+    line(out, "group", cp437_field(sauce.group));
+    line(out, "date", cp437_field(sauce_date_text(sauce)));
     line(out, "data type", std::to_string(sauce.data_type));
     line(out, "file type", std::to_string(sauce.file_type));
     std::string infos;
@@ -123,36 +129,98 @@ void sauce_lines(std::string& out, const sauce_record& sauce)
     line(out, "ice colours", yes_no(sauce.ice_colours));
     line(out, "letter spacing", spacing_text(sauce.letter_spacing));
     line(out, "aspect ratio", aspect_text(sauce.aspect_ratio));
-    line(out, "font", cp437_text(sauce.font_name));
+    line(out, "font", cp437_field(sauce.font_name));
     line(out, "comments", std::to_string(sauce.comments.size()));
-    for (const std::string& comment : sauce.comments) line(out, "comment", cp437_text(comment));
+    for (const std::string& comment : sauce.comments) line(out, "comment", cp437_field(comment));
 }
 
-// The author code as the viewer finds it: at the end of the bytes it reads,
+// The author code as the viewer finds it: at the end of the bytes it keeps,
 // before any SAUCE block.
-void author_code_lines(std::string& out, const file_bytes& file, const sauce_record& sauce)
+void author_code_lines(std::string& out, const picture_part& part)
 {
-    size_t picture = file.head.size();
-    if (sauce.found && sauce.block_start < picture)
-        picture = static_cast<size_t>(sauce.block_start);
-    bool found = read_author_code(file.head.data(), static_cast<uint16_t>(picture));
-    line(out, "author code", yes_no(found));
-    if (!found) return;
-    line(out, "code author", cp437_text(current_author_code.author));
-    line(out, "code description", cp437_text(current_author_code.description));
-    line(out, "code start rows", current_author_code.start_mode != 0 ? "50" : "25");
-    line(out, "code ansimation", yes_no(current_author_code.ansimation != 0));
+    line(out, "author code", yes_no(part.has_author_code));
+    if (!part.has_author_code) return;
+    const author_code_fields& code = part.author_code;
+    line(out, "code author", cp437_field(code.author));
+    line(out, "code description", cp437_field(code.description));
+    line(out, "code start rows", code.start_mode != 0 ? "50" : "25");
+    line(out, "code ansimation", yes_no(code.ansimation != 0));
 }
 
-std::string describe(const char* path, const file_bytes& file)
+std::string describe(const std::string& path, const file_bytes& file)
 {
     std::string out;
-    line(out, "file", printable_text(path));
+    line(out, "file", printable_field(path));
     line(out, "size", std::to_string(file.size));
-    sauce_record sauce = read_sauce(file.tail.data(), file.tail.size(), file.size);
-    sauce_lines(out, sauce);
-    author_code_lines(out, file, sauce);
+    picture_part part = find_picture_part(file.head.data(), file.head.size(), file.tail.data(),
+                                          file.tail.size(), file.size);
+    sauce_lines(out, part.sauce);
+    author_code_lines(out, part);
     return out;
+}
+
+// What the viewer reads of a file in a pack, from what the pack reader kept.
+file_bytes entry_file_bytes(const pack_entry_bytes& bytes)
+{
+    file_bytes file;
+    file.size = bytes.size;
+    size_t head = std::min<uint64_t>(bytes.size, MAX_PICTURE_BYTES);
+    file.head.assign(bytes.head.begin(), bytes.head.begin() + static_cast<std::ptrdiff_t>(head));
+    file.tail = entry_last_bytes(bytes, std::min<uint64_t>(bytes.size, SAUCE_BLOCK_MAX_BYTES));
+    return file;
+}
+
+// The printing of a run: how text goes out, and the run's status.
+struct info_output {
+    TextEncoding out_encoding;
+    TextEncoding error_encoding;
+    int status = INFO_DONE;
+    bool first = true;
+};
+
+void say_unreadable(info_output& output, const std::string& name, const std::string& problem)
+{
+    std::fprintf(stderr, "brindlecap: cannot read \"%s\": %s\n",
+                 printable_field(name, output.error_encoding).c_str(),
+                 printable_field(problem, output.error_encoding).c_str());
+    output.status = INFO_UNREADABLE;
+}
+
+void print_described(info_output& output, const std::string& name, const file_bytes& file)
+{
+    std::string text = (output.first ? "" : "\n") + describe(name, file);
+    if (output.out_encoding == TextEncoding::ascii) text = printable_text(text, output.out_encoding);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    output.first = false;
+}
+
+// Each file of the pack, read in the pack's own order (once through, however
+// the pack is compressed) and printed in name order.
+void print_pack(info_output& output, const std::string& pack)
+{
+    struct entry_outcome {
+        file_bytes file;
+        std::string problem;
+    };
+    std::map<std::string, entry_outcome> entries;
+    std::string problem;
+    bool read_through = read_every_entry(
+        {pack, nullptr, 0},
+        [&](const pack_entry& entry, const pack_entry_bytes* bytes, const std::string& entry_problem) {
+            entry_outcome& outcome = entries[entry.name];
+            if (bytes != nullptr) outcome.file = entry_file_bytes(*bytes);
+            outcome.problem = bytes != nullptr ? "" : entry_problem;
+        },
+        problem);
+    for (const auto& [name, outcome] : entries) {
+        if (outcome.problem.empty()) {
+            print_described(output, pack + ":" + name, outcome.file);
+        } else {
+            say_unreadable(output, pack + ":" + name, outcome.problem);
+        }
+    }
+    if (!read_through) say_unreadable(output, pack, problem);
+    if (read_through && entries.empty()) say_unreadable(output, pack, "the pack holds no files");
 }
 
 }  // namespace
@@ -163,23 +231,20 @@ int print_info(int argc, char** argv)
         std::fputs("brindlecap: --info needs a file; see brindlecap --help\n", stderr);
         return INFO_MISTAKE;
     }
-    TextEncoding out_encoding = descriptor_text_encoding(STDOUT_FILENO);
-    TextEncoding error_encoding = descriptor_text_encoding(STDERR_FILENO);
-    int status = INFO_DONE;
-    bool first = true;
+    info_output output{descriptor_text_encoding(STDOUT_FILENO),
+                       descriptor_text_encoding(STDERR_FILENO)};
     for (int index = FIRST_FILE_ARGUMENT; index < argc; ++index) {
-        file_bytes file;
-        std::string problem;
-        if (!read_file(argv[index], file, problem)) {
-            std::fprintf(stderr, "brindlecap: cannot read \"%s\": %s\n",
-                         printable_text(argv[index], error_encoding).c_str(), problem.c_str());
-            status = INFO_UNREADABLE;
+        if (is_pack_name(argv[index])) {
+            print_pack(output, argv[index]);
             continue;
         }
-        std::string text = (first ? "" : "\n") + describe(argv[index], file);
-        if (out_encoding == TextEncoding::ascii) text = printable_text(text, out_encoding);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        first = false;
+        file_bytes file;
+        std::string problem;
+        if (read_file(argv[index], file, problem)) {
+            print_described(output, argv[index], file);
+        } else {
+            say_unreadable(output, argv[index], problem);
+        }
     }
-    return std::fflush(stdout) == 0 ? status : INFO_UNREADABLE;
+    return std::fflush(stdout) == 0 ? output.status : INFO_UNREADABLE;
 }

@@ -1,16 +1,23 @@
 #include "png_export/png_export.h"
 
 #include <sched.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
-#include <cwchar>
-#include <cwctype>
+#include <cstring>
 #include <mutex>
+#include <new>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "formats/cp437_text.h"
+
+#include "packs/pack_reader.h"
 #include "png_export/output_file.h"
 #include "png_export/picture_image.h"
 
@@ -19,9 +26,11 @@ namespace {
 constexpr int FONT_HEIGHTS = 2;  // 16 and 8 scan lines
 
 struct export_job {
-    std::string picture;
+    std::string picture;  // as messages name it: "pack.zip:NAME" for a file in a pack
     std::string image;
     std::string refused;  // why the image must not be written, or empty
+    std::string pack;     // the pack the picture is a file of, or empty
+    std::string entry;    // its name in the pack
 };
 
 // A font is rasterised the first time a picture needs it; a missing font is
@@ -39,6 +48,9 @@ struct export_run {
     std::atomic<bool> failed{false};
     lazy_font fonts[FONT_HEIGHTS];
     std::mutex say_lock;
+    // No thread could be made for the signals: the workers look for one
+    // between pictures.
+    bool signals_polled = false;
 };
 
 void say(export_run& run, const std::string& line)
@@ -80,7 +92,9 @@ bool export_picture(export_run& run, const export_job& job)
     }
     loaded_picture picture;
     std::string problem;
-    if (!load_picture(job.picture, picture, problem)) {
+    bool loaded = job.pack.empty() ? load_picture(job.picture, picture, problem)
+                                   : load_pack_picture(job.pack, job.entry, picture, problem);
+    if (!loaded) {
         say(run, job.picture + ": " + problem);
         return false;
     }
@@ -100,25 +114,80 @@ bool export_picture(export_run& run, const export_job& job)
     return true;
 }
 
+// A picture that finds too little memory fails alone, as any other failure.
+bool export_or_fail(export_run& run, const export_job& job)
+{
+    try {
+        return export_picture(run, job);
+    } catch (const std::bad_alloc&) {
+        say(run, job.picture + ": " + std::strerror(ENOMEM));
+        return false;
+    }
+}
+
 void work(export_run& run)
 {
-    for (size_t index = run.next++; index < run.jobs.size(); index = run.next++)
-        if (!export_picture(run, run.jobs[index])) run.failed = true;
+    for (size_t index = run.next++; index < run.jobs.size(); index = run.next++) {
+        if (!export_or_fail(run, run.jobs[index])) run.failed = true;
+        if (run.signals_polled) end_if_signalled();
+    }
+}
+
+// As many helpers as are wanted and the system gives: a thread that cannot
+// be made (a process limit, no address space for its stack) leaves the
+// work to those there are, down to the main thread alone.
+std::vector<std::thread> start_helpers(export_run& run, unsigned wanted)
+{
+    std::vector<std::thread> helpers;
+    try {
+        helpers.reserve(wanted);
+        for (unsigned helper = 0; helper < wanted; ++helper)
+            helpers.emplace_back(work, std::ref(run));
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return helpers;
+}
+
+// A pack stands for its files, in name order, each a picture of its own;
+// one that cannot be read, or holds nothing, is one refused job.
+void plan_pack_jobs(const std::string& pack, const std::string& output, std::vector<export_job>& jobs)
+{
+    pack_listing listing;
+    std::string problem;
+    if (list_pack({pack, nullptr, 0}, listing, problem) && listing.entries.empty())
+        problem = "the pack holds no files";
+    if (problem.empty() && output.empty() && !make_image_folder(pack_image_folder(pack), problem))
+        problem = "cannot make " + pack_image_folder(pack) + ": " + problem;
+    if (!problem.empty()) {
+        jobs.push_back({pack, {}, problem, {}, {}});
+        return;
+    }
+    for (const pack_entry& entry : listing.entries) {
+        jobs.push_back({pack + ":" + entry.name, pack_image_path(pack, entry.name, output), {}, pack,
+                        entry.name});
+    }
 }
 
 // Each picture's image path, refused where it would overwrite a picture
-// or an image another picture of this run writes.
+// or an image another picture of this run writes (the first one keeps it).
 std::vector<export_job> plan_jobs(const png_options& options)
 {
     std::vector<export_job> jobs;
-    std::set<std::string> images;
     for (const std::string& picture : options.files) {
-        export_job job{picture, image_path(picture, options.output), {}};
+        if (is_pack_name(picture)) {
+            plan_pack_jobs(picture, options.output, jobs);
+        } else {
+            jobs.push_back({picture, image_path(picture, options.output), {}, {}, {}});
+        }
+    }
+    std::set<std::string> images;
+    for (export_job& job : jobs) {
+        if (!job.refused.empty()) continue;
         if (is_one_of(job.image, options.files))
             job.refused = "its image " + job.image + " would overwrite a picture";
         else if (!images.insert(job.image).second)
             job.refused = "its image " + job.image + " is also another picture's";
-        jobs.push_back(job);
     }
     return jobs;
 }
@@ -136,39 +205,29 @@ unsigned available_cores()
 
 std::string shown_text(const std::string& text)
 {
-    std::string shown;
-    std::mbstate_t state{};
-    for (size_t at = 0; at < text.size();) {
-        wchar_t character = 0;
-        size_t length = std::mbrtowc(&character, text.data() + at, text.size() - at, &state);
-        if (length == 0 || length > text.size() - at) {  // a NUL, or not a character here
-            shown += '?';
-            state = std::mbstate_t{};
-            ++at;
-            continue;
-        }
-        if (std::iswprint(static_cast<wint_t>(character)))
-            shown.append(text, at, length);
-        else
-            shown += '?';
-        at += length;
-    }
-    return shown;
+    return printable_text(text, descriptor_text_encoding(STDERR_FILENO));
 }
 
 int run_png_export(const png_options& options)
 {
-    if (options.files.size() > 1 && !options.output.empty() && !is_folder(options.output)) {
+    if (!options.output.empty() && is_foreign_link(options.output)) {
+        std::fprintf(stderr, "brindlecap: %s: %s\n", shown_text(options.output).c_str(),
+                     FOREIGN_LINK);
+        return EXPORT_SOME_FAILED;
+    }
+    bool several = options.files.size() > 1 ||
+                   std::any_of(options.files.begin(), options.files.end(),
+                               [](const std::string& file) { return is_pack_name(file); });
+    if (several && !options.output.empty() && !is_folder(options.output)) {
         std::fprintf(stderr, "brindlecap: %s is no folder, and several pictures are named\n",
                      shown_text(options.output).c_str());
         return EXPORT_USAGE_MISTAKE;
     }
-    export_run run{options, plan_jobs(options), {}, {}, {}, {}};
-    remove_temporary_files_on_signals();
+    export_run run{options, plan_jobs(options), {}, {}, {}, {}, false};
+    run.signals_polled = !remove_temporary_files_on_signals();
     unsigned threads = options.jobs != 0 ? options.jobs : available_cores();
     threads = static_cast<unsigned>(std::min<size_t>(threads, run.jobs.size()));
-    std::vector<std::thread> helpers;
-    for (unsigned helper = 1; helper < threads; ++helper) helpers.emplace_back(work, std::ref(run));
+    std::vector<std::thread> helpers = start_helpers(run, threads - 1);
     work(run);
     for (std::thread& helper : helpers) helper.join();
     return run.failed ? EXPORT_SOME_FAILED : EXPORT_ALL_WRITTEN;

@@ -10,6 +10,7 @@
 
 #include "formats/author_code.h"
 #include "support/sauce_block.h"
+#include "support/pack_writer.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -58,11 +59,21 @@ std::string author_record(const std::string& author, const std::string& descript
     return std::string(reinterpret_cast<char*>(record), sizeof record);
 }
 
+size_t count(const std::string& text, const std::string& part)
+{
+    size_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++found;
+    return found;
+}
+
 TEST(InfoCommand, FieldsOfEachFileAndAnErrorForOneThatCannotBeRead)
 {
     ScratchFolder folder;
     sauce_fields fields;
-    fields.title = "\x1b]2;owned\x07\x84" "ber";
+    fields.title =
+        "\x1b]2;owned\x07\x84"
+        "ber";
     fields.flags = 0x03;
     fields.comments = {"made with care",
                        "\x9b"
@@ -76,7 +87,7 @@ TEST(InfoCommand, FieldsOfEachFileAndAnErrorForOneThatCannotBeRead)
               "file: art.ans\n"
               "size: 329\n"
               "sauce: yes\n"
-              "title: ]2;owned\xc3\xa4"
+              "title: \\x1B]2;owned\\x07\xc3\xa4"
               "ber\n"
               "author: Ann\n"
               "group: Crew\n"
@@ -105,6 +116,29 @@ TEST(InfoCommand, FieldsOfEachFileAndAnErrorForOneThatCannotBeRead)
               "author code: no\n");
 }
 
+// A name and fields holding line ends and other controls: each stays on
+// its one line with the controls shown escaped, so that no file can forge a
+// "key: value" line of its own, on standard output or in the error line.
+TEST(InfoCommand, NamesAndFieldsWithLineEndsStayOnTheirLines)
+{
+    ScratchFolder folder;
+    const std::string forged = "x\nsauce: yes\ntitle: FORGED\n.ans";
+    sauce_fields fields;
+    fields.title = "A\r\ntitle: FORGED";
+    fields.author = "Ann\x7f\t";
+    folder.write(forged, "hi\r\n" + author_record("Ann\nx", "Quay\r") + sauce_block(fields));
+    info_run run = run_info(folder, quoted(forged) + " " + quoted("gone\nfile: FORGED"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "brindlecap: cannot read \"gone\\nfile: FORGED\": No such file or directory\n");
+    for (const char* line :
+         {"file: x\\nsauce: yes\\ntitle: FORGED\\n.ans\n", "\ntitle: A\\r\\ntitle: FORGED\n",
+          "\nauthor: Ann\\x7F\\t\n", "\ncode author: Ann\\nx\n", "\ncode description: Quay\\r\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    for (const char* key : {"\nsauce: ", "\ntitle: ", "\nfile: "})
+        EXPECT_EQ(count("\n" + run.out, key), 1u) << key << "\n" << run.out;
+}
+
 TEST(InfoCommand, NoFileIsAMistake)
 {
     ScratchFolder folder;
@@ -112,14 +146,6 @@ TEST(InfoCommand, NoFileIsAMistake)
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("--info needs a file"), std::string::npos) << run.err;
-}
-
-size_t count(const std::string& text, const std::string& part)
-{
-    size_t found = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++found;
-    return found;
 }
 
 TEST(InfoCommand, TheWholeCorpus)
@@ -136,6 +162,37 @@ TEST(InfoCommand, TheWholeCorpus)
     EXPECT_EQ(count(run.out, "\nfile: ") + 1, files);
     EXPECT_EQ(count(run.out, "\nsauce: yes\n"), 59u) << "as the corpus's list says";
     EXPECT_EQ(count(run.out, "\nice colours: yes\n"), 32u);
+}
+
+// A pack is printed file by file in name order, each named "pack:NAME";
+// an encrypted file and a pack that cannot be read are a line each.
+TEST(InfoCommand, APackIsPrintedFileByFile)
+{
+    ScratchFolder folder;
+    ASSERT_TRUE(write_pack("art.zip", {{"z.ans", "hi\r\n" + author_record("Ann", "Quay")},
+                                       {"sub/a.ans", "plain"}}));
+    ASSERT_TRUE(write_pack("secret.zip", {{"s.ans", "hidden"}}, "encryption=zipcrypt"));
+    folder.write("broken.7z", "7z\xbc\xaf\x27\x1c cut short");
+    info_run run = run_info(folder, "art.zip secret.zip broken.7z");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "file: art.zip:sub/a.ans\n"
+              "size: 5\n"
+              "sauce: no\n"
+              "author code: no\n"
+              "\n"
+              "file: art.zip:z.ans\n"
+              "size: 67\n"
+              "sauce: no\n"
+              "author code: yes\n"
+              "code author: Ann\n"
+              "code description: Quay\n"
+              "code start rows: 50\n"
+              "code ansimation: no\n");
+    std::string expected_start = "brindlecap: cannot read \"secret.zip:s.ans\": an encrypted entry\n"
+                                 "brindlecap: cannot read \"broken.7z\": ";
+    EXPECT_EQ(run.err.substr(0, expected_start.size()), expected_start) << run.err;
+    EXPECT_EQ(count(run.err, "\n"), 2u) << run.err;
 }
 
 }  // namespace
