@@ -14,7 +14,7 @@ constexpr int OPTION_MISTAKE = 2;
 
 // Kept in step with the usage screen, the README and the man page.
 constexpr const char* HELP_TEXT =
-    "Usage: brindlecap [OPTION]... [FILESPEC | FOLDER | -]... [/Axx] [/Pxx]\n"
+    "Usage: brindlecap [OPTION]... [FILESPEC | FOLDER | -]... [/Pxx]\n"
     "                                               view every matching picture in turn\n"
     "       brindlecap -C | /C                      the configuration menu\n"
     "       brindlecap -A FILE | /A FILE            add an author code to FILE\n"

@@ -198,8 +198,8 @@ int walk_files(int count, char** specifications)
     return progress.viewed ? EXIT_DONE : EXIT_NOTHING_VIEWED;
 }
 
-// The DOS switches /Axx and /Pxx may follow the first specification, as
-// the usage screen shows them; they are taken out, the rest kept in order.
+// The DOS switch /Pxx may follow the first specification, as
+// the usage screen shows it; it is taken out, the rest kept in order.
 std::vector<char*> specifications_without_switches(int count, char** arguments)
 {
     std::vector<char*> specifications(arguments, arguments + 1);
