@@ -162,9 +162,10 @@ TEST(PngCommand, MistakesAndFailuresAreOneLineEachAndTheRestGoOn)
     run_result result = export_pngs({"a.ans", "missing.ans", hostile, "c.ans"});
     EXPECT_EQ(result.status, 1);
     // One line each, in whichever order the jobs met them.
-    EXPECT_EQ(sorted_lines(result.errors),
-              (std::vector<std::string>{"brindlecap: ?]2;owned?.ans: No such file or directory",
-                                        "brindlecap: missing.ans: No such file or directory"}));
+    EXPECT_EQ(
+        sorted_lines(result.errors),
+        (std::vector<std::string>{"brindlecap: \\x1B]2;owned\\x07.ans: No such file or directory",
+                                  "brindlecap: missing.ans: No such file or directory"}));
     EXPECT_TRUE(folder.exists("a.ans.png") && folder.exists("c.ans.png"));
 
     // An input is never overwritten, by -o nor by another picture's image.
