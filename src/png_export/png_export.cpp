@@ -205,7 +205,7 @@ unsigned available_cores()
 
 std::string shown_text(const std::string& text)
 {
-    return printable_text(text, descriptor_text_encoding(STDERR_FILENO));
+    return printable_field(text, descriptor_text_encoding(STDERR_FILENO));
 }
 
 int run_png_export(const png_options& options)

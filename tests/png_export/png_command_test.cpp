@@ -163,9 +163,10 @@ TEST(PngCommand, MistakesAndFailuresAreOneLineEachAndTheRestGoOn)
     run_result result = export_pngs({"a.ans", "missing.ans", hostile, "c.ans"});
     EXPECT_EQ(result.status, 1);
     // One line each, in whichever order the jobs met them.
-    EXPECT_EQ(sorted_lines(result.errors),
-              (std::vector<std::string>{"brindlecap: ?]2;owned?.ans: No such file or directory",
-                                        "brindlecap: missing.ans: No such file or directory"}));
+    EXPECT_EQ(
+        sorted_lines(result.errors),
+        (std::vector<std::string>{"brindlecap: \\x1B]2;owned\\x07.ans: No such file or directory",
+                                  "brindlecap: missing.ans: No such file or directory"}));
     EXPECT_TRUE(folder.exists("a.ans.png") && folder.exists("c.ans.png"));
 
     // An input is never overwritten, by -o nor by another picture's image.
@@ -502,19 +503,22 @@ TEST(PngCommand, WithoutProcessesToSpareTheMainOneDoesTheWork)
     expect_both_images(export_pngs({"--jobs", "2", "-o", "out", "p1.ans", "p2.ans"}, one_process));
 }
 
-// Names in messages: characters that hide or reorder text are spelt out, as
-// in every message of the program.
+// Names in messages: characters that hide or reorder text are spelt out,
+// and a line end is shown escaped so that a name cannot forge a line, as in
+// every message of the program.
 TEST(PngCommand, NamesInMessagesShowHidingCharactersEscaped)
 {
     ScratchFolder folder;
     run_setup utf8;
     utf8.in_child = [] { setenv("LC_ALL", "C.UTF-8", 1); };
-    run_result result = export_pngs({"\u202Eevil\u200B\u2028.ans", "caf\u00e9.ans"}, utf8);
+    run_result result = export_pngs(
+        {"\u202Eevil\u200B\u2028.ans", "caf\u00e9.ans", "x\nbrindlecap: forged.ans"}, utf8);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(sorted_lines(result.errors),
               (std::vector<std::string>{
                   "brindlecap: \\u202Eevil\\u200B\\u2028.ans: No such file or directory",
-                  "brindlecap: caf\u00e9.ans: No such file or directory"}));
+                  "brindlecap: caf\u00e9.ans: No such file or directory",
+                  "brindlecap: x\\nbrindlecap: forged.ans: No such file or directory"}));
 }
 
 // ---- Images against the page.
