@@ -1,4 +1,4 @@
-#include "program/shell/options.h"
+#include "program/options/options.h"
 
 #include <cstring>
 
@@ -143,7 +143,7 @@ bool read_variable(const char* variable, run_options& options, std::string& prob
 
 }  // namespace
 
-void reset_run_options() { program_options = run_options{}; }
+void reset_options_state() { program_options = run_options{}; }
 
 bool read_run_options(const char* variable, int argc, char** argv, run_options& options,
                       command_line& line)

@@ -36,7 +36,7 @@ struct run_options {
 };
 
 extern run_options program_options;
-void reset_run_options();
+void reset_options_state();
 
 // How an option takes its value.
 enum class option_value {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "program/shell/options.h"
+#include "program/options/options.h"
 
 namespace {
 
