@@ -187,8 +187,9 @@ std::string plain_target(const std::string& path, std::string& problem)
 
 std::string base_name(const std::string& path)
 {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string folder, name;
+    split_path(path, folder, name);
+    return name;
 }
 
 }  // namespace

@@ -488,6 +488,9 @@ TEST(PngCommand, WithoutRoomForThreadsTheMainOneDoesTheWork)
 TEST(PngCommand, WithoutProcessesToSpareTheMainOneDoesTheWork)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can run the export as user nobody";
+    if (ADDRESS_SANITIZER)
+        GTEST_SKIP() << "the leak checker needs a thread of its own at the end, which the limit "
+                        "refuses";
     ScratchFolder folder;
     chmod(folder.path().c_str(), 0777);
     folder.write("p1.ans", "1");
