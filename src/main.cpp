@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands/pixels_command.h"
 #include "commands/png_command.h"
 #include "commands/sibling_program.h"
 #include "commands/unix_options.h"
@@ -34,6 +35,7 @@ constexpr unix_option unix_options[] = {
 unix_command find_unix_option(int argc, char** argv)
 {
     if (argc < 2) return nullptr;
+    if (is_pixels_option(argv[1])) return run_pixels_command;
     for (const unix_option& option : unix_options) {
         if (std::strcmp(argv[1], option.word) == 0) return option.run;
     }

@@ -18,6 +18,7 @@ constexpr const char* HELP_TEXT =
     "       brindlecap -C | /C                      the configuration menu\n"
     "       brindlecap -A FILE | /A FILE            add an author code to FILE\n"
     "       brindlecap --window ...                 the same, in a window of its own\n"
+    "       brindlecap --pixels[=kitty|sixel] ...   the same, in the terminal's pixels\n"
     "       brindlecap --info FILE...               size, SAUCE fields and author code\n"
     "       brindlecap --png [--dots 8|9] [--rows 25|50] [-o OUT] [--jobs N] FILE...\n"
     "                                               each picture as a PNG image\n"
