@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "commands/pixels_command.h"
 #include "commands/png_command.h"
@@ -14,6 +15,7 @@
 #include "console/console.h"
 #include "console/host.h"
 #include "host/terminal/terminal_host.h"
+#include "options_reading.h"
 #include "program/shell/shell.h"
 
 namespace {
@@ -41,11 +43,30 @@ unix_command find_unix_option(int argc, char** argv)
     }
     return is_double_dash_word(argv[1]) ? refuse_unknown_option : nullptr;
 }
+
+// The words a command is given: the window reads the run's options again,
+// so it gets the command line's own before the words after --window.
+std::vector<char*> command_arguments(unix_command command, command_line& line)
+{
+    std::vector<char*> arguments(line.rest.begin(), line.rest.begin() + 2);
+    if (command == run_window_command)
+        arguments.insert(arguments.end(), line.option_words.begin(), line.option_words.end());
+    arguments.insert(arguments.end(), line.rest.begin() + 2, line.rest.end());
+    arguments.push_back(nullptr);
+    return arguments;
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (unix_command command = find_unix_option(argc, argv)) return command(argc, argv);
+    command_line line;
+    if (!read_program_options(argc, argv, line)) return OPTION_MISTAKE_STATUS;
+    auto count = static_cast<int>(line.rest.size());
+    if (unix_command command = find_unix_option(count, line.rest.data())) {
+        std::vector<char*> arguments = command_arguments(command, line);
+        return command(static_cast<int>(arguments.size()) - 1, arguments.data());
+    }
+    line.rest.push_back(nullptr);
     std::string problem;
     bool terminal_found = false;
     std::unique_ptr<TerminalHost> host = TerminalHost::open(problem, terminal_found);
@@ -58,7 +79,7 @@ int main(int argc, char** argv)
     attach_host(host.get());
     // The emulated PC starts as one just switched on: 80x25, blank memory.
     reset_console();
-    int status = brindlecap_main(argc, argv);
+    int status = brindlecap_main(count, line.rest.data());
     host->set_farewell(closing_message());
     dos_exit(status);
 }

@@ -135,6 +135,12 @@ int read_key()
     return current_host().read_key_byte();
 }
 
+bool key_pressed()
+{
+    present_display();
+    return current_host().key_waiting();
+}
+
 void delay_ms(unsigned milliseconds)
 {
     present_display();

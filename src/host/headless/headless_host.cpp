@@ -1,5 +1,7 @@
 #include "host/headless/headless_host.h"
 
+#include <algorithm>
+
 #include "console/vga.h"
 
 namespace {
@@ -12,25 +14,34 @@ struct script_end {};
 
 }  // namespace
 
-HeadlessHost::HeadlessHost(std::vector<int> keys) : keys_(keys.begin(), keys.end()) {}
+HeadlessHost::HeadlessHost(std::vector<int> keys) { add_keys(keys); }
 
-void HeadlessHost::add_keys(const std::vector<int>& keys)
-{
-    keys_.insert(keys_.end(), keys.begin(), keys.end());
-}
+void HeadlessHost::add_keys(const std::vector<int>& keys) { add_keys_at(0, keys); }
 
 void HeadlessHost::add_text(const std::string& text)
 {
-    for (char c : text) keys_.push_back(static_cast<unsigned char>(c));
+    for (char c : text) keys_.push_back({static_cast<unsigned char>(c), 0});
+}
+
+void HeadlessHost::add_keys_at(uint64_t time_us, const std::vector<int>& keys)
+{
+    for (int key : keys) keys_.push_back({key, time_us});
 }
 
 int HeadlessHost::read_key_byte()
 {
     if (keys_.empty()) throw script_end{};
-    int key = keys_.front();
+    clock_us_ = std::max(clock_us_, keys_.front().due_us);
+    int key = keys_.front().key;
     keys_.pop_front();
     events_.push_back({clock_us_, EventKind::key_read, 0, static_cast<uint8_t>(key), 0, {}});
     return key;
+}
+
+bool HeadlessHost::key_waiting()
+{
+    clock_us_ += KEY_POLL_MICROSECONDS;
+    return !keys_.empty() && keys_.front().due_us <= clock_us_;
 }
 
 void HeadlessHost::present(const Display&) { ++presents_; }

@@ -37,6 +37,9 @@ struct HeadlessOutcome {
     bool script_ended = false;  // the keys ran out while it waited for one
 };
 
+// What each key_waiting() adds to the virtual clock.
+constexpr uint64_t KEY_POLL_MICROSECONDS = 1000;
+
 class HeadlessHost : public Host {
 public:
     explicit HeadlessHost(std::vector<int> keys = {});
@@ -44,8 +47,14 @@ public:
     void add_keys(const std::vector<int>& keys);
     // Characters of a text as keys.
     void add_text(const std::string& text);
+    // Keys typed at a time of the virtual clock: a key waits until then, and
+    // a program that blocks for it is let sleep until it comes.
+    void add_keys_at(uint64_t time_us, const std::vector<int>& keys);
 
     int read_key_byte() override;
+    // Moves the clock on by KEY_POLL_MICROSECONDS, as the time a real
+    // program spends between two questions.
+    bool key_waiting() override;
     void present(const Display& display) override;
     void wait_for_retrace() override;
     void sleep_ms(unsigned milliseconds) override;
@@ -70,7 +79,11 @@ public:
     HeadlessOutcome run(const std::function<void()>& program);
 
 private:
-    std::deque<int> keys_;
+    struct scripted_key {
+        int key;
+        uint64_t due_us;  // typed then; 0 for keys typed ahead
+    };
+    std::deque<scripted_key> keys_;
     std::vector<HostEvent> events_;
     uint64_t clock_us_ = 0;
     int presents_ = 0;

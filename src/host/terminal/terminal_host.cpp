@@ -311,6 +311,20 @@ int TerminalHost::read_key_byte()
     }
 }
 
+// The program asks between pieces of its own work, so the bytes already
+// there are read without waiting, as keys typed while it was busy.
+bool TerminalHost::key_waiting()
+{
+    if (scan_code_waiting_ != NO_QUEUED_KEY) return true;
+    serve_signals();
+    timespec no_wait{};
+    if (wait_for_input(&no_wait)) read_terminal(elapsed_microseconds(), true);
+    uint64_t now_us = elapsed_microseconds();
+    decoder_.expire(to_milliseconds(now_us), decoded_);
+    queue_decoded(now_us, true);
+    return queue_.has_key(to_milliseconds(now_us));
+}
+
 // ---- Time.
 
 uint64_t TerminalHost::now_microseconds()

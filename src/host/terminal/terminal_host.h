@@ -27,6 +27,7 @@ public:
     ~TerminalHost() override;
 
     int read_key_byte() override;
+    bool key_waiting() override;
     void present(const Display& display) override;
     void wait_for_retrace() override;
     void sleep_ms(unsigned milliseconds) override;

@@ -233,6 +233,16 @@ int WindowHost::read_key_byte()
     return key;
 }
 
+// The events already there are handled without waiting: the frame that is
+// due goes out, and keys typed meanwhile are queued.
+bool WindowHost::key_waiting()
+{
+    show_due_frame(elapsed_microseconds());
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) handle(event);
+    return !keys_.empty();
+}
+
 // ---- Events.
 
 void WindowHost::handle(const SDL_Event& event)

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/dos.h"
@@ -13,6 +14,8 @@
 #include "program/author/author.h"
 #include "program/config/config.h"
 #include "program/screens/screens.h"
+#include "program/shell/options.h"
+#include "program/viewer/scrolling.h"
 #include "program/viewer/viewer.h"
 
 uint8_t saved_screen[SCREEN_80X25_BYTES];
@@ -27,14 +30,12 @@ constexpr int SCREEN_TOP = 1;
 constexpr int SCREEN_RIGHT = SCREEN_COLUMNS;
 constexpr int SCREEN_BOTTOM = ROWS_80X25;
 
+// The usage screen's own switch for itself.
+constexpr const char USAGE_SWITCH[] = "/?";
+
 // Where the cursor waits below the usage screen's text once the run is over.
 constexpr int USAGE_CURSOR_COLUMN = 1;
 constexpr int USAGE_CURSOR_ROW = 20;
-
-// Start values of the scroll speed for the two smooth methods: scan lines a
-// retrace for Cheap, milliseconds a scan line for Good.
-constexpr uint16_t CHEAP_SCROLL_SPEED = 1;
-constexpr uint16_t GOOD_SCROLL_SPEED = 6;
 
 constexpr int EXIT_DONE = 0;
 // A walk that could show nothing: no file matched, none that matched could
@@ -154,12 +155,19 @@ std::string folder_as_pattern(const char* specification)
     return pattern + "*.*";
 }
 
+}  // namespace
+
+std::string search_pattern(const char* specification)
+{
+    return names_folder(specification) ? folder_as_pattern(specification) : specification;
+}
+
+namespace {
+
 bool walk_specification(const char* specification, walk_progress* progress)
 {
     if (is_standard_input(specification)) return walk_standard_input(progress);
-    if (names_folder(specification))
-        return walk_matches(folder_as_pattern(specification).c_str(), progress);
-    return walk_matches(specification, progress);
+    return walk_matches(search_pattern(specification).c_str(), progress);
 }
 
 std::string quoted_list(int count, char** specifications)
@@ -191,23 +199,36 @@ int walk_files(int count, char** specifications)
     return EXIT_NOTHING_VIEWED;
 }
 
-int run_file_specification(int count, char** specifications)
+// The DOS switches /Axx and /Pxx may follow the first specification, as
+// the usage screen shows them; they are taken out, the rest kept in order.
+std::vector<char*> specifications_without_switches(int count, char** arguments)
 {
+    std::vector<char*> specifications(arguments, arguments + 1);
+    for (int i = 1; i < count; ++i) {
+        if (!take_dos_switch(arguments[i], program_options)) specifications.push_back(arguments[i]);
+    }
+    return specifications;
+}
+
+int run_file_specification(int count, char** arguments)
+{
+    std::vector<char*> specifications = specifications_without_switches(count, arguments);
     if (viewer_config.start_50_lines == 1) {
         set_text_mode(TEXT_MODE_80X50);
         fifty_line_mode = 1;
     } else {
         set_text_mode(TEXT_MODE_80X25);
     }
-    if (viewer_config.use_frontend == 1) {
+    if (viewer_config.use_frontend == 1 || program_options.list) {
         show_frontend();
         return EXIT_DONE;
     }
-    return walk_files(count, specifications);
+    return walk_files(static_cast<int>(specifications.size()), specifications.data());
 }
 
 // The command a first argument picks, tested in this order: the two
 // switches, compared whole, then anything else as a file specification.
+// "/?" is answered before any of them, by the caller.
 int run_command(int argc, char** argv)
 {
     const char* first = argv[1];
@@ -236,8 +257,8 @@ bool start_up()
         add_closing_line("Could not read bc3.cfg: " + dos_error_reason() + ".");
         return false;
     }
-    if (viewer_config.vga_type == VGA_GOOD) scroll_speed = GOOD_SCROLL_SPEED;
-    if (viewer_config.vga_type == VGA_CHEAP) scroll_speed = CHEAP_SCROLL_SPEED;
+    // Any other method keeps the start value 0.
+    scroll_speed = start_scroll_speed(viewer_config.vga_type);
     file_buffer = far_reserve(MAX_PICTURE_BYTES);
     // Text memory needs no pointer set up here: text_memory() is B800h:0000.
     if (file_buffer == nullptr) {
@@ -280,7 +301,7 @@ int brindlecap_main(int argc, char** argv)
         shut_down();
         return EXIT_SETTINGS_UNREADABLE;
     }
-    if (argc < 2) {
+    if (argc < 2 || std::strcmp(argv[1], USAGE_SWITCH) == 0) {
         // Drawn after shut-down, so the usage is what stays on the display.
         shut_down();
         show_usage();
@@ -304,4 +325,5 @@ void reset_program_state()
     reset_config_state();
     reset_viewer_state();
     reset_author_code_state();
+    reset_run_options();
 }

@@ -225,6 +225,8 @@ void leave_picture()
 constexpr int KEY_PLUS = '+';
 constexpr int KEY_MINUS = '-';
 constexpr int KEY_ONE = '1';
+constexpr int KEY_SPACE = ' ';
+constexpr int KEY_V = 'V';
 
 // Every action gets the loop's display start and line count; most need
 // neither. An entry without an action ends the loop.
@@ -237,9 +239,11 @@ struct key_entry {
 
 // The extended codes double as characters: F1 is ';', Up 'H', PgUp 'I',
 // Right 'M', Down 'P', PgDn 'Q' and Del 'S', so each key acts like both.
+// Home is 'G' and End 'O' in the same way.
 const key_entry key_table[] = {
     {KEY_ENTER, nullptr},
     {KEY_ESC, nullptr},
+    {KEY_SPACE, nullptr},
     {KEY_PLUS, [](int16_t&, int16_t) { speed_up(); }},
     {KEY_MINUS, [](int16_t&, int16_t) { slow_down(); }},
     {KEY_ONE, [](int16_t&, int16_t) { print_vga_type(); }},
@@ -254,6 +258,9 @@ const key_entry key_table[] = {
     {SCAN_DOWN, scroll_down},
     {SCAN_PGDN, page_down},
     {SCAN_DEL, [](int16_t& top_offset, int16_t) { status_overlay(top_offset); }},
+    {KEY_V, [](int16_t&, int16_t) { cycle_scroll_method(); }},
+    {SCAN_HOME, [](int16_t& top_offset, int16_t) { first_screen(top_offset); }},
+    {SCAN_END, last_screen},
 };
 
 const key_entry* find_key(int key)

@@ -18,6 +18,7 @@
 #include "program/author/author.h"
 #include "program/config/config.h"
 #include "program/screens/screens.h"
+#include "program/shell/options.h"
 #include "program/shell/shell.h"
 #include "program/viewer/viewer.h"
 #include "support/scratch_folder.h"
@@ -146,7 +147,8 @@ TEST_F(ShellTest, FirstArgumentPicksTheCommandInTableOrder)
         {{"pic.ans"}, "file specification"},
         {{"pic.ans", "-C"}, "file specification"},
         {{"/Px"}, "file specification"},
-        {{"/?"}, "file specification"},
+        {{"/?"}, "usage"},
+        {{"/?", "-C"}, "usage"},
         {{"/A5"}, "file specification"},
         {{"/Ax"}, "file specification"},
         {{"-C1"}, "file specification"},
@@ -441,6 +443,19 @@ TEST_F(ShellTest, WalkThatMatchesNothingSaysSoAfterTheRun)
     EXPECT_TRUE(host->waits.empty());
     EXPECT_EQ(result.status, 1);
     EXPECT_STREQ(closing_message(), "No file matches \"*.none\" \"dir/x?[2J.ans\".\n");
+}
+
+// The usage screen's "BC filespec [/Axx] [/Pxx]": the switches after the
+// first specification set the run's options and are no specifications.
+TEST_F(ShellTest, DosSwitchesAfterTheFilesAreTakenOutOfTheWalk)
+{
+    folder.write("bc3.cfg", CHEAP_25_WALK);
+    run_result result = run({"*.none", "/P12", "/a", "/Px"});
+    EXPECT_TRUE(program_options.preview);
+    EXPECT_EQ(program_options.preview_ms, 12);
+    EXPECT_TRUE(program_options.animate);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_STREQ(closing_message(), "No file matches \"*.none\" \"/Px\".\n");
 }
 
 TEST_F(ShellTest, OutOfMemoryIsReportedAndTheWalkSkipped)

@@ -5,10 +5,15 @@
 #include <cstdio>
 #include <string>
 
+#include "options_reading.h"
 #include "png_export/png_export.h"
 
 int main(int argc, char** argv)
 {
+    // The run's options are the viewer's: none changes an export yet, but a
+    // word the variable should not hold is a mistake here as everywhere.
+    command_line line;
+    if (!read_program_options(1, argv, line)) return OPTION_MISTAKE_STATUS;
     // Only to tell which bytes of a name are characters when it is shown.
     std::setlocale(LC_CTYPE, "");
     png_options options;
