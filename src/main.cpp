@@ -37,7 +37,6 @@ constexpr unix_option unix_options[] = {
 unix_command find_unix_option(int argc, char** argv)
 {
     if (argc < 2) return nullptr;
-    if (is_pixels_option(argv[1])) return run_pixels_command;
     for (const unix_option& option : unix_options) {
         if (std::strcmp(argv[1], option.word) == 0) return option.run;
     }
@@ -66,6 +65,8 @@ int main(int argc, char** argv)
         std::vector<char*> arguments = command_arguments(command, line);
         return command(static_cast<int>(arguments.size()) - 1, arguments.data());
     }
+    // The dots in the terminal: the pixel program reads the options again.
+    if (program_options.pixels != pixel_graphics::off) return run_pixels_command(argc, argv);
     line.rest.push_back(nullptr);
     std::string problem;
     bool terminal_found = false;

@@ -173,6 +173,8 @@ void GraphicsHost::lay_out()
     PixelLayout layout = lay_out_frame(room, PICTURE_WIDTH, frame_.picture.height());
     kitty_.reset(layout);
     sixel_.reset(layout);
+    // Images placed for the old layout would stay where they were.
+    if (protocol_ == PixelProtocol::kitty) tty_write(KITTY_DELETE_ALL);
     tty_write(BLACK_SCREEN);
     laid_out_ = true;
     laid_out_height_ = frame_.picture.height();

@@ -1,5 +1,5 @@
 // The run's options: the Unix-style words that change how pictures are shown
-// (--list, --preview, --animate, --baud), read from BRINDLECAP_OPTIONS and
+// (--list, --preview, --animate, --baud, --pixels), read from BRINDLECAP_OPTIONS and
 // then from the front of the command line, and the DOS switches /Axx and
 // /Pxx that may follow the file specifications. The wiring reads them into
 // program_options before the program runs; the program only reads them.
@@ -25,8 +25,13 @@ constexpr uint32_t LONGEST_ANIMATION_MS = 1000;  // per byte
 constexpr uint32_t BITS_PER_LINE_BYTE = 10;
 constexpr uint64_t MILLISECONDS_PER_KILOSECOND = 1000000;
 
+// Whether the terminal shows the card's dots (--pixels), and through which
+// graphics: the terminal's answer, or the one named.
+enum class pixel_graphics { off, detect, kitty, sixel };
+
 struct run_options {
     bool list = false;  // the frontend's file list, whatever bc3.cfg says
+    pixel_graphics pixels = pixel_graphics::off;
     bool preview = false;
     uint16_t preview_ms = DEFAULT_PREVIEW_MS;  // per scan line
     bool animate = false;                      // every picture; else as its author code says

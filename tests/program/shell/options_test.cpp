@@ -96,6 +96,8 @@ TEST(RunOptions, WrongValuesAreOneLineEach)
         {{"--preview="}, "option --preview needs milliseconds from 1 to 1000"},
         {{"--animate=1001"}, "option --animate needs milliseconds from 1 to 1000"},
         {{"--list=yes"}, "option --list takes no value"},
+        {{"--pixels=vt340"}, "option --pixels needs kitty or sixel"},
+        {{"--pixels="}, "option --pixels needs kitty or sixel"},
     };
     for (const Case& c : cases) {
         reading r = read_words(nullptr, c.given);
@@ -166,6 +168,27 @@ TEST(RunOptions, DosSwitchesAfterTheFiles)
         EXPECT_EQ(options.preview_ms, c.preview_ms) << c.argument;
         EXPECT_EQ(options.animate, c.animate) << c.argument;
         EXPECT_DOUBLE_EQ(bytes_per_second(options), c.bytes_per_second) << c.argument;
+    }
+}
+
+TEST(RunOptions, PixelsAskTheTerminalOrNameTheGraphics)
+{
+    struct {
+        const char* variable;
+        words given;
+        pixel_graphics expected;
+    } cases[] = {
+        {nullptr, {"a.ans"}, pixel_graphics::off},
+        {nullptr, {"--pixels", "a.ans"}, pixel_graphics::detect},
+        {nullptr, {"--pixels=kitty", "a.ans"}, pixel_graphics::kitty},
+        {"--pixels=sixel", {"a.ans"}, pixel_graphics::sixel},
+        {"--pixels=sixel", {"--pixels", "a.ans"}, pixel_graphics::detect},
+    };
+    for (const auto& c : cases) {
+        reading r = read_words(c.variable, c.given);
+        EXPECT_TRUE(r.read) << r.problem;
+        EXPECT_EQ(r.options.pixels, c.expected) << c.given.front();
+        EXPECT_EQ(r.rest, words{"a.ans"});
     }
 }
 
