@@ -1,7 +1,6 @@
 // brindlecap-png: the PNG export, a program of its own beside brindlecap so
 // that the terminal viewer never loads the font and PNG libraries. The main
 // binary hands `brindlecap --png ...` over to it; it needs no terminal.
-#include <clocale>
 #include <cstdio>
 #include <string>
 
@@ -14,8 +13,6 @@ int main(int argc, char** argv)
     // word the variable should not hold is a mistake here as everywhere.
     command_line line;
     if (!read_program_options(1, argv, line)) return OPTION_MISTAKE_STATUS;
-    // Only to tell which bytes of a name are characters when it is shown.
-    std::setlocale(LC_CTYPE, "");
     png_options options;
     std::string problem;
     if (!parse_png_options(argc, argv, options, problem)) {

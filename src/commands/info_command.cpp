@@ -18,6 +18,7 @@
 #include "formats/author_code.h"
 #include "formats/cp437_text.h"
 #include "formats/picture.h"
+#include "formats/picture_part.h"
 #include "formats/sauce.h"
 
 namespace {
@@ -128,20 +129,17 @@ void sauce_lines(std::string& out, const sauce_record& sauce)
     for (const std::string& comment : sauce.comments) line(out, "comment", cp437_text(comment));
 }
 
-// The author code as the viewer finds it: at the end of the bytes it reads,
+// The author code as the viewer finds it: at the end of the bytes it keeps,
 // before any SAUCE block.
-void author_code_lines(std::string& out, const file_bytes& file, const sauce_record& sauce)
+void author_code_lines(std::string& out, const picture_part& part)
 {
-    size_t picture = file.head.size();
-    if (sauce.found && sauce.block_start < picture)
-        picture = static_cast<size_t>(sauce.block_start);
-    bool found = read_author_code(file.head.data(), static_cast<uint16_t>(picture));
-    line(out, "author code", yes_no(found));
-    if (!found) return;
-    line(out, "code author", cp437_text(current_author_code.author));
-    line(out, "code description", cp437_text(current_author_code.description));
-    line(out, "code start rows", current_author_code.start_mode != 0 ? "50" : "25");
-    line(out, "code ansimation", yes_no(current_author_code.ansimation != 0));
+    line(out, "author code", yes_no(part.has_author_code));
+    if (!part.has_author_code) return;
+    const author_code_fields& code = part.author_code;
+    line(out, "code author", cp437_text(code.author));
+    line(out, "code description", cp437_text(code.description));
+    line(out, "code start rows", code.start_mode != 0 ? "50" : "25");
+    line(out, "code ansimation", yes_no(code.ansimation != 0));
 }
 
 std::string describe(const char* path, const file_bytes& file)
@@ -149,9 +147,10 @@ std::string describe(const char* path, const file_bytes& file)
     std::string out;
     line(out, "file", printable_text(path));
     line(out, "size", std::to_string(file.size));
-    sauce_record sauce = read_sauce(file.tail.data(), file.tail.size(), file.size);
-    sauce_lines(out, sauce);
-    author_code_lines(out, file, sauce);
+    picture_part part = find_picture_part(file.head.data(), file.head.size(), file.tail.data(),
+                                          file.tail.size(), file.size);
+    sauce_lines(out, part.sauce);
+    author_code_lines(out, part);
     return out;
 }
 

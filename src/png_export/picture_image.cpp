@@ -9,21 +9,22 @@
 #include <cstring>
 
 #include "formats/ansi.h"
-#include "formats/author_code.h"
-#include "formats/sauce.h"
+#include "formats/picture_part.h"
 #include "pixels/frame.h"
 #include "pixels/png/png_image.h"
 
 namespace {
 
 constexpr int FIFTY_ROWS = 50;
+constexpr char NOT_A_PLAIN_FILE[] = "not a plain file";
 
-// Reads up to `wanted` bytes, however the system splits the reads.
-bool read_up_to(int handle, uint8_t* into, size_t wanted, size_t& got)
+// Reads up to `wanted` bytes from `offset` on, however the system splits
+// the reads.
+bool read_up_to(int handle, uint8_t* into, size_t wanted, off_t offset, size_t& got)
 {
     got = 0;
     while (got < wanted) {
-        ssize_t count = read(handle, into + got, wanted - got);
+        ssize_t count = pread(handle, into + got, wanted - got, offset + static_cast<off_t>(got));
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) return false;
         if (count == 0) break;
@@ -32,50 +33,32 @@ bool read_up_to(int handle, uint8_t* into, size_t wanted, size_t& got)
     return true;
 }
 
-// The author code record, recognised as the viewer recognises it: its
-// marker 63 bytes from the end of what was read.
-const uint8_t* author_record(const std::vector<uint8_t>& bytes)
+// The file's first bytes, as many as the viewer keeps, and its last ones
+// for the SAUCE block (the first ones again when they are the whole file).
+bool read_picture_part(int handle, uint64_t size, loaded_picture& picture)
 {
-    if (bytes.size() < AUTHOR_RECORD_BYTES) return nullptr;
-    const uint8_t* record = bytes.data() + bytes.size() - AUTHOR_RECORD_BYTES;
-    return record[AUTHOR_RECORD_MARKER_OFFSET] == AUTHOR_RECORD_MARKER ? record : nullptr;
-}
-
-size_t buffer_bytes(int handle)
-{
-    constexpr size_t MOST = MAX_PICTURE_BYTES + 1;
-    struct stat status {};
-    if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) return MOST;
-    return std::min(static_cast<size_t>(status.st_size) + 1, MOST);
-}
-
-// The SAUCE block at the end of the file: read from the bytes already in
-// hand when they are the whole file, else from the file's last bytes.
-sauce_record find_sauce(int handle, const std::vector<uint8_t>& head, size_t got)
-{
-    if (got <= static_cast<size_t>(MAX_PICTURE_BYTES)) return read_sauce(head.data(), got, got);
-    struct stat status {};
-    if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) return {};
-    auto size = static_cast<uint64_t>(status.st_size);
-    size_t tail_size = static_cast<size_t>(std::min<uint64_t>(size, SAUCE_BLOCK_MAX_BYTES));
-    std::vector<uint8_t> tail(tail_size);
-    ssize_t count = pread(handle, tail.data(), tail_size, static_cast<off_t>(size - tail_size));
-    if (count != static_cast<ssize_t>(tail_size)) return {};
-    return read_sauce(tail.data(), tail_size, size);
-}
-
-// What of the bytes read is the picture: the author code and the SAUCE
-// block are not, nor, past the viewer's limit, anything else.
-void take_picture_part(loaded_picture& picture, size_t got, const sauce_record& sauce)
-{
-    uint64_t picture_end = sauce.found ? sauce.block_start : got;
-    picture.cut_short = picture_end > static_cast<uint64_t>(MAX_PICTURE_BYTES);
-    picture.bytes.resize(std::min(got, static_cast<size_t>(MAX_PICTURE_BYTES)));
-    const uint8_t* record = author_record(picture.bytes);
-    size_t before_record = picture.bytes.size() - (record != nullptr ? AUTHOR_RECORD_BYTES : 0);
-    picture.picture_bytes = static_cast<size_t>(std::min<uint64_t>(before_record, picture_end));
-    picture.fifty_rows = record != nullptr && record[AUTHOR_RECORD_START_MODE_OFFSET] != 0;
-    picture.ice_colours = sauce.found && sauce.ice_colours;
+    picture.bytes.resize(static_cast<size_t>(std::min<uint64_t>(size, MAX_PICTURE_BYTES)));
+    size_t got = 0;
+    if (!read_up_to(handle, picture.bytes.data(), picture.bytes.size(), 0, got)) return false;
+    picture.bytes.resize(got);
+    std::vector<uint8_t> tail;
+    const std::vector<uint8_t>* last = &picture.bytes;
+    if (size > got) {
+        tail.resize(static_cast<size_t>(std::min<uint64_t>(size, SAUCE_BLOCK_MAX_BYTES)));
+        size_t tail_got = 0;
+        if (!read_up_to(handle, tail.data(), tail.size(), static_cast<off_t>(size - tail.size()),
+                        tail_got))
+            return false;
+        tail.resize(tail_got == tail.size() ? tail_got : 0);  // a file cut meanwhile has none
+        last = &tail;
+    }
+    picture_part part = find_picture_part(picture.bytes.data(), got, last->data(), last->size(),
+                                          size > got ? size : got);
+    picture.cut_short = part.cut_short;
+    picture.picture_bytes = picture_part_size(part);
+    picture.fifty_rows = part.has_author_code && part.author_code.start_mode != 0;
+    picture.ice_colours = part.sauce.found && part.sauce.ice_colours;
+    return true;
 }
 
 int last_row_in_use(const std::vector<uint8_t>& cells)
@@ -92,26 +75,23 @@ int last_row_in_use(const std::vector<uint8_t>& cells)
 
 bool load_picture(const std::string& path, loaded_picture& picture, std::string& problem)
 {
-    int handle = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, so that a FIFO with no writer is passed over
+    // rather than waited on; only plain files are read, as by the viewer.
+    int handle = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0) {
         problem = std::strerror(errno);
         return false;
     }
-    // One byte past the viewer's limit tells whether the file was cut. A
-    // file that says how long it is gets no more room than that: fresh
-    // pages are a short export's main cost.
-    picture.bytes.resize(buffer_bytes(handle));
-    size_t got = 0;
-    bool read_all = read_up_to(handle, picture.bytes.data(), picture.bytes.size(), got);
-    int read_error = errno;
-    sauce_record sauce = read_all ? find_sauce(handle, picture.bytes, got) : sauce_record{};
+    struct stat status {};
+    problem.clear();
+    if (fstat(handle, &status) != 0)
+        problem = std::strerror(errno);
+    else if (!S_ISREG(status.st_mode))
+        problem = NOT_A_PLAIN_FILE;
+    else if (!read_picture_part(handle, static_cast<uint64_t>(status.st_size), picture))
+        problem = std::strerror(errno);
     close(handle);
-    if (!read_all) {
-        problem = std::strerror(read_error);
-        return false;
-    }
-    take_picture_part(picture, got, sauce);
-    return true;
+    return problem.empty();
 }
 
 picture_page interpret_picture(const loaded_picture& picture)

@@ -17,6 +17,7 @@
 #include "formats/ansi.h"
 #include "formats/author_code.h"
 #include "formats/cp437_text.h"
+#include "formats/picture_part.h"
 #include "formats/sauce.h"
 #include "program/screens/screens.h"
 #include "program/viewer/scrolling.h"
@@ -99,20 +100,14 @@ const char* bare_name(const char* path)
     return slash != nullptr ? slash + 1 : path;
 }
 
-// The picture's data without the author code the adder appended.
-uint16_t picture_size(uint16_t bytes_read, bool author_code_found)
-{
-    return author_code_found ? static_cast<uint16_t>(bytes_read - AUTHOR_RECORD_BYTES) : bytes_read;
-}
-
-void print_file_fields(const char* path, uint16_t bytes_read, bool author_code_found)
+void print_file_fields(const char* path, const picture_part& part)
 {
     set_text_attribute(FIELD_ATTRIBUTE);
     print_text_field(FILENAME_FIELD, code_page_437_name(bare_name(path)).c_str());
     print_text_field(AUTHOR_FIELD, current_author_code.author);
     print_text_field(DESCRIPTION_FIELD, current_author_code.description);
     position_cursor(SIZE_FIELD.column, SIZE_FIELD.row);
-    console_print("%u", static_cast<unsigned>(picture_size(bytes_read, author_code_found)));
+    console_print("%u", static_cast<unsigned>(picture_part_size(part)));
 }
 
 // The line count is wanted before the panel is saved, yet the page itself
@@ -140,13 +135,13 @@ void print_count_fields(int16_t lines)
     console_print("%lu", static_cast<unsigned long>(far_free_bytes()));
 }
 
-void prepare_status_panel(const char* path, uint16_t bytes_read, bool author_code_found)
+void prepare_status_panel(const char* path, const picture_part& part)
 {
     set_display_start(OFF_PAGE_DISPLAY_START);
     wait_retrace();
     far_copy(text_memory(), status_screen, SCREEN_80X25_BYTES);
-    print_file_fields(path, bytes_read, author_code_found);
-    print_count_fields(count_lines(bytes_read));
+    print_file_fields(path, part);
+    print_count_fields(count_lines(static_cast<uint16_t>(part.length)));
     save_rectangle(1, 1, STATUS_PANEL_COLUMNS, STATUS_PANEL_ROWS, status_panel);
 }
 
@@ -158,45 +153,49 @@ void follow_author_code()
 
 // The SAUCE block is at the file's real end, which the buffer of a long file
 // does not reach: then the file's last bytes are read for it.
-sauce_record read_file_sauce(int handle, uint16_t bytes_read)
+picture_part find_file_part(int handle, uint16_t bytes_read)
 {
     long file_size = dos_seek(handle, 0, DOS_SEEK_END);
-    if (file_size <= bytes_read) return read_sauce(file_buffer, bytes_read, bytes_read);
+    if (file_size <= bytes_read)
+        return find_picture_part(file_buffer, bytes_read, file_buffer, bytes_read, bytes_read);
     auto tail_bytes =
         static_cast<uint16_t>(std::min(static_cast<size_t>(file_size), SAUCE_BLOCK_MAX_BYTES));
     uint8_t* tail = far_reserve(tail_bytes);
-    sauce_record sauce;
-    if (tail != nullptr && dos_seek(handle, file_size - tail_bytes, DOS_SEEK_START) >= 0 &&
-        dos_read(handle, tail, tail_bytes) == tail_bytes)
-        sauce = read_sauce(tail, tail_bytes, static_cast<uint64_t>(file_size));
+    bool tail_read = tail != nullptr &&
+                     dos_seek(handle, file_size - tail_bytes, DOS_SEEK_START) >= 0 &&
+                     dos_read(handle, tail, tail_bytes) == tail_bytes;
+    picture_part part = find_picture_part(file_buffer, bytes_read, tail, tail_read ? tail_bytes : 0,
+                                          static_cast<uint64_t>(file_size));
     far_release(tail);
-    return sauce;
+    return part;
 }
 
-// -1 when the file cannot be opened, else the bytes read.
-int32_t load_file(const char* path, sauce_record* sauce)
+// False when the file cannot be opened.
+bool load_file(const char* path, picture_part* part)
 {
     if (is_standard_input(path)) {
         int32_t bytes_read = dos_read_standard_input(file_buffer, MAX_PICTURE_BYTES);
-        if (bytes_read > 0) {
-            auto kept = static_cast<uint16_t>(bytes_read);
-            *sauce = read_sauce(file_buffer, kept, kept);
-        }
-        return bytes_read;
+        auto kept = static_cast<uint16_t>(std::max<int32_t>(bytes_read, 0));
+        *part = find_picture_part(file_buffer, kept, file_buffer, kept, kept);
+        return bytes_read >= 0;
     }
     int handle = dos_open_read(path);
-    if (handle == DOS_INVALID_HANDLE) return -1;
+    if (handle == DOS_INVALID_HANDLE) return false;
     uint16_t bytes_read = dos_read(handle, file_buffer, MAX_PICTURE_BYTES);
-    *sauce = read_file_sauce(handle, bytes_read);
+    *part = find_file_part(handle, bytes_read);
     dos_close(handle);
-    return bytes_read;
+    return true;
 }
 
-// The bytes of the buffer that come before the SAUCE block.
-uint16_t bytes_before_sauce(uint16_t bytes_read, const sauce_record& sauce)
+// The current author code becomes the picture's, or says there is none.
+void take_author_code(const picture_part& part)
 {
-    if (!sauce.found || sauce.block_start >= bytes_read) return bytes_read;
-    return static_cast<uint16_t>(sauce.block_start);
+    if (part.has_author_code) {
+        current_author_code = part.author_code;
+        follow_author_code();
+    } else {
+        take_no_author_code();
+    }
 }
 
 // A mode set turns blink on, as on the card; an iCE picture wants it off.
@@ -305,20 +304,18 @@ bool is_standard_input(const char* specification)
 int16_t view_file(const char* path)
 {
     far_fill(text_memory(), 0, PAGE_BYTES);
-    sauce_record sauce;
-    int32_t loaded = load_file(path, &sauce);
-    if (loaded < 0) return VIEW_NEXT_FILE;
-    uint16_t bytes_read = bytes_before_sauce(static_cast<uint16_t>(loaded), sauce);
-
-    bool author_code_found = read_author_code(file_buffer, bytes_read);
-    if (author_code_found) follow_author_code();
-    prepare_status_panel(path, bytes_read, author_code_found);
+    picture_part part;
+    if (!load_file(path, &part)) return VIEW_NEXT_FILE;
+    const sauce_record& sauce = part.sauce;
+    take_author_code(part);
+    prepare_status_panel(path, part);
 
     far_fill(text_memory(), 0, PAGE_BYTES);
     set_display_start(NO_SCROLL);
     picture_ice_colours = sauce.ice_colours;
     follow_picture_colours();
-    int16_t line_count = render_ansi(file_buffer, bytes_read, text_memory());
+    int16_t line_count =
+        render_ansi(file_buffer, static_cast<uint16_t>(part.length), text_memory());
     show_title_of(path, sauce);
 
     int key = run_key_loop(line_count);
