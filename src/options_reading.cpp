@@ -14,7 +14,7 @@ bool read_program_options(int argc, char** argv, command_line& line)
         return true;
     // The words are the user's own bytes: none a terminal would act on may
     // reach it.
-    std::string shown = printable_text(line.problem, descriptor_text_encoding(STDERR_FILENO));
+    std::string shown = printable_field(line.problem, descriptor_text_encoding(STDERR_FILENO));
     std::fprintf(stderr, "brindlecap: %s; see brindlecap --help\n", shown.c_str());
     return false;
 }

@@ -68,7 +68,7 @@ int refuse_unknown_option(int, char** argv)
 {
     // The word is the user's own bytes: none a terminal would act on may
     // reach it.
-    std::string shown = printable_text(argv[1], descriptor_text_encoding(STDERR_FILENO));
+    std::string shown = printable_field(argv[1], descriptor_text_encoding(STDERR_FILENO));
     std::fprintf(stderr, "brindlecap: unknown option \"%s\"; see brindlecap --help\n",
                  shown.c_str());
     return OPTION_MISTAKE;

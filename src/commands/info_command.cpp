@@ -1,6 +1,8 @@
 // brindlecap --info FILE...: what the viewer would find in each file, as
 // "key: value" lines of UTF-8 on standard output, a blank line between
-// files. Needs neither the emulated PC nor a terminal. On a terminal whose
+// files. Each value keeps to its line: a control in a name or a field, a
+// line end among them, is shown escaped ("\n"), so no file can forge a
+// line. Needs neither the emulated PC nor a terminal. On a terminal whose
 // locale is not UTF-8, every character beyond ASCII is written as "\u00DC"
 // and so on, so that no byte of a file reaches such a terminal raw.
 #include <fcntl.h>
@@ -110,10 +112,10 @@ void sauce_lines(std::string& out, const sauce_record& sauce)
 {
     line(out, "sauce", yes_no(sauce.found));
     if (!sauce.found) return;
-    line(out, "title", cp437_text(sauce.title));
-    line(out, "author", cp437_text(sauce.author));
-    line(out, "group", cp437_text(sauce.group));
-    line(out, "date", cp437_text(sauce_date_text(sauce)));
+    line(out, "title", cp437_field(sauce.title));
+    line(out, "author", cp437_field(sauce.author));
+    line(out, "group", cp437_field(sauce.group));
+    line(out, "date", cp437_field(sauce_date_text(sauce)));
     line(out, "data type", std::to_string(sauce.data_type));
     line(out, "file type", std::to_string(sauce.file_type));
     std::string infos;
@@ -124,9 +126,9 @@ void sauce_lines(std::string& out, const sauce_record& sauce)
     line(out, "ice colours", yes_no(sauce.ice_colours));
     line(out, "letter spacing", spacing_text(sauce.letter_spacing));
     line(out, "aspect ratio", aspect_text(sauce.aspect_ratio));
-    line(out, "font", cp437_text(sauce.font_name));
+    line(out, "font", cp437_field(sauce.font_name));
     line(out, "comments", std::to_string(sauce.comments.size()));
-    for (const std::string& comment : sauce.comments) line(out, "comment", cp437_text(comment));
+    for (const std::string& comment : sauce.comments) line(out, "comment", cp437_field(comment));
 }
 
 // The author code as the viewer finds it: at the end of the bytes it keeps,
@@ -136,8 +138,8 @@ void author_code_lines(std::string& out, const picture_part& part)
     line(out, "author code", yes_no(part.has_author_code));
     if (!part.has_author_code) return;
     const author_code_fields& code = part.author_code;
-    line(out, "code author", cp437_text(code.author));
-    line(out, "code description", cp437_text(code.description));
+    line(out, "code author", cp437_field(code.author));
+    line(out, "code description", cp437_field(code.description));
     line(out, "code start rows", code.start_mode != 0 ? "50" : "25");
     line(out, "code ansimation", yes_no(code.ansimation != 0));
 }
@@ -145,7 +147,7 @@ void author_code_lines(std::string& out, const picture_part& part)
 std::string describe(const char* path, const file_bytes& file)
 {
     std::string out;
-    line(out, "file", printable_text(path));
+    line(out, "file", printable_field(path));
     line(out, "size", std::to_string(file.size));
     picture_part part = find_picture_part(file.head.data(), file.head.size(), file.tail.data(),
                                           file.tail.size(), file.size);
@@ -171,7 +173,7 @@ int print_info(int argc, char** argv)
         std::string problem;
         if (!read_file(argv[index], file, problem)) {
             std::fprintf(stderr, "brindlecap: cannot read \"%s\": %s\n",
-                         printable_text(argv[index], error_encoding).c_str(), problem.c_str());
+                         printable_field(argv[index], error_encoding).c_str(), problem.c_str());
             status = INFO_UNREADABLE;
             continue;
         }

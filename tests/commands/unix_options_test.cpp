@@ -50,7 +50,7 @@ TEST(UnixOptions, AnsweredWithoutATerminal)
         {"--frob", "2\n", "", "brindlecap: unknown option \"--frob\"; see brindlecap --help\n"},
         {"--HELP", "2\n", "", "brindlecap: unknown option \"--HELP\"; see brindlecap --help\n"},
         {"\"$(printf -- '--x\\033]2;t\\007')\"", "2\n", "",
-         "brindlecap: unknown option \"--x?]2;t?\"; see brindlecap --help\n"},
+         "brindlecap: unknown option \"--x\\x1B]2;t\\x07\"; see brindlecap --help\n"},
         // Everything else is the program's, which needs the terminal.
         {"pic.ans", "2\n", "", "brindlecap: "},
         {"-- pic.ans", "2\n", "", "brindlecap: "},

@@ -73,7 +73,7 @@ std::string unfit_terminal_problem(const char* type, TextEncoding encoding)
                "terminal's name (for example TERM=xterm-256color)";
     for (const char* unfit : UNFIT_TERMINAL_TYPES)
         if (std::strcmp(type, unfit) == 0)
-            return "the terminal (TERM=" + printable_text(type, encoding) +
+            return "the terminal (TERM=" + printable_field(type, encoding) +
                    ") cannot position the cursor or show colours";
     return "";
 }

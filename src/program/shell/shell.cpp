@@ -10,6 +10,7 @@
 #include "console/dos.h"
 #include "console/vga.h"
 #include "formats/author_code.h"
+#include "formats/cp437_text.h"
 #include "formats/picture.h"
 #include "program/author/author.h"
 #include "program/config/config.h"
@@ -41,28 +42,17 @@ constexpr int EXIT_DONE = 0;
 // A walk that could show nothing: no file matched, none that matched could
 // be opened, or there was no memory to load one into.
 constexpr int EXIT_NOTHING_VIEWED = 1;
+// A specification of the walk matched nothing, whatever else was shown.
+constexpr int EXIT_SOMETHING_UNMATCHED = 1;
 // The settings file is there but could not be read: no command ran.
 constexpr int EXIT_SETTINGS_UNREADABLE = 3;
 
 // What the entry prints on standard error once the terminal is given back,
-// a line each.
+// a line each. Names go into it through printable_field: a control in one
+// would act on the terminal or start a line of its own.
 std::string closing_text;
 
 void add_closing_line(const std::string& line) { closing_text += line + "\n"; }
-
-// A name from the command line, fit for a terminal: control bytes would act
-// on it instead of showing, so they are shown as '?'.
-std::string printable(const char* text)
-{
-    constexpr unsigned char FIRST_PRINTABLE = 0x20;
-    constexpr unsigned char DELETE = 0x7F;
-    std::string shown;
-    for (const char* at = text; *at != '\0'; ++at) {
-        auto byte = static_cast<unsigned char>(*at);
-        shown += byte < FIRST_PRINTABLE || byte == DELETE ? '?' : *at;
-    }
-    return shown;
-}
 
 bool is_switch(const char* argument, const char* dash_form, const char* slash_form)
 {
@@ -72,10 +62,12 @@ bool is_switch(const char* argument, const char* dash_form, const char* slash_fo
 
 void copy_to_screen(const uint8_t* image) { far_copy(text_memory(), image, SCREEN_80X25_BYTES); }
 
-// How far a walk got: whether any file matched, and whether any was shown.
+// How far a walk got: whether the specification under way matched, whether
+// any file was shown, and the specifications that matched nothing.
 struct walk_progress {
     bool matched = false;
     bool viewed = false;
+    std::vector<const char*> unmatched;
 };
 
 bool can_be_opened(const char* path)
@@ -109,14 +101,14 @@ bool walk_matches(const char* specification, walk_progress* progress)
         // The names in it may well match: not a "No file matches".
         progress->matched = true;
         add_closing_line("Could not read the folder \"" +
-                         printable(folder_of(specification).c_str()) + "\": " + dos_error_reason() +
+                         printable_field(folder_of(specification)) + "\": " + dos_error_reason() +
                          ".");
         return false;
     }
     for (; status != FIND_NO_MORE; status = find_next(&found)) {
         progress->matched = true;
         if (!can_be_opened(found.path.c_str())) {
-            add_closing_line("Could not open \"" + printable(found.path.c_str()) +
+            add_closing_line("Could not open \"" + printable_field(found.path) +
                              "\": " + dos_error_reason() + ".");
             continue;
         }
@@ -170,17 +162,19 @@ bool walk_specification(const char* specification, walk_progress* progress)
     return walk_matches(search_pattern(specification).c_str(), progress);
 }
 
-std::string quoted_list(int count, char** specifications)
+std::string quoted_list(const std::vector<const char*>& specifications)
 {
     std::string list;
-    for (int i = 0; i < count; ++i)
-        list += (i > 0 ? " \"" : "\"") + printable(specifications[i]) + "\"";
+    for (const char* specification : specifications)
+        list += (list.empty() ? "\"" : " \"") + printable_field(specification) + "\"";
     return list;
 }
 
 // Every argument from the first on is a specification of its own, walked in
 // the order given (the user's shell has usually spelled a pattern out into
-// names already).
+// names already). A specification that matches nothing is named once the
+// run is over, even when others were shown: a mistyped name among good ones
+// must not pass unsaid. Those after an Esc were never looked for.
 int walk_files(int count, char** specifications)
 {
     // Loading into a buffer that was never reserved would write through null.
@@ -189,14 +183,18 @@ int walk_files(int count, char** specifications)
         return EXIT_NOTHING_VIEWED;
     }
     walk_progress progress;
-    for (int i = 0; i < count; ++i) {
-        if (walk_specification(specifications[i], &progress)) return EXIT_DONE;
+    bool ended_by_user = false;
+    for (int i = 0; i < count && !ended_by_user; ++i) {
+        progress.matched = false;
+        ended_by_user = walk_specification(specifications[i], &progress);
+        if (!progress.matched) progress.unmatched.push_back(specifications[i]);
     }
-    if (progress.viewed) return EXIT_DONE;
+    if (!progress.unmatched.empty()) {
+        add_closing_line("No file matches " + quoted_list(progress.unmatched) + ".");
+        return EXIT_SOMETHING_UNMATCHED;
+    }
     // The matches that could not be opened have been named already.
-    if (progress.matched) return EXIT_NOTHING_VIEWED;
-    add_closing_line("No file matches " + quoted_list(count, specifications) + ".");
-    return EXIT_NOTHING_VIEWED;
+    return progress.viewed ? EXIT_DONE : EXIT_NOTHING_VIEWED;
 }
 
 // The DOS switches /Axx and /Pxx may follow the first specification, as
@@ -213,12 +211,8 @@ std::vector<char*> specifications_without_switches(int count, char** arguments)
 int run_file_specification(int count, char** arguments)
 {
     std::vector<char*> specifications = specifications_without_switches(count, arguments);
-    if (viewer_config.start_50_lines == 1) {
-        set_text_mode(TEXT_MODE_80X50);
-        fifty_line_mode = 1;
-    } else {
-        set_text_mode(TEXT_MODE_80X25);
-    }
+    if (viewer_config.start_50_lines == 1) fifty_line_mode = 1;
+    set_picture_mode();
     if (viewer_config.use_frontend == 1 || program_options.list) {
         show_frontend();
         return EXIT_DONE;

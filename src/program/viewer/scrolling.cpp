@@ -183,8 +183,7 @@ void cycle_scroll_method()
 void toggle_row_count()
 {
     fifty_line_mode = static_cast<uint8_t>(1 - fifty_line_mode);
-    set_text_mode(fifty_line_mode != 0 ? TEXT_MODE_80X50 : TEXT_MODE_80X25);
-    set_cursor_shape(CURSOR_HIDDEN);
+    set_picture_mode();
 }
 
 void print_vga_type() { standard_output_print("%d", viewer_config.vga_type); }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "console/console.h"
 #include "console/dos.h"
@@ -148,7 +149,7 @@ void prepare_status_panel(const char* path, const picture_part& part)
 void follow_author_code()
 {
     fifty_line_mode = current_author_code.start_mode != 0 ? 1 : 0;
-    set_text_mode(fifty_line_mode != 0 ? TEXT_MODE_80X50 : TEXT_MODE_80X25);
+    set_picture_mode();
 }
 
 // The SAUCE block is at the file's real end, which the buffer of a long file
@@ -204,11 +205,13 @@ void follow_picture_colours()
     if (picture_ice_colours) set_blink_enabled(false);
 }
 
+// The title is code-page text, as the SAUCE fields are; a name of the real
+// machine is spelt in the code page first, as the status panel shows it.
 void show_title_of(const char* path, const sauce_record& sauce)
 {
     bool titled = sauce.found && !sauce.title.empty();
-    show_picture_title(titled ? sauce.title.c_str() : bare_name(path), sauce.author.c_str(),
-                       sauce.group.c_str());
+    std::string title = titled ? sauce.title : code_page_437_name(bare_name(path));
+    show_picture_title(title.c_str(), sauce.author.c_str(), sauce.group.c_str());
 }
 
 // Blink and the title go back to what they were for the next picture.
@@ -299,6 +302,12 @@ int run_key_loop(int16_t line_count)
 bool is_standard_input(const char* specification)
 {
     return std::strcmp(specification, STANDARD_INPUT_SPECIFICATION) == 0;
+}
+
+void set_picture_mode()
+{
+    set_text_mode(fifty_line_mode != 0 ? TEXT_MODE_80X50 : TEXT_MODE_80X25);
+    set_cursor_shape(CURSOR_HIDDEN);
 }
 
 int16_t view_file(const char* path)
