@@ -20,7 +20,9 @@
 #include "formats/cp437_text.h"
 #include "formats/picture_part.h"
 #include "formats/sauce.h"
+#include "program/options/options.h"
 #include "program/screens/screens.h"
+#include "program/viewer/preview.h"
 #include "program/viewer/scrolling.h"
 
 uint8_t* file_buffer = nullptr;
@@ -229,6 +231,7 @@ constexpr int KEY_MINUS = '-';
 constexpr int KEY_ONE = '1';
 constexpr int KEY_SPACE = ' ';
 constexpr int KEY_V = 'V';
+constexpr int NO_PENDING_KEY = -1;
 
 // Every action gets the loop's display start and line count; most need
 // neither. An entry without an action ends the loop.
@@ -273,23 +276,15 @@ const key_entry* find_key(int key)
     return nullptr;
 }
 
-// A 0 is replaced by the extended code after it, and the result upper-cased
-// and taken as a byte, so a letter and the extended key of its value act
-// alike.
-int read_folded_key()
+// Runs from the display start given, first acting on `pending_key` when a
+// preview handed the picture over with one. Returns the key that ended the
+// loop, Enter, Space or Esc.
+int run_key_loop(int16_t top_offset, int16_t line_count, int pending_key)
 {
-    int key = read_key();
-    if (key == KEY_EXTENDED) key = read_key();
-    return static_cast<uint8_t>(upper_case(key));
-}
-
-// Returns the key that ended the loop, Enter or Esc.
-int run_key_loop(int16_t line_count)
-{
-    int16_t top_offset = 0;
     for (;;) {
         set_display_start(static_cast<uint16_t>(top_offset));
-        int key = read_folded_key();
+        int key = pending_key != NO_PENDING_KEY ? pending_key : read_folded_key();
+        pending_key = NO_PENDING_KEY;
         const key_entry* entry = find_key(key);
         if (entry == nullptr) continue;
         if (entry->action == nullptr) return key;
@@ -298,6 +293,13 @@ int run_key_loop(int16_t line_count)
 }
 
 }  // namespace
+
+int read_folded_key()
+{
+    int key = read_key();
+    if (key == KEY_EXTENDED) key = read_key();
+    return static_cast<uint8_t>(upper_case(key));
+}
 
 bool is_standard_input(const char* specification)
 {
@@ -327,7 +329,14 @@ int16_t view_file(const char* path)
         render_ansi(file_buffer, static_cast<uint16_t>(part.length), text_memory());
     show_title_of(path, sauce);
 
-    int key = run_key_loop(line_count);
+    int16_t top_offset = 0;
+    int key = NO_PENDING_KEY;
+    if (program_options.preview) {
+        preview_end end = run_preview(top_offset, line_count, key);
+        if (end == preview_end::next_picture) key = KEY_ENTER;
+        if (end == preview_end::walk_ended) key = KEY_ESC;
+    }
+    if (key != KEY_ENTER && key != KEY_ESC) key = run_key_loop(top_offset, line_count, key);
     set_display_start(NO_SCROLL);
     leave_picture();
     return key == KEY_ESC ? VIEW_WALK_ENDED : VIEW_NEXT_FILE;
