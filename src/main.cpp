@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/pixels_command.h"
 #include "commands/png_command.h"
 #include "commands/sibling_program.h"
 #include "commands/unix_options.h"
@@ -64,6 +65,8 @@ int main(int argc, char** argv)
         std::vector<char*> arguments = command_arguments(command, line);
         return command(static_cast<int>(arguments.size()) - 1, arguments.data());
     }
+    // The dots in the terminal: the pixel program reads the options again.
+    if (program_options.pixels != pixel_graphics::off) return run_pixels_command(argc, argv);
     line.rest.push_back(nullptr);
     std::string problem;
     bool terminal_found = false;

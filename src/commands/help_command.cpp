@@ -29,6 +29,8 @@ constexpr const char* HELP_TEXT =
     "  --preview[=MS]   a slideshow: each picture rests two seconds, scrolls by\n"
     "                   itself to its end (MS ms a scan line, default 6; Cheap\n"
     "                   follows the retrace) and rests again; also /Pxx\n"
+    "  --pixels[=kitty|sixel]  the VGA's own dots in the terminal, through its\n"
+    "                   graphics (asked at start, or the one named)\n"
     "  -- ends the options. BRINDLECAP_OPTIONS holds options read before the\n"
     "  command line's, for every run (--window and --png too).\n"
     "\n"

@@ -37,10 +37,24 @@ bool take_preview(const char* value, run_options& options)
     return true;
 }
 
+bool take_pixels(const char* value, run_options& options)
+{
+    if (value == nullptr)
+        options.pixels = pixel_graphics::detect;
+    else if (std::strcmp(value, "kitty") == 0)
+        options.pixels = pixel_graphics::kitty;
+    else if (std::strcmp(value, "sixel") == 0)
+        options.pixels = pixel_graphics::sixel;
+    else
+        return false;
+    return true;
+}
+
 // The options, one row each.
 constexpr option_row option_table[] = {
     {"--list", option_value::none, take_list, ""},
     {"--preview", option_value::optional, take_preview, "milliseconds from 1 to 1000"},
+    {"--pixels", option_value::optional, take_pixels, "kitty or sixel"},
 };
 
 const option_row* find_option(const std::string& word)

@@ -1,5 +1,5 @@
 // The run's options: the Unix-style words that change how pictures are shown
-// (--list, --preview, ...), read from BRINDLECAP_OPTIONS and
+// (--list, --preview, --pixels, ...), read from BRINDLECAP_OPTIONS and
 // then from the front of the command line, and the DOS switch /Pxx that
 // may follow the file specifications. The wiring reads them into
 // program_options before the program runs; the program only reads them.
@@ -17,8 +17,13 @@ constexpr const char OPTIONS_VARIABLE[] = "BRINDLECAP_OPTIONS";
 constexpr uint16_t DEFAULT_PREVIEW_MS = 6;
 constexpr uint16_t LONGEST_PREVIEW_MS = 1000;
 
+// Whether the terminal shows the card's dots (--pixels), and through which
+// graphics: the terminal's answer, or the one named.
+enum class pixel_graphics { off, detect, kitty, sixel };
+
 struct run_options {
     bool list = false;  // the frontend's file list, whatever bc3.cfg says
+    pixel_graphics pixels = pixel_graphics::off;
     bool preview = false;
     uint16_t preview_ms = DEFAULT_PREVIEW_MS;  // per scan line
 };

@@ -79,6 +79,8 @@ TEST(RunOptions, WrongValuesAreOneLineEach)
         {{"--preview=6O"}, "option --preview needs milliseconds from 1 to 1000"},
         {{"--preview=99999999999999999999"}, "option --preview needs milliseconds from 1 to 1000"},
         {{"--list=yes"}, "option --list takes no value"},
+        {{"--pixels=vt340"}, "option --pixels needs kitty or sixel"},
+        {{"--pixels="}, "option --pixels needs kitty or sixel"},
     };
     for (const Case& c : cases) {
         reading r = read_words(nullptr, c.given);
@@ -143,6 +145,27 @@ TEST(RunOptions, DosSwitchesAfterTheFiles)
         EXPECT_EQ(take_dos_switch(c.argument, options), c.taken) << c.argument;
         EXPECT_EQ(options.preview, c.taken) << c.argument;
         EXPECT_EQ(options.preview_ms, c.preview_ms) << c.argument;
+    }
+}
+
+TEST(RunOptions, PixelsAskTheTerminalOrNameTheGraphics)
+{
+    struct {
+        const char* variable;
+        words given;
+        pixel_graphics expected;
+    } cases[] = {
+        {nullptr, {"a.ans"}, pixel_graphics::off},
+        {nullptr, {"--pixels", "a.ans"}, pixel_graphics::detect},
+        {nullptr, {"--pixels=kitty", "a.ans"}, pixel_graphics::kitty},
+        {"--pixels=sixel", {"a.ans"}, pixel_graphics::sixel},
+        {"--pixels=sixel", {"--pixels", "a.ans"}, pixel_graphics::detect},
+    };
+    for (const auto& c : cases) {
+        reading r = read_words(c.variable, c.given);
+        EXPECT_TRUE(r.read) << r.problem;
+        EXPECT_EQ(r.options.pixels, c.expected) << c.given.front();
+        EXPECT_EQ(r.rest, words{"a.ans"});
     }
 }
 
