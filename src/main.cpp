@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "commands/png_command.h"
 #include "commands/sibling_program.h"
@@ -31,12 +32,18 @@ constexpr unix_option unix_options[] = {
 };
 
 // The command the first argument names, or null when it is the program's.
+// The modern reading's option may come before a command: it is then moved
+// after it, where the command reads its options.
 unix_command find_unix_option(int argc, char** argv)
 {
+    if (argc > 2 && std::strcmp(argv[1], "--modern") == 0 && find_unix_option(argc - 1, argv + 1)) {
+        std::swap(argv[1], argv[2]);
+    }
     if (argc < 2) return nullptr;
     for (const unix_option& option : unix_options) {
         if (std::strcmp(argv[1], option.word) == 0) return option.run;
     }
+    if (std::strcmp(argv[1], "--modern") == 0) return nullptr;
     return is_double_dash_word(argv[1]) ? refuse_unknown_option : nullptr;
 }
 }  // namespace

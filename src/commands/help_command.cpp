@@ -15,11 +15,12 @@ constexpr int OPTION_MISTAKE = 2;
 // Kept in step with the usage screen, the README and the man page.
 constexpr const char* HELP_TEXT =
     "Usage: brindlecap [FILESPEC | FOLDER | -]...   view every matching picture in turn\n"
+    "       brindlecap --modern FILESPEC...         each picture whole, sequences of later art read\n"
     "       brindlecap -C | /C                      the configuration menu\n"
     "       brindlecap -A FILE | /A FILE            add an author code to FILE\n"
     "       brindlecap --window ...                 the same, in a window of its own\n"
-    "       brindlecap --info FILE...               size, SAUCE fields and author code\n"
-    "       brindlecap --png [--dots 8|9] [--rows 25|50] [-o OUT] [--jobs N] FILE...\n"
+    "       brindlecap --info FILE...               size, line counts, SAUCE fields, author code\n"
+    "       brindlecap --png [--modern] [--dots 8|9] [--rows 25|50] [-o OUT] [--jobs N] FILE...\n"
     "                                               each picture as a PNG image\n"
     "       brindlecap --help | -h | --version\n"
     "\n"

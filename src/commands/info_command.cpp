@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "commands/unix_options.h"
+#include "formats/ansi.h"
+#include "formats/ansi_stream.h"
 #include "formats/author_code.h"
 #include "formats/cp437_text.h"
 #include "formats/picture.h"
@@ -33,7 +35,11 @@ struct file_bytes {
     uint64_t size = 0;
     std::vector<uint8_t> head;
     std::vector<uint8_t> tail;
+    int32_t modern_lines = 0;  // the modern reading's line count of the whole picture part
 };
+
+// Pieces the modern reading's count reads the file in.
+constexpr size_t COUNT_PIECE_BYTES = 1 << 16;
 
 bool read_at(int descriptor, std::vector<uint8_t>& into, size_t count, off_t offset)
 {
@@ -45,6 +51,31 @@ bool read_at(int descriptor, std::vector<uint8_t>& into, size_t count, off_t off
         if (part <= 0) return false;
         got += static_cast<size_t>(part);
     }
+    return true;
+}
+
+// The picture part: the file before its SAUCE block.
+uint64_t picture_part(const file_bytes& file)
+{
+    sauce_record sauce = read_sauce(file.tail.data(), file.tail.size(), file.size);
+    return sauce.found && sauce.block_start < file.size ? sauce.block_start : file.size;
+}
+
+// The modern reading counts the rows of the whole picture part (up to its
+// limit), read in pieces.
+bool count_modern_lines(int descriptor, file_bytes& file)
+{
+    const uint64_t end = std::min<uint64_t>(picture_part(file), MODERN_MAX_FILE_BYTES);
+    ansi_state state;
+    ansi_start(state, ansi_reading::modern, nullptr, 0);
+    std::vector<uint8_t> piece;
+    for (uint64_t at = 0; at < end; at += piece.size()) {
+        if (!read_at(descriptor, piece, std::min<uint64_t>(end - at, COUNT_PIECE_BYTES),
+                     static_cast<off_t>(at)))
+            return false;
+        ansi_feed(state, piece.data(), piece.size());
+    }
+    file.modern_lines = ansi_line_count(state);
     return true;
 }
 
@@ -64,7 +95,8 @@ bool read_file(const char* path, file_bytes& file, std::string& problem)
         size_t head = std::min<uint64_t>(file.size, MAX_PICTURE_BYTES);
         size_t tail = std::min<uint64_t>(file.size, SAUCE_BLOCK_MAX_BYTES);
         plain = read_at(descriptor, file.head, head, 0) &&
-                read_at(descriptor, file.tail, tail, static_cast<off_t>(file.size - tail));
+                read_at(descriptor, file.tail, tail, static_cast<off_t>(file.size - tail)) &&
+                count_modern_lines(descriptor, file);
         problem = plain ? "" : std::strerror(errno != 0 ? errno : EIO);
     } else {
         problem = "not a plain file";
@@ -128,13 +160,29 @@ void sauce_lines(std::string& out, const sauce_record& sauce)
     for (const std::string& comment : sauce.comments) line(out, "comment", cp437_text(comment));
 }
 
-// The author code as the viewer finds it: at the end of the bytes it reads,
-// before any SAUCE block.
-void author_code_lines(std::string& out, const file_bytes& file, const sauce_record& sauce)
+// The bytes of the head that the exact reading takes: those before any
+// SAUCE block.
+size_t exact_picture_bytes(const file_bytes& file, const sauce_record& sauce)
 {
     size_t picture = file.head.size();
     if (sauce.found && sauce.block_start < picture)
         picture = static_cast<size_t>(sauce.block_start);
+    return picture;
+}
+
+// The line count of each reading, as the status panel shows it.
+void line_count_lines(std::string& out, const file_bytes& file, const sauce_record& sauce)
+{
+    const auto bytes = static_cast<uint16_t>(exact_picture_bytes(file, sauce));
+    line(out, "lines", std::to_string(render_ansi(file.head.data(), bytes, nullptr)));
+    line(out, "modern lines", std::to_string(file.modern_lines));
+}
+
+// The author code as the viewer finds it: at the end of the bytes it reads,
+// before any SAUCE block.
+void author_code_lines(std::string& out, const file_bytes& file, const sauce_record& sauce)
+{
+    size_t picture = exact_picture_bytes(file, sauce);
     bool found = read_author_code(file.head.data(), static_cast<uint16_t>(picture));
     line(out, "author code", yes_no(found));
     if (!found) return;
@@ -150,6 +198,7 @@ std::string describe(const char* path, const file_bytes& file)
     line(out, "file", printable_text(path));
     line(out, "size", std::to_string(file.size));
     sauce_record sauce = read_sauce(file.tail.data(), file.tail.size(), file.size);
+    line_count_lines(out, file, sauce);
     sauce_lines(out, sauce);
     author_code_lines(out, file, sauce);
     return out;

@@ -136,6 +136,12 @@ int read_key()
     return current_host().read_key_byte();
 }
 
+bool key_within(unsigned milliseconds)
+{
+    present_display();
+    return current_host().key_arrives_within(milliseconds);
+}
+
 void delay_ms(unsigned milliseconds)
 {
     present_display();

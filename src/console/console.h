@@ -50,6 +50,10 @@ int read_key();
 
 void delay_ms(unsigned milliseconds);
 
+// Waits at most `milliseconds` for a key, leaving it to read_key: true when
+// one came. The screen is shown first, as read_key shows it.
+bool key_within(unsigned milliseconds);
+
 // 3 (80x25) or 0x40 (80x50). Text memory and the cursor's place are kept;
 // the display start and preset row scan go back to 0, the cursor shape to
 // normal and attribute bit 7 to blinking, as a mode set does on the adapter.

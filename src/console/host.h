@@ -42,6 +42,11 @@ public:
     // then its scan code on the next call.
     virtual int read_key_byte() = 0;
 
+    // Waits at most `milliseconds` for a key, without taking it: true when
+    // one is waiting. A host that cannot wait for a time says true, and the
+    // next read_key_byte blocks as ever.
+    virtual bool key_arrives_within(unsigned /*milliseconds*/) { return true; }
+
     // Show what the CRT shows now. Called at the natural frame points: just
     // before blocking for a key, at every retrace wait, every delay, and when
     // the program ends.

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "formats/ansi.h"
+#include "formats/ansi_stream.h"
+#include "formats/reading_notice.h"
 #include "formats/author_code.h"
 #include "formats/sauce.h"
 #include "pixels/frame.h"
@@ -41,9 +43,12 @@ const uint8_t* author_record(const std::vector<uint8_t>& bytes)
     return record[AUTHOR_RECORD_MARKER_OFFSET] == AUTHOR_RECORD_MARKER ? record : nullptr;
 }
 
-size_t buffer_bytes(int handle)
+// The most bytes a reading takes of a file.
+size_t reading_limit(bool modern) { return modern ? MODERN_MAX_FILE_BYTES : MAX_PICTURE_BYTES; }
+
+size_t buffer_bytes(int handle, bool modern)
 {
-    constexpr size_t MOST = MAX_PICTURE_BYTES + 1;
+    const size_t MOST = reading_limit(modern) + 1;
     struct stat status {};
     if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) return MOST;
     return std::min(static_cast<size_t>(status.st_size) + 1, MOST);
@@ -51,9 +56,9 @@ size_t buffer_bytes(int handle)
 
 // The SAUCE block at the end of the file: read from the bytes already in
 // hand when they are the whole file, else from the file's last bytes.
-sauce_record find_sauce(int handle, const std::vector<uint8_t>& head, size_t got)
+sauce_record find_sauce(int handle, const std::vector<uint8_t>& head, size_t got, size_t limit)
 {
-    if (got <= static_cast<size_t>(MAX_PICTURE_BYTES)) return read_sauce(head.data(), got, got);
+    if (got <= limit) return read_sauce(head.data(), got, got);
     struct stat status {};
     if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) return {};
     auto size = static_cast<uint64_t>(status.st_size);
@@ -69,8 +74,10 @@ sauce_record find_sauce(int handle, const std::vector<uint8_t>& head, size_t got
 void take_picture_part(loaded_picture& picture, size_t got, const sauce_record& sauce)
 {
     uint64_t picture_end = sauce.found ? sauce.block_start : got;
-    picture.cut_short = picture_end > static_cast<uint64_t>(MAX_PICTURE_BYTES);
-    picture.bytes.resize(std::min(got, static_cast<size_t>(MAX_PICTURE_BYTES)));
+    const size_t limit = reading_limit(picture.modern);
+    picture.picture_end = picture_end;
+    picture.cut_short = picture_end > static_cast<uint64_t>(limit);
+    picture.bytes.resize(std::min(got, limit));
     const uint8_t* record = author_record(picture.bytes);
     size_t before_record = picture.bytes.size() - (record != nullptr ? AUTHOR_RECORD_BYTES : 0);
     picture.picture_bytes = static_cast<size_t>(std::min<uint64_t>(before_record, picture_end));
@@ -80,7 +87,7 @@ void take_picture_part(loaded_picture& picture, size_t got, const sauce_record& 
 
 int last_row_in_use(const std::vector<uint8_t>& cells)
 {
-    for (int row = PAGE_ROWS - 1; row > 0; --row) {
+    for (int row = static_cast<int>(cells.size() / PAGE_ROW_BYTES) - 1; row > 0; --row) {
         auto begin = cells.begin() + row * PAGE_ROW_BYTES;
         if (std::any_of(begin, begin + PAGE_ROW_BYTES, [](uint8_t byte) { return byte != 0; }))
             return row;
@@ -100,11 +107,13 @@ bool load_picture(const std::string& path, loaded_picture& picture, std::string&
     // One byte past the viewer's limit tells whether the file was cut. A
     // file that says how long it is gets no more room than that: fresh
     // pages are a short export's main cost.
-    picture.bytes.resize(buffer_bytes(handle));
+    picture.bytes.resize(buffer_bytes(handle, picture.modern));
     size_t got = 0;
     bool read_all = read_up_to(handle, picture.bytes.data(), picture.bytes.size(), got);
     int read_error = errno;
-    sauce_record sauce = read_all ? find_sauce(handle, picture.bytes, got) : sauce_record{};
+    sauce_record sauce = read_all ? find_sauce(handle, picture.bytes, got,
+                                               reading_limit(picture.modern))
+                                  : sauce_record{};
     close(handle);
     if (!read_all) {
         problem = std::strerror(read_error);
@@ -117,10 +126,27 @@ bool load_picture(const std::string& path, loaded_picture& picture, std::string&
 picture_page interpret_picture(const loaded_picture& picture)
 {
     picture_page page;
-    page.line_count = render_ansi(picture.bytes.data(),
-                                  static_cast<uint16_t>(picture.picture_bytes), page.cells.data());
-    page.rows = last_row_in_use(page.cells) + 1;
+    // The modern reading counts first, and tells the exact one what it
+    // cannot take.
+    ansi_state state;
+    ansi_start(state, ansi_reading::modern, nullptr, 0);
+    ansi_feed(state, picture.bytes.data(), picture.picture_bytes);
+    page.later_art = state.later_art;
     page.ice_colours = picture.ice_colours;
+    if (picture.modern) {
+        // The cursor's last row may hold cells too.
+        page.rows_kept = std::min<int32_t>(ansi_line_count(state) + 1, MODERN_MAX_ROWS);
+        page.rows_kept = std::max(page.rows_kept, 1);
+        page.cells.assign(static_cast<size_t>(page.rows_kept) * PAGE_ROW_BYTES, 0);
+        ansi_start(state, ansi_reading::modern, page.cells.data(), page.rows_kept);
+        ansi_feed(state, picture.bytes.data(), picture.picture_bytes);
+        page.line_count = ansi_line_count(state);
+        page.ice_colours = page.ice_colours || state.bright_backgrounds;
+    } else {
+        page.line_count = render_ansi(picture.bytes.data(),
+                                      static_cast<uint16_t>(picture.picture_bytes), page.cells.data());
+    }
+    page.rows = last_row_in_use(page.cells) + 1;
     return page;
 }
 
@@ -140,13 +166,16 @@ glyph_set characters_shown(const picture_page& page)
 
 std::vector<std::string> picture_notes(const loaded_picture& picture, const picture_page& page)
 {
-    std::vector<std::string> notes;
-    if (picture.cut_short)
-        notes.push_back("only its first " + std::to_string(MAX_PICTURE_BYTES) + " bytes are drawn");
-    // The cursor went below the page: whatever it drew there is lost.
-    if (page.line_count >= PAGE_ROWS)
-        notes.push_back("only its first " + std::to_string(PAGE_ROWS) + " rows are drawn");
-    return notes;
+    reading_losses losses;
+    losses.modern = picture.modern;
+    losses.picture_bytes = picture.picture_end;
+    losses.bytes_read = picture.cut_short ? reading_limit(picture.modern) : picture.picture_end;
+    losses.line_count = page.line_count;
+    losses.rows_kept = page.rows_kept;
+    losses.later_art = page.later_art;
+    std::string notice = reading_notice(losses);
+    if (notice.empty()) return {};
+    return {notice};
 }
 
 void paint_picture(const picture_page& page, const vga_font& font, int dots, size_t first,

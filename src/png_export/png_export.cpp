@@ -79,6 +79,7 @@ bool export_picture(export_run& run, const export_job& job)
         return false;
     }
     loaded_picture picture;
+    picture.modern = run.options.modern;
     std::string problem;
     if (!load_picture(job.picture, picture, problem)) {
         say(run, job.picture + ": " + problem);

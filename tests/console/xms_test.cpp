@@ -52,11 +52,11 @@ TEST_F(XmsTest, BytesGoInAndComeBackBetweenBlocks)
 
     const char text[] = "rows of cells";
     const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-    ASSERT_EQ(xms_move(to_block(first, 2040, bytes, sizeof text)), XMS_OK);  // across a kilobyte
+    ASSERT_EQ(xms_move(to_block(first, 1020, bytes, sizeof text)), XMS_OK);  // across a kilobyte
     xms_move_block between;
     between.length = sizeof text;
     between.source_handle = first;
-    between.source_offset = 2040;
+    between.source_offset = 1020;
     between.destination_handle = second;
     between.destination_offset = 1;
     ASSERT_EQ(xms_move(between), XMS_OK);

@@ -10,6 +10,8 @@ struct ProgramExit {
 };
 struct script_end {};
 
+constexpr uint64_t MICROSECONDS_PER_MILLISECOND = 1000;
+
 }  // namespace
 
 HeadlessHost::HeadlessHost(std::vector<int> keys) : keys_(keys.begin(), keys.end()) {}
@@ -33,7 +35,21 @@ int HeadlessHost::read_key_byte()
     return key;
 }
 
-void HeadlessHost::present(const Display&) { ++presents_; }
+bool HeadlessHost::key_arrives_within(unsigned milliseconds)
+{
+    events_.push_back({clock_us_, EventKind::key_wait, 0, 0, milliseconds, bottom_row_});
+    if (!keys_.empty()) return true;
+    clock_us_ += uint64_t{milliseconds} * MICROSECONDS_PER_MILLISECOND;
+    return false;
+}
+
+void HeadlessHost::present(const Display& display)
+{
+    ++presents_;
+    bottom_row_.clear();
+    for (int column = 0; column < SCREEN_COLUMNS; ++column)
+        bottom_row_ += static_cast<char>(display.character_at(display.rows - 1, column));
+}
 
 void HeadlessHost::wait_for_retrace()
 {
@@ -44,7 +60,6 @@ void HeadlessHost::wait_for_retrace()
 
 void HeadlessHost::sleep_ms(unsigned milliseconds)
 {
-    constexpr uint64_t MICROSECONDS_PER_MILLISECOND = 1000;
     events_.push_back({clock_us_, EventKind::delay, 0, 0, milliseconds, {}});
     clock_us_ += milliseconds * MICROSECONDS_PER_MILLISECOND;
 }

@@ -17,6 +17,7 @@ enum class EventKind {
     standard_output,
     bell,
     key_read,
+    key_wait,  // a wait for a key of at most `milliseconds`; text: the screen's last row
     title_shown,  // text: title, author and group, each ended by a line feed
     title_restored,
 };
@@ -46,6 +47,8 @@ public:
     void add_text(const std::string& text);
 
     int read_key_byte() override;
+    // A key is waiting while the script has one; else the time passes.
+    bool key_arrives_within(unsigned milliseconds) override;
     void present(const Display& display) override;
     void wait_for_retrace() override;
     void sleep_ms(unsigned milliseconds) override;
@@ -74,4 +77,5 @@ private:
     std::vector<HostEvent> events_;
     uint64_t clock_us_ = 0;
     int presents_ = 0;
+    std::string bottom_row_;  // glyphs of the last row shown, as text
 };

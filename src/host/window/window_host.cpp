@@ -202,6 +202,7 @@ void WindowHost::record(uint64_t now_us)
 }
 
 // ---- Waiting: for a retrace, a delay or a key, asleep until something is due.
+// Waiting for a key ends at the deadline too (NEVER for none).
 
 void WindowHost::run_until(uint64_t deadline_us, bool until_key)
 {
@@ -209,8 +210,8 @@ void WindowHost::run_until(uint64_t deadline_us, bool until_key)
         uint64_t now_us = elapsed_microseconds();
         show_due_frame(now_us);
         if (until_key && !keys_.empty()) return;
-        if (!until_key && now_us >= deadline_us) return;
-        uint64_t wake = std::min(until_key ? NEVER : deadline_us, next_wake(now_us));
+        if (now_us >= deadline_us) return;
+        uint64_t wake = std::min(deadline_us, next_wake(now_us));
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, wait_milliseconds(now_us, wake)) != 0) handle(event);
     }
@@ -223,6 +224,12 @@ void WindowHost::wait_for_retrace() { run_until(next_frame_start(elapsed_microse
 void WindowHost::sleep_ms(unsigned milliseconds)
 {
     run_until(elapsed_microseconds() + milliseconds * MICROSECONDS_PER_MILLISECOND, false);
+}
+
+bool WindowHost::key_arrives_within(unsigned milliseconds)
+{
+    run_until(elapsed_microseconds() + uint64_t{milliseconds} * MICROSECONDS_PER_MILLISECOND, true);
+    return !keys_.empty();
 }
 
 int WindowHost::read_key_byte()

@@ -39,6 +39,7 @@ public:
     ~WindowHost() override;
 
     int read_key_byte() override;
+    bool key_arrives_within(unsigned milliseconds) override;
     void present(const Display& display) override;
     void wait_for_retrace() override;
     void sleep_ms(unsigned milliseconds) override;

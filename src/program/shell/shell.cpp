@@ -13,6 +13,7 @@
 #include "program/author/author.h"
 #include "program/config/config.h"
 #include "program/screens/screens.h"
+#include "program/viewer/picture_reading.h"
 #include "program/viewer/viewer.h"
 
 uint8_t saved_screen[SCREEN_80X25_BYTES];
@@ -274,6 +275,13 @@ void show_frontend()
 
 int brindlecap_main(int argc, char** argv)
 {
+    // --modern before everything else chooses the modern reading of pictures.
+    if (argc >= 2 && std::strcmp(argv[1], MODERN_OPTION) == 0) {
+        modern_reading = true;
+        argv[1] = argv[0];
+        --argc;
+        ++argv;
+    }
     int status = EXIT_DONE;
     if (!start_up()) {
         // Given back as after any run; no command ran on settings unknown.

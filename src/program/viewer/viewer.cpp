@@ -19,6 +19,7 @@
 #include "formats/cp437_text.h"
 #include "formats/sauce.h"
 #include "program/screens/screens.h"
+#include "program/viewer/picture_reading.h"
 #include "program/viewer/scrolling.h"
 
 uint8_t* file_buffer = nullptr;
@@ -44,6 +45,13 @@ constexpr field_place LINES_FIELD = {10, 8};
 constexpr field_place START_MODE_FIELD = {15, 9};
 constexpr field_place SPEED_FIELD = {10, 10};
 constexpr field_place FREE_MEMORY_FIELD = {16, 11};
+// The room between a field's brackets.
+constexpr int SIZE_FIELD_WIDTH = 5;
+constexpr int LINES_FIELD_WIDTH = 3;
+// A size too long for its field is given in KiB or MiB, a line count in
+// thousands or millions: 1000000 bytes is "977K", 12345 lines "12K".
+constexpr uint32_t BYTES_UNIT = 1024;
+constexpr uint32_t LINES_UNIT = 1000;
 
 // A text may run over its field's "]", but never onto the panel's right
 // frame, the last column of the panel.
@@ -54,7 +62,6 @@ constexpr int PANEL_FRAME_COLUMN = STATUS_PANEL_COLUMNS;
 constexpr uint16_t BLACK_PAGE_ROW = 50;
 constexpr uint16_t OFF_PAGE_DISPLAY_START = BLACK_PAGE_ROW * ROW_CELLS;
 
-constexpr uint16_t SCRATCH_PAGE_BYTES = PAGE_BYTES;
 constexpr uint16_t NO_SCROLL = 0;
 
 // Bytes the console acts on instead of drawing: a name or an author code
@@ -100,38 +107,46 @@ const char* bare_name(const char* path)
 }
 
 // The picture's data without the author code the adder appended.
-uint16_t picture_size(uint16_t bytes_read, bool author_code_found)
+uint32_t picture_size(uint32_t bytes, bool author_code_found)
 {
-    return author_code_found ? static_cast<uint16_t>(bytes_read - AUTHOR_RECORD_BYTES) : bytes_read;
+    return author_code_found ? bytes - static_cast<uint32_t>(AUTHOR_RECORD_BYTES) : bytes;
 }
 
-void print_file_fields(const char* path, uint16_t bytes_read, bool author_code_found)
+// A count in decimal, or rounded to units, or to units of units, with "K"
+// or "M", when its digits would not fit `width`.
+std::string shortened(uint32_t value, int width, uint32_t unit)
+{
+    std::string digits = std::to_string(value);
+    if (static_cast<int>(digits.size()) <= width) return digits;
+    const uint64_t thousands = (uint64_t{value} + unit / 2) / unit;
+    std::string in_units = std::to_string(thousands) + "K";
+    if (static_cast<int>(in_units.size()) <= width) return in_units;
+    return std::to_string((uint64_t{value} + uint64_t{unit} * unit / 2) / (uint64_t{unit} * unit)) +
+           "M";
+}
+
+void print_file_fields(const char* path, uint32_t size)
 {
     set_text_attribute(FIELD_ATTRIBUTE);
     print_text_field(FILENAME_FIELD, code_page_437_name(bare_name(path)).c_str());
     print_text_field(AUTHOR_FIELD, current_author_code.author);
     print_text_field(DESCRIPTION_FIELD, current_author_code.description);
     position_cursor(SIZE_FIELD.column, SIZE_FIELD.row);
-    console_print("%u", static_cast<unsigned>(picture_size(bytes_read, author_code_found)));
-}
-
-// The line count is wanted before the panel is saved, yet the page itself
-// is still holding the panel; so the picture is drawn into a scratch page,
-// or, with no room for one, only counted.
-int16_t count_lines(uint16_t bytes_read)
-{
-    uint8_t* scratch = far_reserve(SCRATCH_PAGE_BYTES);
-    int16_t lines = render_ansi(file_buffer, bytes_read, scratch);
-    far_release(scratch);
-    return lines;
+    console_print("%s", shortened(size, SIZE_FIELD_WIDTH, BYTES_UNIT).c_str());
 }
 
 // Start Mode shows the row count the picture starts in: the author code's
 // when the file has one, else the one the display already has.
-void print_count_fields(int16_t lines)
+void print_count_fields(int32_t lines)
 {
     position_cursor(LINES_FIELD.column, LINES_FIELD.row);
-    console_print("%u", static_cast<unsigned>(lines));
+    // The exact reading's count runs over the field as it always has.
+    if (modern_reading) {
+        console_print("%s",
+                      shortened(static_cast<uint32_t>(lines), LINES_FIELD_WIDTH, LINES_UNIT).c_str());
+    } else {
+        console_print("%u", static_cast<unsigned>(lines));
+    }
     position_cursor(START_MODE_FIELD.column, START_MODE_FIELD.row);
     console_print(fifty_line_mode != 0 ? "50" : "25");
     position_cursor(SPEED_FIELD.column, SPEED_FIELD.row);
@@ -140,13 +155,15 @@ void print_count_fields(int16_t lines)
     console_print("%lu", static_cast<unsigned long>(far_free_bytes()));
 }
 
-void prepare_status_panel(const char* path, uint16_t bytes_read, bool author_code_found)
+// The panel is filled in off screen, over the page's first rows, so the
+// picture is read only after it has been kept.
+void prepare_status_panel(const char* path, uint32_t size, int32_t lines)
 {
     set_display_start(OFF_PAGE_DISPLAY_START);
     wait_retrace();
     far_copy(text_memory(), status_screen, SCREEN_80X25_BYTES);
-    print_file_fields(path, bytes_read, author_code_found);
-    print_count_fields(count_lines(bytes_read));
+    print_file_fields(path, size);
+    print_count_fields(lines);
     save_rectangle(1, 1, STATUS_PANEL_COLUMNS, STATUS_PANEL_ROWS, status_panel);
 }
 
@@ -173,8 +190,9 @@ sauce_record read_file_sauce(int handle, uint16_t bytes_read)
     return sauce;
 }
 
-// -1 when the file cannot be opened, else the bytes read.
-int32_t load_file(const char* path, sauce_record* sauce)
+// -1 when the file cannot be opened, else the bytes read into the buffer;
+// file_size is the whole file's (standard input: the bytes read).
+int32_t load_file(const char* path, sauce_record* sauce, uint32_t* file_size)
 {
     if (is_standard_input(path)) {
         int32_t bytes_read = dos_read_standard_input(file_buffer, MAX_PICTURE_BYTES);
@@ -182,14 +200,39 @@ int32_t load_file(const char* path, sauce_record* sauce)
             auto kept = static_cast<uint16_t>(bytes_read);
             *sauce = read_sauce(file_buffer, kept, kept);
         }
+        *file_size = static_cast<uint32_t>(std::max(bytes_read, 0));
         return bytes_read;
     }
     int handle = dos_open_read(path);
     if (handle == DOS_INVALID_HANDLE) return -1;
     uint16_t bytes_read = dos_read(handle, file_buffer, MAX_PICTURE_BYTES);
+    *file_size = static_cast<uint32_t>(std::max(dos_seek(handle, 0, DOS_SEEK_END), 0L));
     *sauce = read_file_sauce(handle, bytes_read);
     dos_close(handle);
     return bytes_read;
+}
+
+// The part of the file before its SAUCE block.
+uint32_t picture_part(uint32_t file_size, const sauce_record& sauce)
+{
+    return sauce.found && sauce.block_start < file_size ? static_cast<uint32_t>(sauce.block_start)
+                                                        : file_size;
+}
+
+// The author code is at the end of the picture part. The exact reading
+// looks at the end of what it read; the modern one, which reads the whole
+// file, at the end of the file's picture part, read for it.
+bool find_author_code(const char* path, uint16_t bytes_read, uint32_t part)
+{
+    if (!modern_reading || part <= bytes_read) return read_author_code(file_buffer, bytes_read);
+    if (part < AUTHOR_RECORD_BYTES) return false;
+    uint8_t record[AUTHOR_RECORD_BYTES];
+    int handle = dos_open_read(path);
+    if (handle == DOS_INVALID_HANDLE) return false;
+    bool read = dos_seek(handle, static_cast<long>(part - AUTHOR_RECORD_BYTES), DOS_SEEK_START) >= 0 &&
+                dos_read(handle, record, AUTHOR_RECORD_BYTES) == AUTHOR_RECORD_BYTES;
+    dos_close(handle);
+    return read && read_author_code(record, AUTHOR_RECORD_BYTES);
 }
 
 // The bytes of the buffer that come before the SAUCE block.
@@ -212,12 +255,34 @@ void show_title_of(const char* path, const sauce_record& sauce)
                        sauce.group.c_str());
 }
 
+// What the reading lost, on the screen's last row over the picture, until
+// a key comes or the time is up; then the row is the picture's again.
+constexpr uint8_t NOTICE_ATTRIBUTE = 0x70;  // black on light grey
+constexpr unsigned NOTICE_MS = 2000;
+
+void show_notice(const std::string& text)
+{
+    if (text.empty()) return;
+    const int row = screen_rows();
+    uint8_t kept[ROW_BYTES];
+    save_rectangle(1, row, SCREEN_COLUMNS, row, kept);
+    uint8_t* cells = text_memory() + (row - 1) * ROW_BYTES;
+    for (size_t column = 0; column < SCREEN_COLUMNS; ++column) {
+        cells[column * CELL_BYTES] = static_cast<uint8_t>(column < text.size() ? text[column] : ' ');
+        cells[column * CELL_BYTES + 1] = NOTICE_ATTRIBUTE;
+    }
+    key_within(NOTICE_MS);
+    restore_rectangle(1, row, SCREEN_COLUMNS, row, kept);
+}
+
 // Blink and the title go back to what they were for the next picture.
 void leave_picture()
 {
+    close_tall_picture(shown_picture);
     restore_title();
     if (picture_ice_colours) set_blink_enabled(true);
     picture_ice_colours = false;
+    reset_picture_reading_state();
 }
 
 // ---- The key loop.
@@ -274,17 +339,20 @@ int read_folded_key()
     return static_cast<uint8_t>(upper_case(key));
 }
 
-// Returns the key that ended the loop, Enter or Esc.
-int run_key_loop(int16_t line_count)
+// Returns the key that ended the loop, Enter or Esc. A tall picture's
+// window follows the display start before each frame; the keys count rows
+// within the page.
+int run_key_loop(int32_t line_count)
 {
     int16_t top_offset = 0;
     for (;;) {
+        follow_display_start(shown_picture, top_offset);
         set_display_start(static_cast<uint16_t>(top_offset));
         int key = read_folded_key();
         const key_entry* entry = find_key(key);
         if (entry == nullptr) continue;
         if (entry->action == nullptr) return key;
-        entry->action(top_offset, line_count);
+        entry->action(top_offset, line_count_in_page(shown_picture, line_count));
     }
 }
 
@@ -299,22 +367,28 @@ int16_t view_file(const char* path)
 {
     far_fill(text_memory(), 0, PAGE_BYTES);
     sauce_record sauce;
-    int32_t loaded = load_file(path, &sauce);
+    uint32_t file_size = 0;
+    int32_t loaded = load_file(path, &sauce, &file_size);
     if (loaded < 0) return VIEW_NEXT_FILE;
     uint16_t bytes_read = bytes_before_sauce(static_cast<uint16_t>(loaded), sauce);
+    uint32_t part = picture_part(file_size, sauce);
 
-    bool author_code_found = read_author_code(file_buffer, bytes_read);
+    bool author_code_found = find_author_code(path, bytes_read, part);
     if (author_code_found) follow_author_code();
-    prepare_status_panel(path, bytes_read, author_code_found);
+    picture_facts facts = count_picture(path, bytes_read, part);
+    // The exact reading gives the size of what it read, the modern one the file's.
+    prepare_status_panel(path, picture_size(modern_reading ? part : bytes_read, author_code_found),
+                         facts.line_count);
 
     far_fill(text_memory(), 0, PAGE_BYTES);
     set_display_start(NO_SCROLL);
-    picture_ice_colours = sauce.ice_colours;
+    picture_ice_colours = sauce.ice_colours || facts.bright_backgrounds;
     follow_picture_colours();
-    int16_t line_count = render_ansi(file_buffer, bytes_read, text_memory());
+    draw_picture(path, bytes_read, facts);
     show_title_of(path, sauce);
+    show_notice(lost_notice(facts, modern_reading));
 
-    int key = run_key_loop(line_count);
+    int key = run_key_loop(facts.line_count);
     set_display_start(NO_SCROLL);
     leave_picture();
     return key == KEY_ESC ? VIEW_WALK_ENDED : VIEW_NEXT_FILE;
