@@ -1,8 +1,9 @@
-// Text on its way to a terminal: names and messages (printable_text) and
+// Text on its way to a terminal: names and messages (printable_text), names
+// and fields that must keep to one line (printable_field, cp437_field) and
 // code-page texts such as titles (cp437_text), in UTF-8 and in ASCII. What
 // comes out must hold nothing a terminal acts on: no C0 control but the line
-// end, no Delete, no C1 control (80h-9Fh as bytes in ASCII, U+0080-U+009F in
-// UTF-8), and UTF-8 that is well formed, checked here by a decoder of its own.
+// end (and not that in one line), no Delete, no C1 control (80h-9Fh as bytes in ASCII,
+// U+0080-U+009F in UTF-8), and UTF-8 that is well formed, checked here by a decoder of its own.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -70,5 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check_ascii(printable_text(input, TextEncoding::ascii), true);
     check_utf8(cp437_text(input, TextEncoding::utf8), false);
     check_ascii(cp437_text(input, TextEncoding::ascii), false);
+    check_utf8(printable_field(input, TextEncoding::utf8), false);
+    check_ascii(printable_field(input, TextEncoding::ascii), false);
+    check_utf8(cp437_field(input, TextEncoding::utf8), false);
+    check_ascii(cp437_field(input, TextEncoding::ascii), false);
     return 0;
 }

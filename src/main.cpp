@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <utility>
+#include <vector>
 
 #include "commands/png_command.h"
 #include "commands/sibling_program.h"
@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "console/host.h"
 #include "host/terminal/terminal_host.h"
+#include "options_reading.h"
 #include "program/shell/shell.h"
 
 namespace {
@@ -32,25 +33,41 @@ constexpr unix_option unix_options[] = {
 };
 
 // The command the first argument names, or null when it is the program's.
-// The modern reading's option may come before a command: it is then moved
-// after it, where the command reads its options.
 unix_command find_unix_option(int argc, char** argv)
 {
-    if (argc > 2 && std::strcmp(argv[1], "--modern") == 0 && find_unix_option(argc - 1, argv + 1)) {
-        std::swap(argv[1], argv[2]);
-    }
     if (argc < 2) return nullptr;
     for (const unix_option& option : unix_options) {
         if (std::strcmp(argv[1], option.word) == 0) return option.run;
     }
-    if (std::strcmp(argv[1], "--modern") == 0) return nullptr;
     return is_double_dash_word(argv[1]) ? refuse_unknown_option : nullptr;
+}
+
+// The words a command is given: the window reads the run's options again,
+// so it gets the command line's own before the words after --window.
+std::vector<char*> command_arguments(unix_command command, command_line& line)
+{
+    std::vector<char*> arguments(line.rest.begin(), line.rest.begin() + 2);
+    if (command == run_window_command)
+        arguments.insert(arguments.end(), line.option_words.begin(), line.option_words.end());
+    // The export reads no run options of its own but this one.
+    static char modern_word[] = "--modern";
+    if (command == run_png_command && program_options.modern) arguments.push_back(modern_word);
+    arguments.insert(arguments.end(), line.rest.begin() + 2, line.rest.end());
+    arguments.push_back(nullptr);
+    return arguments;
 }
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (unix_command command = find_unix_option(argc, argv)) return command(argc, argv);
+    command_line line;
+    if (!read_program_options(argc, argv, line)) return OPTION_MISTAKE_STATUS;
+    auto count = static_cast<int>(line.rest.size());
+    if (unix_command command = find_unix_option(count, line.rest.data())) {
+        std::vector<char*> arguments = command_arguments(command, line);
+        return command(static_cast<int>(arguments.size()) - 1, arguments.data());
+    }
+    line.rest.push_back(nullptr);
     std::string problem;
     bool terminal_found = false;
     std::unique_ptr<TerminalHost> host = TerminalHost::open(problem, terminal_found);
@@ -63,7 +80,7 @@ int main(int argc, char** argv)
     attach_host(host.get());
     // The emulated PC starts as one just switched on: 80x25, blank memory.
     reset_console();
-    int status = brindlecap_main(argc, argv);
+    int status = brindlecap_main(count, line.rest.data());
     host->set_farewell(closing_message());
     dos_exit(status);
 }

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/host.h"
 #include "host/window/window_host.h"
+#include "options_reading.h"
 #include "program/shell/shell.h"
 
 namespace {
@@ -17,6 +18,11 @@ constexpr int NO_WINDOW_STATUS = 2;
 
 int main(int argc, char** argv)
 {
+    // Read as the terminal program reads them: it hands its own over.
+    command_line line;
+    if (!read_program_options(argc, argv, line)) return OPTION_MISTAKE_STATUS;
+    auto count = static_cast<int>(line.rest.size());
+    line.rest.push_back(nullptr);
     std::string problem;
     std::unique_ptr<WindowHost> host = WindowHost::open(problem);
     if (!host) {
@@ -26,7 +32,7 @@ int main(int argc, char** argv)
     attach_host(host.get());
     // The emulated PC starts as one just switched on: 80x25, blank memory.
     reset_console();
-    int status = brindlecap_main(argc, argv);
+    int status = brindlecap_main(count, line.rest.data());
     host->set_farewell(closing_message());
     dos_exit(status);
 }

@@ -14,8 +14,8 @@ constexpr int OPTION_MISTAKE = 2;
 
 // Kept in step with the usage screen, the README and the man page.
 constexpr const char* HELP_TEXT =
-    "Usage: brindlecap [FILESPEC | FOLDER | -]...   view every matching picture in turn\n"
-    "       brindlecap --modern FILESPEC...         each picture whole, sequences of later art read\n"
+    "Usage: brindlecap [OPTION]... [FILESPEC | FOLDER | -]... [/Axx] [/Pxx]\n"
+    "                                               view every matching picture in turn\n"
     "       brindlecap -C | /C                      the configuration menu\n"
     "       brindlecap -A FILE | /A FILE            add an author code to FILE\n"
     "       brindlecap --window ...                 the same, in a window of its own\n"
@@ -24,17 +24,25 @@ constexpr const char* HELP_TEXT =
     "                                               each picture as a PNG image\n"
     "       brindlecap --help | -h | --version\n"
     "\n"
+    "Options, before the first FILESPEC (--word=VALUE or --word VALUE):\n"
+    "  --list           choose from a list of the matching pictures\n"
+    "  --modern         each picture whole, its sequences of later art read\n"
+    "  -- ends the options. BRINDLECAP_OPTIONS holds options read before the\n"
+    "  command line's, for every run (--window and --png too).\n"
+    "\n"
     "A FILESPEC may hold the DOS wildcards * and ? in its last part (quote it);\n"
     "a FOLDER shows every file in it in name order; - reads one picture from\n"
-    "standard input. Without arguments the usage screen is shown.\n"
+    "standard input. Without arguments, or with /?, the usage screen is shown.\n"
     "\n"
     "Keys while viewing:\n"
     "  Down, P      one row down          Up, H       one row up\n"
     "  PgDn, Q      ten rows down         PgUp, I     ten rows up\n"
+    "  End, O       the last screen       Home, G     the first screen\n"
     "  M, Right     25 or 50 rows         + / -       smooth-scroll speed\n"
     "  F1, ;        the help panel        S, Del      the status panel\n"
     "  1            print the scroll method's number\n"
-    "  Enter        next picture          Esc         end the walk\n"
+    "  V            next scroll method (Good, Cheap, None), for this run\n"
+    "  Enter, Space next picture          Esc         end the walk\n"
     "  Ctrl-Z       suspend (fg resumes)  Ctrl-C      an ordinary key\n"
     "\n"
     "Settings: bc3.cfg in the current folder (scroll method, starting rows,\n"
@@ -59,7 +67,7 @@ int refuse_unknown_option(int, char** argv)
 {
     // The word is the user's own bytes: none a terminal would act on may
     // reach it.
-    std::string shown = printable_text(argv[1], descriptor_text_encoding(STDERR_FILENO));
+    std::string shown = printable_field(argv[1], descriptor_text_encoding(STDERR_FILENO));
     std::fprintf(stderr, "brindlecap: unknown option \"%s\"; see brindlecap --help\n",
                  shown.c_str());
     return OPTION_MISTAKE;

@@ -1,6 +1,8 @@
 // brindlecap --info FILE...: what the viewer would find in each file, as
 // "key: value" lines of UTF-8 on standard output, a blank line between
-// files. Needs neither the emulated PC nor a terminal. On a terminal whose
+// files. Each value keeps to its line: a control in a name or a field, a
+// line end among them, is shown escaped ("\n"), so no file can forge a
+// line. Needs neither the emulated PC nor a terminal. On a terminal whose
 // locale is not UTF-8, every character beyond ASCII is written as "\u00DC"
 // and so on, so that no byte of a file reaches such a terminal raw.
 #include <fcntl.h>
@@ -20,6 +22,7 @@
 #include "formats/author_code.h"
 #include "formats/cp437_text.h"
 #include "formats/picture.h"
+#include "formats/picture_part.h"
 #include "formats/sauce.h"
 
 namespace {
@@ -54,18 +57,13 @@ bool read_at(int descriptor, std::vector<uint8_t>& into, size_t count, off_t off
     return true;
 }
 
-// The picture part: the file before its SAUCE block.
-uint64_t picture_part(const file_bytes& file)
-{
-    sauce_record sauce = read_sauce(file.tail.data(), file.tail.size(), file.size);
-    return sauce.found && sauce.block_start < file.size ? sauce.block_start : file.size;
-}
-
 // The modern reading counts the rows of the whole picture part (up to its
 // limit), read in pieces.
 bool count_modern_lines(int descriptor, file_bytes& file)
 {
-    const uint64_t end = std::min<uint64_t>(picture_part(file), MODERN_MAX_FILE_BYTES);
+    const picture_part part = find_picture_part(file.head.data(), file.head.size(),
+                                                file.tail.data(), file.tail.size(), file.size);
+    const uint64_t end = std::min<uint64_t>(part.end, MODERN_MAX_FILE_BYTES);
     ansi_state state;
     ansi_start(state, ansi_reading::modern, nullptr, 0);
     std::vector<uint8_t> piece;
@@ -141,10 +139,10 @@ void sauce_lines(std::string& out, const sauce_record& sauce)
 {
     line(out, "sauce", yes_no(sauce.found));
     if (!sauce.found) return;
-    line(out, "title", cp437_text(sauce.title));
-    line(out, "author", cp437_text(sauce.author));
-    line(out, "group", cp437_text(sauce.group));
-    line(out, "date", cp437_text(sauce_date_text(sauce)));
+    line(out, "title", cp437_field(sauce.title));
+    line(out, "author", cp437_field(sauce.author));
+    line(out, "group", cp437_field(sauce.group));
+    line(out, "date", cp437_field(sauce_date_text(sauce)));
     line(out, "data type", std::to_string(sauce.data_type));
     line(out, "file type", std::to_string(sauce.file_type));
     std::string infos;
@@ -155,52 +153,43 @@ void sauce_lines(std::string& out, const sauce_record& sauce)
     line(out, "ice colours", yes_no(sauce.ice_colours));
     line(out, "letter spacing", spacing_text(sauce.letter_spacing));
     line(out, "aspect ratio", aspect_text(sauce.aspect_ratio));
-    line(out, "font", cp437_text(sauce.font_name));
+    line(out, "font", cp437_field(sauce.font_name));
     line(out, "comments", std::to_string(sauce.comments.size()));
-    for (const std::string& comment : sauce.comments) line(out, "comment", cp437_text(comment));
+    for (const std::string& comment : sauce.comments) line(out, "comment", cp437_field(comment));
 }
 
-// The bytes of the head that the exact reading takes: those before any
-// SAUCE block.
-size_t exact_picture_bytes(const file_bytes& file, const sauce_record& sauce)
+// The line count of each reading, as the status panel shows it: the
+// exact reading's of the kept bytes, the modern one's of the whole picture.
+void line_count_lines(std::string& out, const file_bytes& file, const picture_part& part)
 {
-    size_t picture = file.head.size();
-    if (sauce.found && sauce.block_start < picture)
-        picture = static_cast<size_t>(sauce.block_start);
-    return picture;
-}
-
-// The line count of each reading, as the status panel shows it.
-void line_count_lines(std::string& out, const file_bytes& file, const sauce_record& sauce)
-{
-    const auto bytes = static_cast<uint16_t>(exact_picture_bytes(file, sauce));
-    line(out, "lines", std::to_string(render_ansi(file.head.data(), bytes, nullptr)));
+    const auto kept = static_cast<uint16_t>(part.length);
+    line(out, "lines", std::to_string(render_ansi(file.head.data(), kept, nullptr)));
     line(out, "modern lines", std::to_string(file.modern_lines));
 }
 
-// The author code as the viewer finds it: at the end of the bytes it reads,
+// The author code as the viewer finds it: at the end of the bytes it keeps,
 // before any SAUCE block.
-void author_code_lines(std::string& out, const file_bytes& file, const sauce_record& sauce)
+void author_code_lines(std::string& out, const picture_part& part)
 {
-    size_t picture = exact_picture_bytes(file, sauce);
-    bool found = read_author_code(file.head.data(), static_cast<uint16_t>(picture));
-    line(out, "author code", yes_no(found));
-    if (!found) return;
-    line(out, "code author", cp437_text(current_author_code.author));
-    line(out, "code description", cp437_text(current_author_code.description));
-    line(out, "code start rows", current_author_code.start_mode != 0 ? "50" : "25");
-    line(out, "code ansimation", yes_no(current_author_code.ansimation != 0));
+    line(out, "author code", yes_no(part.has_author_code));
+    if (!part.has_author_code) return;
+    const author_code_fields& code = part.author_code;
+    line(out, "code author", cp437_field(code.author));
+    line(out, "code description", cp437_field(code.description));
+    line(out, "code start rows", code.start_mode != 0 ? "50" : "25");
+    line(out, "code ansimation", yes_no(code.ansimation != 0));
 }
 
 std::string describe(const char* path, const file_bytes& file)
 {
     std::string out;
-    line(out, "file", printable_text(path));
+    line(out, "file", printable_field(path));
     line(out, "size", std::to_string(file.size));
-    sauce_record sauce = read_sauce(file.tail.data(), file.tail.size(), file.size);
-    line_count_lines(out, file, sauce);
-    sauce_lines(out, sauce);
-    author_code_lines(out, file, sauce);
+    picture_part part = find_picture_part(file.head.data(), file.head.size(), file.tail.data(),
+                                          file.tail.size(), file.size);
+    line_count_lines(out, file, part);
+    sauce_lines(out, part.sauce);
+    author_code_lines(out, part);
     return out;
 }
 
@@ -221,7 +210,7 @@ int print_info(int argc, char** argv)
         std::string problem;
         if (!read_file(argv[index], file, problem)) {
             std::fprintf(stderr, "brindlecap: cannot read \"%s\": %s\n",
-                         printable_text(argv[index], error_encoding).c_str(), problem.c_str());
+                         printable_field(argv[index], error_encoding).c_str(), problem.c_str());
             status = INFO_UNREADABLE;
             continue;
         }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/cp437_text.h"
+
 std::string sibling_program_path(const char* name)
 {
     char self[PATH_MAX];
@@ -24,5 +26,5 @@ void run_sibling_program(const char* name, char** argv, std::string& problem)
         arguments.push_back(*argument);
     arguments.push_back(nullptr);
     execv(path.c_str(), arguments.data());
-    problem = "cannot start " + path + ": " + std::strerror(errno);
+    problem = "cannot start " + printable_field(path) + ": " + std::strerror(errno);
 }

@@ -136,10 +136,10 @@ int read_key()
     return current_host().read_key_byte();
 }
 
-bool key_within(unsigned milliseconds)
+bool key_pressed()
 {
     present_display();
-    return current_host().key_arrives_within(milliseconds);
+    return current_host().key_waiting();
 }
 
 void delay_ms(unsigned milliseconds)

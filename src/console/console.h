@@ -18,10 +18,12 @@ constexpr int KEY_CTRL_C = 3;
 constexpr int KEY_CTRL_X = 24;
 // Scan codes, the second code of an extended key.
 constexpr int SCAN_F1 = 59;
+constexpr int SCAN_HOME = 71;
 constexpr int SCAN_UP = 72;
 constexpr int SCAN_PGUP = 73;
 constexpr int SCAN_LEFT = 75;
 constexpr int SCAN_RIGHT = 77;
+constexpr int SCAN_END = 79;
 constexpr int SCAN_DOWN = 80;
 constexpr int SCAN_PGDN = 81;
 constexpr int SCAN_DEL = 83;
@@ -47,12 +49,12 @@ void standard_output_print(const char* format, ...) __attribute__((format(printf
 // Waits for a key, no echo. Ctrl-C gives 3; an extended key gives 0 and then
 // its scan code on the next read.
 int read_key();
+// Whether a key is waiting to be read, without waiting for one (a DOS
+// program's kbhit). The screen is shown first, as read_key shows it, so that
+// a program busy between keys is seen at work.
+bool key_pressed();
 
 void delay_ms(unsigned milliseconds);
-
-// Waits at most `milliseconds` for a key, leaving it to read_key: true when
-// one came. The screen is shown first, as read_key shows it.
-bool key_within(unsigned milliseconds);
 
 // 3 (80x25) or 0x40 (80x50). Text memory and the cursor's place are kept;
 // the display start and preset row scan go back to 0, the cursor shape to

@@ -7,11 +7,13 @@
 #include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -178,6 +180,120 @@ bool fill_current_match(find_result* result)
     return true;
 }
 
+// The key two names share when they differ only in letter case, as the
+// search compares them.
+std::string letter_case_key(const std::string& name)
+{
+    std::string key = name;
+    for (char& c : key) c = static_cast<char>(upper_case(static_cast<unsigned char>(c)));
+    return key;
+}
+
+// A folder's names, read through once and kept, so that a walk that
+// searches one folder many times (a thousand names spelt out, none there as
+// spelt) reads it once and not once a name. Kept as long as the folder is
+// the same folder, unchanged since it was read.
+struct folder_listing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified = {};
+    // The system's clock just before the names were read, in the coarse
+    // ticks the file system stamps changes with.
+    timespec read_at = {};
+    std::vector<std::string> names;  // in name order; dot-files left out
+    std::unordered_map<std::string, std::vector<std::string>> by_letter_case;
+};
+std::unordered_map<std::string, folder_listing> folder_listings;
+
+bool earlier(const timespec& first, const timespec& second)
+{
+    return first.tv_sec < second.tv_sec ||
+           (first.tv_sec == second.tv_sec && first.tv_nsec < second.tv_nsec);
+}
+
+bool same_time(const timespec& first, const timespec& second)
+{
+    return first.tv_sec == second.tv_sec && first.tv_nsec == second.tv_nsec;
+}
+
+// The same folder, not changed since it was read. A change stamped with the
+// very tick the reading began in may have come after it, unseen: such a
+// listing is read again.
+bool listing_holds(const folder_listing& listing, const struct stat& folder)
+{
+    return listing.device == folder.st_dev && listing.inode == folder.st_ino &&
+           same_time(listing.modified, folder.st_mtim) && earlier(folder.st_mtim, listing.read_at);
+}
+
+// Reads the folder's names into `listing`; the system's error number, or 0.
+int read_folder(const std::string& directory, folder_listing* listing)
+{
+    clock_gettime(CLOCK_REALTIME_COARSE, &listing->read_at);
+    DIR* folder = opendir(directory.empty() ? "." : directory.c_str());
+    if (folder == nullptr) return errno;
+    struct stat info;
+    if (fstat(dirfd(folder), &info) == 0) {
+        listing->device = info.st_dev;
+        listing->inode = info.st_ino;
+        listing->modified = info.st_mtim;
+    }
+    while (const dirent* entry = readdir(folder)) {
+        current_host().check_break();
+        // Dot-files are the hidden files of this system.
+        if (entry->d_name[0] != '.') listing->names.emplace_back(entry->d_name);
+    }
+    closedir(folder);
+    // Name order, so the same walk always comes out the same.
+    std::sort(listing->names.begin(), listing->names.end());
+    for (const std::string& name : listing->names)
+        listing->by_letter_case[letter_case_key(name)].push_back(name);
+    return 0;
+}
+
+// The folder's listing, read when it has not been or the folder changed
+// since; null when the folder cannot be read (the extended error says why).
+const folder_listing* listing_of(const std::string& directory)
+{
+    struct stat info;
+    auto kept = folder_listings.find(directory);
+    if (kept != folder_listings.end() &&
+        stat(directory.empty() ? "." : directory.c_str(), &info) == 0 &&
+        listing_holds(kept->second, info))
+        return &kept->second;
+    folder_listing listing;
+    int system_error = read_folder(directory, &listing);
+    if (system_error != 0) {
+        record_system_error(system_error);
+        return nullptr;
+    }
+    folder_listing& stored = folder_listings[directory];
+    stored = std::move(listing);
+    return &stored;
+}
+
+bool has_wildcards(const std::string& pattern)
+{
+    return pattern.find_first_of("*?") != std::string::npos;
+}
+
+// The names of a listing that match the pattern, plain files only.
+void gather_matches(const folder_listing& listing, const std::string& pattern, find_result* result)
+{
+    auto add_if_plain = [result](const std::string& name) {
+        if (is_plain_file(result->directory + name)) result->matches.push_back(name);
+    };
+    if (!has_wildcards(pattern)) {
+        auto same = listing.by_letter_case.find(letter_case_key(pattern));
+        if (same != listing.by_letter_case.end())
+            for (const std::string& name : same->second) add_if_plain(name);
+        return;
+    }
+    for (const std::string& name : listing.names) {
+        current_host().check_break();
+        if (dos_wildcard_match(pattern.c_str(), name.c_str())) add_if_plain(name);
+    }
+}
+
 }  // namespace
 
 bool dos_wildcard_match(const char* pattern, const char* name)
@@ -204,33 +320,20 @@ int find_first(const char* specification, int /*attribute*/, find_result* result
     // A name without wildcards is looked up, not searched for among every
     // name in its folder; only when it is not there as spelt does the search
     // look for it in another letter case.
-    bool literal =
-        pattern.find_first_of("*?") == std::string::npos && !pattern.empty() && pattern[0] != '.';
+    bool literal = !has_wildcards(pattern) && !pattern.empty() && pattern[0] != '.';
     struct stat info;
     if (literal && stat((result->directory + pattern).c_str(), &info) == 0) {
         if (S_ISREG(info.st_mode)) result->matches.push_back(pattern);
         return fill_current_match(result) ? 0 : FIND_NO_MORE;
     }
-
-    DIR* folder = opendir(result->directory.empty() ? "." : result->directory.c_str());
-    if (folder == nullptr) {
+    const folder_listing* listing = listing_of(result->directory);
+    if (listing == nullptr) {
         // Only a folder that is not there holds no match; one that is there
         // and cannot be read is a failure of its own.
-        int system_error = errno;
-        record_system_error(system_error);
+        int system_error = last_failure.system_error;
         return system_error == ENOENT || system_error == ENOTDIR ? FIND_NO_MORE : FIND_FAILED;
     }
-    while (const dirent* entry = readdir(folder)) {
-        current_host().check_break();
-        // Dot-files are the hidden files of this system.
-        if (entry->d_name[0] == '.') continue;
-        if (!dos_wildcard_match(pattern.c_str(), entry->d_name)) continue;
-        if (!is_plain_file(result->directory + entry->d_name)) continue;
-        result->matches.emplace_back(entry->d_name);
-    }
-    closedir(folder);
-    // Name order, so the same walk always comes out the same.
-    std::sort(result->matches.begin(), result->matches.end());
+    gather_matches(*listing, pattern, result);
     return fill_current_match(result) ? 0 : FIND_NO_MORE;
 }
 
@@ -654,8 +757,25 @@ int buffered_take_back(buffered_file* file, long former_length, const void* data
     return ftruncate(handle, former_length) == 0 ? 0 : BUFFERED_EOF;
 }
 
+namespace {
+
+// A file grown to the size limit the process was given is a full disk to
+// DOS: the write fails, and whoever wrote says so and takes back what it
+// wrote. The system's default for the signal it sends then would end the
+// process with half a record in the file instead. A handler someone put
+// there stays.
+void take_size_limit_as_full_disk()
+{
+    struct sigaction current;
+    if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        signal(SIGXFSZ, SIG_IGN);
+}
+
+}  // namespace
+
 void reset_dos()
 {
+    take_size_limit_as_full_disk();
     last_failure = {};
     reset_standard_input();
     release_all_blocks();
@@ -664,4 +784,5 @@ void reset_dos()
     open_handles.clear();
     for (buffered_file* file : open_files) discard(file);
     open_files.clear();
+    folder_listings.clear();
 }

@@ -35,7 +35,10 @@ struct find_result {
 };
 
 // DOS wildcards * and ? in the last component, letter case ignored; plain
-// files only; matches in name order. 0 when a match was found,
+// files only; matches in name order. A name spelt out is looked up where it
+// stands; a folder is read through only for a pattern or a name not there
+// as spelt, and then once while it stays unchanged, however many searches
+// look in it. 0 when a match was found,
 // FIND_NO_MORE when none was (the folder missing included), FIND_FAILED when
 // the folder could not be read (the extended error says why).
 int find_first(const char* specification, int attribute, find_result* result);
@@ -113,11 +116,13 @@ int buffered_take_back(buffered_file* file, long former_length, const void* data
 
 // ---- The standard input handle.
 
-// Standard input as one file: read to its end the first time, its first
-// `count` bytes kept and the rest passed over, so that a writer into a pipe
-// is never left blocked. Later calls give the same bytes again. -1 when
-// standard input is the terminal itself or cannot be read.
-int32_t dos_read_standard_input(uint8_t* buffer, uint16_t count);
+// Standard input as one file: its first `count` bytes, the most the
+// reading in use keeps. Read only that far, never to an end that may not
+// come; a later call that asks for more reads on from there, and one that
+// asks for less gives the same first bytes again. An ending request is
+// looked for while it reads. -1 when standard input is the terminal itself
+// or cannot be read.
+int32_t dos_read_standard_input(uint8_t* buffer, uint32_t count);
 // Forgets what standard input held (part of reset_dos).
 void reset_standard_input();
 

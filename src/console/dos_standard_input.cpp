@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -11,55 +12,64 @@
 
 namespace {
 
-// What standard input held, up to the first read's count; read once, since
-// a pipe cannot be read again.
+// What standard input held, as far as it has been read; read once, since a
+// pipe cannot be read again.
 std::vector<uint8_t> standard_input_bytes;
-bool standard_input_read = false;
+bool standard_input_checked = false;
+bool standard_input_ended = false;
 bool standard_input_failed = false;
 
-constexpr size_t PASS_OVER_CHUNK = 4096;
+// A pipe gives at most this much a read.
+constexpr size_t READ_CHUNK = 65536;
 
-// Reads into `kept` up to `limit` bytes, then reads on to the end without
-// keeping anything. False on a read error.
-bool read_to_end(int descriptor, std::vector<uint8_t>& kept, size_t limit)
+// Reads on into `kept` until it holds `limit` bytes or the input ends; what
+// lies beyond the limit is left unread, for a later reading that keeps more.
+// A source that never ends (a program writing for ever, /dev/zero) is read
+// no further than the reading in use keeps; its writer waits meanwhile, and
+// meets its pipe's end when the program ends. An ending request is looked
+// for on every pass, since a source that is always ready never interrupts a
+// read. False on a read error.
+bool read_up_to(int descriptor, std::vector<uint8_t>& kept, size_t limit, bool* ended)
 {
-    uint8_t chunk[PASS_OVER_CHUNK];
-    for (;;) {
-        ssize_t got = read(descriptor, chunk, sizeof chunk);
-        // A pipe may keep its writer's pace for ever: a signal that ends the
-        // program must end it here too, not when the pipe does.
-        if (got < 0 && errno == EINTR) {
-            current_host().check_break();
-            continue;
-        }
+    std::array<uint8_t, READ_CHUNK> chunk;
+    while (kept.size() < limit) {
+        current_host().check_break();
+        size_t wanted = std::min(chunk.size(), limit - kept.size());
+        ssize_t got = read(descriptor, chunk.data(), wanted);
+        if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
-        if (got == 0) return true;
-        size_t room = limit - kept.size();
-        size_t keep = std::min(room, static_cast<size_t>(got));
-        kept.insert(kept.end(), chunk, chunk + keep);
+        if (got == 0) {
+            *ended = true;
+            return true;
+        }
+        kept.insert(kept.end(), chunk.data(), chunk.data() + got);
     }
+    return true;
 }
 
 }  // namespace
 
-int32_t dos_read_standard_input(uint8_t* buffer, uint16_t count)
+int32_t dos_read_standard_input(uint8_t* buffer, uint32_t count)
 {
-    if (!standard_input_read) {
-        standard_input_read = true;
+    if (!standard_input_checked) {
+        standard_input_checked = true;
         // A terminal's keys belong to the viewer, and in raw mode it has no
         // end of file: a picture can only come from a pipe or a file.
-        standard_input_failed =
-            isatty(STDIN_FILENO) == 1 || !read_to_end(STDIN_FILENO, standard_input_bytes, count);
+        standard_input_failed = isatty(STDIN_FILENO) == 1;
     }
+    if (!standard_input_failed && !standard_input_ended && standard_input_bytes.size() < count)
+        standard_input_failed =
+            !read_up_to(STDIN_FILENO, standard_input_bytes, count, &standard_input_ended);
     if (standard_input_failed) return -1;
     size_t bytes = std::min(standard_input_bytes.size(), static_cast<size_t>(count));
-    std::memcpy(buffer, standard_input_bytes.data(), bytes);
+    if (bytes > 0) std::memcpy(buffer, standard_input_bytes.data(), bytes);
     return static_cast<int32_t>(bytes);
 }
 
 void reset_standard_input()
 {
     standard_input_bytes.clear();
-    standard_input_read = false;
+    standard_input_checked = false;
+    standard_input_ended = false;
     standard_input_failed = false;
 }

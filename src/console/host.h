@@ -42,10 +42,11 @@ public:
     // then its scan code on the next call.
     virtual int read_key_byte() = 0;
 
-    // Waits at most `milliseconds` for a key, without taking it: true when
-    // one is waiting. A host that cannot wait for a time says true, and the
-    // next read_key_byte blocks as ever.
-    virtual bool key_arrives_within(unsigned /*milliseconds*/) { return true; }
+    // Whether read_key_byte() would return at once: BIOS keyboard function
+    // 01h, a DOS program's kbhit. Never blocks, so that a program can go on
+    // with its work between keys; a host whose clock is its own moves it on
+    // a little with every question, so that a loop asking it always ends.
+    virtual bool key_waiting() = 0;
 
     // Show what the CRT shows now. Called at the natural frame points: just
     // before blocking for a key, at every retrace wait, every delay, and when

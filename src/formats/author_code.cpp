@@ -6,27 +6,34 @@
 
 author_code_fields current_author_code = {};
 
-bool read_author_code(const uint8_t* data, uint16_t n)
+bool find_author_code(const uint8_t* data, size_t n, author_code_fields& code)
 {
-    if (n >= AUTHOR_RECORD_BYTES) {
-        const uint8_t* record = data + (n - AUTHOR_RECORD_BYTES);
-        if (record[AUTHOR_RECORD_MARKER_OFFSET] == AUTHOR_RECORD_MARKER) {
-            std::memcpy(current_author_code.author, record + AUTHOR_RECORD_AUTHOR_OFFSET,
-                        AUTHOR_RECORD_AUTHOR_BYTES);
-            current_author_code.author[AUTHOR_RECORD_AUTHOR_BYTES] = 0;
-            current_author_code.start_mode = record[AUTHOR_RECORD_START_MODE_OFFSET];
-            std::memcpy(current_author_code.description, record + AUTHOR_RECORD_DESCRIPTION_OFFSET,
-                        AUTHOR_RECORD_DESCRIPTION_BYTES);
-            current_author_code.description[AUTHOR_RECORD_DESCRIPTION_BYTES] = 0;
-            current_author_code.ansimation = record[AUTHOR_RECORD_ANSIMATION_OFFSET];
-            return true;
-        }
-    }
-    // No record: the texts are replaced whole (zero-filled past their end);
-    // start_mode and ansimation are not touched.
+    if (n < AUTHOR_RECORD_BYTES) return false;
+    const uint8_t* record = data + (n - AUTHOR_RECORD_BYTES);
+    if (record[AUTHOR_RECORD_MARKER_OFFSET] != AUTHOR_RECORD_MARKER) return false;
+    std::memcpy(code.author, record + AUTHOR_RECORD_AUTHOR_OFFSET, AUTHOR_RECORD_AUTHOR_BYTES);
+    code.author[AUTHOR_RECORD_AUTHOR_BYTES] = 0;
+    code.start_mode = record[AUTHOR_RECORD_START_MODE_OFFSET];
+    std::memcpy(code.description, record + AUTHOR_RECORD_DESCRIPTION_OFFSET,
+                AUTHOR_RECORD_DESCRIPTION_BYTES);
+    code.description[AUTHOR_RECORD_DESCRIPTION_BYTES] = 0;
+    code.ansimation = record[AUTHOR_RECORD_ANSIMATION_OFFSET];
+    return true;
+}
+
+void take_no_author_code()
+{
+    // The texts are replaced whole (zero-filled past their end); start_mode
+    // and ansimation are not touched.
     std::memset(current_author_code.author, 0, sizeof current_author_code.author);
     std::memcpy(current_author_code.author, AUTHOR_NOT_IN_ANSI, sizeof AUTHOR_NOT_IN_ANSI);
     std::memset(current_author_code.description, 0, sizeof current_author_code.description);
+}
+
+bool read_author_code(const uint8_t* data, uint16_t n)
+{
+    if (find_author_code(data, n, current_author_code)) return true;
+    take_no_author_code();
     return false;
 }
 

@@ -38,6 +38,12 @@ struct author_code_fields {
 };
 extern author_code_fields current_author_code;
 
+// Looks for the record at the end of data[0 .. n): recognised when n >= 63
+// and data[n - 63] is 0x1A, and then copied into `code` (the texts whole, 30
+// bytes each, with their closing 0). `code` is not touched otherwise, and
+// data shorter than 63 bytes is never read.
+bool find_author_code(const uint8_t* data, size_t n, author_code_fields& code);
+
 // Looks for the record at the end of data[0 .. n) and fills
 // current_author_code. Recognised when n >= 63 and data[n - 63] is 0x1A
 // (nothing else is tested): all four fields are copied, the texts whole
@@ -46,6 +52,10 @@ extern author_code_fields current_author_code;
 // ansimation keep their values. Data shorter than 63 bytes has no record and
 // no byte of it is read. Returns whether a record was recognised.
 bool read_author_code(const uint8_t* data, uint16_t n);
+
+// What read_author_code does to current_author_code when no record is
+// there: author "* Not in Ansi *", description empty, the rest kept.
+void take_no_author_code();
 
 // Puts current_author_code back to all zero, as at program start.
 void reset_author_code_state();

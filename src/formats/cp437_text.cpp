@@ -268,26 +268,102 @@ std::string cp437_text(std::string_view text, TextEncoding encoding)
     return shown;
 }
 
-std::string printable_text(std::string_view text, TextEncoding encoding)
+namespace {
+
+bool is_control_byte(unsigned char byte) { return byte < FIRST_PRINTABLE || byte == DELETE_BYTE; }
+
+// A control as C writes it: the line ends and the tab by their letters, any
+// other as "\x1B" and so on.
+std::string escaped_control(unsigned char byte)
+{
+    switch (byte) {
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\t': return "\\t";
+    default: break;
+    }
+    constexpr size_t ESCAPE_BYTES = 8;
+    char text[ESCAPE_BYTES];
+    std::snprintf(text, sizeof text, "\\x%02X", static_cast<unsigned>(byte));
+    return text;
+}
+
+// A control at the start of `text` shown escaped onto `shown`: a C0 control
+// or Delete, or a C1 control written as UTF-8 (U+0080-U+009F). The bytes it
+// took, or 0 when the text does not start with one.
+size_t take_control(std::string_view text, std::string& shown)
+{
+    auto byte = static_cast<unsigned char>(text[0]);
+    if (is_control_byte(byte)) {
+        shown += escaped_control(byte);
+        return 1;
+    }
+    char32_t code_point = 0;
+    size_t length = decode_utf8(text, code_point);
+    if (length != 2 || code_point >= FIRST_PRINTABLE_ABOVE_C1) return 0;
+    shown += escaped(code_point);
+    return length;
+}
+
+// The character at the start of `text` onto `shown`: printable ASCII (and
+// a line end, when `line_end` allows) as it is, a printable character beyond
+// it as it is or named, anything else as '?'. The bytes it took.
+size_t take_character(std::string_view text, TextEncoding encoding, bool line_end,
+                      std::string& shown)
+{
+    auto byte = static_cast<unsigned char>(text[0]);
+    bool plain =
+        (byte == '\n' && line_end) || (byte >= FIRST_PRINTABLE && byte <= LAST_ASCII_PRINTABLE);
+    char32_t code_point = byte;
+    size_t length = plain ? 1 : printable_character_length(text, code_point);
+    if (length > 1 && (hides_text(code_point) || encoding == TextEncoding::ascii)) {
+        shown += escaped(code_point);
+    } else if (length > 0) {
+        shown.append(text.substr(0, length));
+    } else {
+        shown += static_cast<char>(REPLACEMENT);
+        length = 1;
+    }
+    return length;
+}
+
+// printable_text, and with `one_line` printable_field, where every control
+// is shown escaped, the line end too.
+std::string printable(std::string_view text, TextEncoding encoding, bool one_line)
 {
     std::string shown;
     while (!text.empty()) {
-        auto byte = static_cast<unsigned char>(text[0]);
-        bool plain = byte == '\n' || (byte >= FIRST_PRINTABLE && byte <= LAST_ASCII_PRINTABLE);
-        char32_t code_point = byte;
-        size_t length = plain ? 1 : printable_character_length(text, code_point);
-        if (length > 1 && (hides_text(code_point) || encoding == TextEncoding::ascii)) {
-            shown += escaped(code_point);
-            text.remove_prefix(length);
-        } else if (length > 0) {
-            shown.append(text.substr(0, length));
-            text.remove_prefix(length);
-        } else {
-            shown += static_cast<char>(REPLACEMENT);
-            text.remove_prefix(1);
-        }
+        size_t taken = one_line ? take_control(text, shown) : 0;
+        if (taken == 0) taken = take_character(text, encoding, !one_line, shown);
+        text.remove_prefix(taken);
     }
     return shown;
+}
+
+}  // namespace
+
+std::string printable_text(std::string_view text, TextEncoding encoding)
+{
+    return printable(text, encoding, false);
+}
+
+std::string printable_field(std::string_view text, TextEncoding encoding)
+{
+    return printable(text, encoding, true);
+}
+
+std::string cp437_field(std::string_view text, TextEncoding encoding)
+{
+    std::string unicode;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        // A control stays one here, for printable_field to show escaped.
+        if (is_control_byte(byte))
+            unicode += c;
+        else
+            append_utf8(unicode, cp437_code_point(byte));
+    }
+    return printable_field(unicode, encoding);
 }
 
 std::string code_page_437_name(std::string_view host_name)

@@ -62,6 +62,18 @@ std::string cp437_text(std::string_view text, TextEncoding encoding = TextEncodi
 // In ASCII every character beyond it is shown that way.
 std::string printable_text(std::string_view text, TextEncoding encoding = TextEncoding::utf8);
 
+// One name or field of a message, or of a "key: value" line, that must stay
+// on its one line: as printable_text, but the line end and every other
+// control (C0, Delete, C1 written as UTF-8) shown as C writes it: "\n",
+// "\r", "\t", "\x1B", "\u009B". A name can then neither break its line
+// nor forge one of its own. The one function names go through on their way
+// to a terminal or a log, in every program.
+std::string printable_field(std::string_view text, TextEncoding encoding = TextEncoding::utf8);
+
+// Code-page-437 text (a SAUCE or author-code field) as printable_field
+// shows it: each byte its glyph, the controls escaped.
+std::string cp437_field(std::string_view text, TextEncoding encoding = TextEncoding::utf8);
+
 // A file name of the real machine (UTF-8) as the PC spells it: ASCII stays
 // as it is, each other character the code page has becomes its byte, and
 // any other character, or byte that is not UTF-8, becomes a '?'.

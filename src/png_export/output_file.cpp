@@ -1,6 +1,7 @@
 #include "png_export/output_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,15 +11,27 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <set>
+#include <system_error>
 #include <thread>
 
 namespace {
 
 constexpr char IMAGE_SUFFIX[] = ".png";
 constexpr char TEMPORARY_SUFFIX[] = ".XXXXXX";  // mkostemp's pattern
-constexpr mode_t NEW_FILE_PERMISSIONS = 0666;   // narrowed by the umask, as any new file
-const int CAUGHT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+// What a temporary name adds to the image's: a leading dot and the suffix.
+constexpr size_t TEMPORARY_EXTRA_BYTES = 1 + sizeof TEMPORARY_SUFFIX - 1;
+constexpr mode_t NEW_FILE_PERMISSIONS = 0666;  // narrowed by the umask, as any new file
+constexpr char NOT_A_PLAIN_FILE[] = "not a plain file, so no image is written over it";
+
+// Every signal whose default action ends the process, but SIGKILL (which no
+// one can catch) and SIGXFSZ (ignored: a size limit is a write error, as a
+// full disk is). A fault the program itself causes still ends it at once;
+// sent from outside, each of these is taken by the signal thread.
+const int ENDING_SIGNALS[] = {SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                              SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                              SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
 
 // The temporary files that exist now. A file is created and entered, and
 // renamed and taken out, under the lock, so the signal thread (which takes
@@ -27,48 +40,81 @@ std::mutex temporary_lock;
 std::set<std::string> temporary_files;
 mode_t file_mode_mask = 0;
 
-sigset_t caught_signals()
+sigset_t ending_signals()
 {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal_number : CAUGHT_SIGNALS) sigaddset(&set, signal_number);
+    for (int signal_number : ENDING_SIGNALS) sigaddset(&set, signal_number);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+        sigaddset(&set, signal_number);
     return set;
 }
 
-[[noreturn]] void remove_temporary_files_at_signal()
+// Removes the temporary files, then lets the signal end the process itself,
+// so the parent learns why.
+[[noreturn]] void end_by_signal(int signal_number)
 {
-    sigset_t set = caught_signals();
-    int signal_number = 0;
-    while (sigwait(&set, &signal_number) != 0) {
-    }
     temporary_lock.lock();  // held to the end: no image starts or finishes now
     for (const std::string& path : temporary_files) unlink(path.c_str());
-    // The signal ends the process itself, so the parent learns why.
     signal(signal_number, SIG_DFL);
     sigset_t only{};
     sigemptyset(&only);
     sigaddset(&only, signal_number);
     raise(signal_number);
     pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-    std::abort();  // not reached: the default action of each caught signal ends the process
+    std::abort();  // not reached: the default action of each ending signal ends the process
+}
+
+[[noreturn]] void remove_temporary_files_at_signal()
+{
+    sigset_t set = ending_signals();
+    int signal_number = 0;
+    while (sigwait(&set, &signal_number) != 0) {
+    }
+    end_by_signal(signal_number);
+}
+
+// The folder part of `path` (with its slash) and the name after it.
+void split_path(const std::string& path, std::string& folder, std::string& name)
+{
+    size_t slash = path.find_last_of('/');
+    folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// ".NAME.XXXXXX" beside NAME; where that is longer than the folder or the
+// system takes, NAME is cut so that the temporary name is no longer than
+// NAME itself: it fits wherever the image's own name fits.
+std::string temporary_pattern(const std::string& path)
+{
+    std::string folder, name;
+    split_path(path, folder, name);
+    long name_max = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    if (name_max <= 0) name_max = NAME_MAX;
+    bool too_long = name.size() + TEMPORARY_EXTRA_BYTES > static_cast<size_t>(name_max) ||
+                    path.size() + TEMPORARY_EXTRA_BYTES >= PATH_MAX;
+    if (too_long)
+        name.resize(name.size() > TEMPORARY_EXTRA_BYTES ? name.size() - TEMPORARY_EXTRA_BYTES : 0);
+    return folder + "." + name + TEMPORARY_SUFFIX;
 }
 
 // A new temporary file beside `path`, entered in the list; -1 when none
 // can be made.
 int create_temporary(const std::string& path, std::string& temporary)
 {
-    size_t slash = path.find_last_of('/');
-    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::vector<char> pattern;
-    std::string text = folder + "." + name + TEMPORARY_SUFFIX;
-    pattern.assign(text.begin(), text.end());
-    pattern.push_back('\0');
+    std::string pattern = temporary_pattern(path);
     std::lock_guard<std::mutex> hold(temporary_lock);
     int handle = mkostemp(pattern.data(), O_CLOEXEC);
     if (handle < 0) return -1;
-    temporary = pattern.data();
-    temporary_files.insert(temporary);
+    try {
+        temporary_files.insert(pattern);
+    } catch (const std::bad_alloc&) {
+        unlink(pattern.c_str());
+        close(handle);
+        errno = ENOMEM;
+        return -1;
+    }
+    temporary = pattern;
     return handle;
 }
 
@@ -96,6 +142,47 @@ bool write_all(int handle, const std::vector<uint8_t>& bytes)
     return true;
 }
 
+// The path without the slashes that end it, which would make lstat()
+// follow a link; the root stays "/".
+std::string without_final_slashes(const std::string& path)
+{
+    size_t end = path.find_last_not_of('/');
+    return end == std::string::npos ? path.substr(0, 1) : path.substr(0, end + 1);
+}
+
+// Where the image is written: the path itself (a plain file or nothing
+// yet), or, through a link of the user's own, the plain file it leads to.
+// Empty, with the problem, where no image may go: anything but a plain file
+// is refused, never renamed over (a device, a FIFO, a folder; a link
+// planted by another user).
+std::string plain_target(const std::string& path, std::string& problem)
+{
+    struct stat entry {};
+    if (lstat(path.c_str(), &entry) != 0) {
+        if (errno == ENOENT) return path;
+        problem = std::strerror(errno);
+        return {};
+    }
+    if (S_ISLNK(entry.st_mode) && entry.st_uid != geteuid()) {
+        problem = FOREIGN_LINK;
+        return {};
+    }
+    if (S_ISLNK(entry.st_mode) && stat(path.c_str(), &entry) != 0) {
+        problem = std::strerror(errno);  // nothing is made through a link to nothing
+        return {};
+    }
+    if (!S_ISREG(entry.st_mode)) {
+        problem = NOT_A_PLAIN_FILE;
+        return {};
+    }
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) == nullptr) {
+        problem = std::strerror(errno);
+        return {};
+    }
+    return resolved;
+}
+
 std::string base_name(const std::string& path)
 {
     size_t slash = path.find_last_of('/');
@@ -104,10 +191,19 @@ std::string base_name(const std::string& path)
 
 }  // namespace
 
+const char FOREIGN_LINK[] = "a link of another user's, not followed";
+
+bool is_foreign_link(const std::string& path)
+{
+    struct stat entry {};
+    return lstat(without_final_slashes(path).c_str(), &entry) == 0 && S_ISLNK(entry.st_mode) &&
+           entry.st_uid != geteuid();
+}
+
 bool is_folder(const std::string& path)
 {
     struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return !is_foreign_link(path) && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 std::string image_path(const std::string& picture, const std::string& output)
@@ -131,20 +227,36 @@ bool is_one_of(const std::string& path, const std::vector<std::string>& pictures
     return false;
 }
 
-void remove_temporary_files_on_signals()
+bool remove_temporary_files_on_signals()
 {
-    sigset_t set = caught_signals();
+    signal(SIGXFSZ, SIG_IGN);
+    sigset_t set = ending_signals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     file_mode_mask = umask(0);
     umask(file_mode_mask);
-    std::thread(remove_temporary_files_at_signal).detach();
+    try {
+        std::thread(remove_temporary_files_at_signal).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+void end_if_signalled()
+{
+    sigset_t set = ending_signals();
+    const timespec now{};
+    int signal_number = sigtimedwait(&set, nullptr, &now);
+    if (signal_number > 0) end_by_signal(signal_number);
 }
 
 bool write_whole_file(const std::string& path, const std::vector<uint8_t>& bytes,
                       std::string& problem)
 {
+    std::string target = plain_target(path, problem);
+    if (target.empty()) return false;
     std::string temporary;
-    int handle = create_temporary(path, temporary);
+    int handle = create_temporary(target, temporary);
     if (handle < 0) {
         problem = std::strerror(errno);
         return false;
@@ -153,7 +265,7 @@ bool write_whole_file(const std::string& path, const std::vector<uint8_t>& bytes
     if (fchmod(handle, NEW_FILE_PERMISSIONS & ~file_mode_mask) != 0 || !write_all(handle, bytes))
         error = errno;
     if (close(handle) != 0 && error == 0) error = errno;
-    if (!finish_temporary(temporary, path, error == 0)) {
+    if (!finish_temporary(temporary, target, error == 0)) {
         problem = std::strerror(error != 0 ? error : errno);
         return false;
     }

@@ -1,6 +1,6 @@
 // Where each image goes, and writing it so that no half image is ever seen:
 // a temporary file beside the target, renamed over it once complete, and
-// removed by the signal handlers when the run is stopped part way.
+// removed when the run is stopped part way, by any signal but SIGKILL.
 #pragma once
 
 #include <cstdint>
@@ -12,20 +12,37 @@
 // (no -o).
 std::string image_path(const std::string& picture, const std::string& output);
 
-// Whether -o names an existing folder.
+// Whether -o names an existing folder (a link to one only when it is the
+// user's own).
 bool is_folder(const std::string& path);
+
+// Whether `path` is a link another user made: as for bc3.cfg and -A, a link
+// is followed only when it belongs to the user running the program, so
+// that one planted in a folder others may write cannot send an image of the
+// superuser's anywhere.
+bool is_foreign_link(const std::string& path);
+extern const char FOREIGN_LINK[];  // the problem said of one
 
 // Whether `path` names the same file as any of `pictures` (so writing it
 // would overwrite a picture).
 bool is_one_of(const std::string& path, const std::vector<std::string>& pictures);
 
-// Takes SIGINT, SIGTERM and SIGHUP away from every thread (call it before
-// starting any) and gives them to a thread of their own, which removes the
-// temporary files being written and then lets the signal end the process as
-// it would have.
-void remove_temporary_files_on_signals();
+// Takes every signal that would end the process away from every thread
+// (call it before starting any) and gives them to a thread of their own,
+// which removes the temporary files being written and then lets the signal
+// end the process as it would have. SIGXFSZ is ignored, so that a file-size
+// limit fails a write as a full disk does. False when no thread could be
+// made: the signals then wait for end_if_signalled().
+bool remove_temporary_files_on_signals();
 
-// Writes bytes as `path` through a temporary file in the same folder.
-// False with a one-line problem (without the path) when it cannot.
+// Ends the process as a signal that came meanwhile would have (its
+// temporary files removed first); returns at once when none came.
+void end_if_signalled();
+
+// Writes bytes as `path` through a temporary file in the same folder (its
+// name never longer than the image's own where that is long). A link of the
+// user's own is written through; anything else but a plain file or a new
+// name is refused. False with a one-line problem (without the path) when it
+// cannot.
 bool write_whole_file(const std::string& path, const std::vector<uint8_t>& bytes,
                       std::string& problem);

@@ -10,22 +10,23 @@
 
 #include "formats/ansi.h"
 #include "formats/ansi_stream.h"
+#include "formats/picture_part.h"
 #include "formats/reading_notice.h"
-#include "formats/author_code.h"
-#include "formats/sauce.h"
 #include "pixels/frame.h"
 #include "pixels/png/png_image.h"
 
 namespace {
 
 constexpr int FIFTY_ROWS = 50;
+constexpr char NOT_A_PLAIN_FILE[] = "not a plain file";
 
-// Reads up to `wanted` bytes, however the system splits the reads.
-bool read_up_to(int handle, uint8_t* into, size_t wanted, size_t& got)
+// Reads up to `wanted` bytes from `offset` on, however the system splits
+// the reads.
+bool read_up_to(int handle, uint8_t* into, size_t wanted, off_t offset, size_t& got)
 {
     got = 0;
     while (got < wanted) {
-        ssize_t count = read(handle, into + got, wanted - got);
+        ssize_t count = pread(handle, into + got, wanted - got, offset + static_cast<off_t>(got));
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) return false;
         if (count == 0) break;
@@ -34,55 +35,49 @@ bool read_up_to(int handle, uint8_t* into, size_t wanted, size_t& got)
     return true;
 }
 
-// The author code record, recognised as the viewer recognises it: its
-// marker 63 bytes from the end of what was read.
-const uint8_t* author_record(const std::vector<uint8_t>& bytes)
-{
-    if (bytes.size() < AUTHOR_RECORD_BYTES) return nullptr;
-    const uint8_t* record = bytes.data() + bytes.size() - AUTHOR_RECORD_BYTES;
-    return record[AUTHOR_RECORD_MARKER_OFFSET] == AUTHOR_RECORD_MARKER ? record : nullptr;
-}
-
 // The most bytes a reading takes of a file.
 size_t reading_limit(bool modern) { return modern ? MODERN_MAX_FILE_BYTES : MAX_PICTURE_BYTES; }
 
-size_t buffer_bytes(int handle, bool modern)
+// The modern reading takes the whole picture part, up to its limit, with the
+// author code at its real end.
+void take_whole_part(const picture_part& part, loaded_picture& picture)
 {
-    const size_t MOST = reading_limit(modern) + 1;
-    struct stat status {};
-    if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) return MOST;
-    return std::min(static_cast<size_t>(status.st_size) + 1, MOST);
+    const size_t kept = static_cast<size_t>(std::min<uint64_t>(picture.bytes.size(), part.end));
+    author_code_fields code;
+    const bool coded = find_author_code(picture.bytes.data(), kept, code);
+    picture.cut_short = part.end > MODERN_MAX_FILE_BYTES;
+    picture.picture_bytes = kept - (coded ? AUTHOR_RECORD_BYTES : 0);
+    picture.fifty_rows = coded && code.start_mode != 0;
 }
 
-// The SAUCE block at the end of the file: read from the bytes already in
-// hand when they are the whole file, else from the file's last bytes.
-sauce_record find_sauce(int handle, const std::vector<uint8_t>& head, size_t got, size_t limit)
+// The file's first bytes, as many as the reading keeps, and its last ones
+// for the SAUCE block (the first ones again when they are the whole file).
+bool read_picture_part(int handle, uint64_t size, loaded_picture& picture)
 {
-    if (got <= limit) return read_sauce(head.data(), got, got);
-    struct stat status {};
-    if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) return {};
-    auto size = static_cast<uint64_t>(status.st_size);
-    size_t tail_size = static_cast<size_t>(std::min<uint64_t>(size, SAUCE_BLOCK_MAX_BYTES));
-    std::vector<uint8_t> tail(tail_size);
-    ssize_t count = pread(handle, tail.data(), tail_size, static_cast<off_t>(size - tail_size));
-    if (count != static_cast<ssize_t>(tail_size)) return {};
-    return read_sauce(tail.data(), tail_size, size);
-}
-
-// What of the bytes read is the picture: the author code and the SAUCE
-// block are not, nor, past the viewer's limit, anything else.
-void take_picture_part(loaded_picture& picture, size_t got, const sauce_record& sauce)
-{
-    uint64_t picture_end = sauce.found ? sauce.block_start : got;
-    const size_t limit = reading_limit(picture.modern);
-    picture.picture_end = picture_end;
-    picture.cut_short = picture_end > static_cast<uint64_t>(limit);
-    picture.bytes.resize(std::min(got, limit));
-    const uint8_t* record = author_record(picture.bytes);
-    size_t before_record = picture.bytes.size() - (record != nullptr ? AUTHOR_RECORD_BYTES : 0);
-    picture.picture_bytes = static_cast<size_t>(std::min<uint64_t>(before_record, picture_end));
-    picture.fifty_rows = record != nullptr && record[AUTHOR_RECORD_START_MODE_OFFSET] != 0;
-    picture.ice_colours = sauce.found && sauce.ice_colours;
+    picture.bytes.resize(static_cast<size_t>(std::min<uint64_t>(size, reading_limit(picture.modern))));
+    size_t got = 0;
+    if (!read_up_to(handle, picture.bytes.data(), picture.bytes.size(), 0, got)) return false;
+    picture.bytes.resize(got);
+    std::vector<uint8_t> tail;
+    const std::vector<uint8_t>* last = &picture.bytes;
+    if (size > got) {
+        tail.resize(static_cast<size_t>(std::min<uint64_t>(size, SAUCE_BLOCK_MAX_BYTES)));
+        size_t tail_got = 0;
+        if (!read_up_to(handle, tail.data(), tail.size(), static_cast<off_t>(size - tail.size()),
+                        tail_got))
+            return false;
+        tail.resize(tail_got == tail.size() ? tail_got : 0);  // a file cut meanwhile has none
+        last = &tail;
+    }
+    picture_part part = find_picture_part(picture.bytes.data(), got, last->data(), last->size(),
+                                          size > got ? size : got);
+    picture.cut_short = part.cut_short;
+    picture.picture_bytes = picture_part_size(part);
+    picture.picture_end = part.end;
+    picture.fifty_rows = part.has_author_code && part.author_code.start_mode != 0;
+    picture.ice_colours = part.sauce.found && part.sauce.ice_colours;
+    if (picture.modern) take_whole_part(part, picture);
+    return true;
 }
 
 int last_row_in_use(const std::vector<uint8_t>& cells)
@@ -99,28 +94,23 @@ int last_row_in_use(const std::vector<uint8_t>& cells)
 
 bool load_picture(const std::string& path, loaded_picture& picture, std::string& problem)
 {
-    int handle = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, so that a FIFO with no writer is passed over
+    // rather than waited on; only plain files are read, as by the viewer.
+    int handle = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0) {
         problem = std::strerror(errno);
         return false;
     }
-    // One byte past the viewer's limit tells whether the file was cut. A
-    // file that says how long it is gets no more room than that: fresh
-    // pages are a short export's main cost.
-    picture.bytes.resize(buffer_bytes(handle, picture.modern));
-    size_t got = 0;
-    bool read_all = read_up_to(handle, picture.bytes.data(), picture.bytes.size(), got);
-    int read_error = errno;
-    sauce_record sauce = read_all ? find_sauce(handle, picture.bytes, got,
-                                               reading_limit(picture.modern))
-                                  : sauce_record{};
+    struct stat status {};
+    problem.clear();
+    if (fstat(handle, &status) != 0)
+        problem = std::strerror(errno);
+    else if (!S_ISREG(status.st_mode))
+        problem = NOT_A_PLAIN_FILE;
+    else if (!read_picture_part(handle, static_cast<uint64_t>(status.st_size), picture))
+        problem = std::strerror(errno);
     close(handle);
-    if (!read_all) {
-        problem = std::strerror(read_error);
-        return false;
-    }
-    take_picture_part(picture, got, sauce);
-    return true;
+    return problem.empty();
 }
 
 picture_page interpret_picture(const loaded_picture& picture)
@@ -135,8 +125,7 @@ picture_page interpret_picture(const loaded_picture& picture)
     page.ice_colours = picture.ice_colours;
     if (picture.modern) {
         // The cursor's last row may hold cells too.
-        page.rows_kept = std::min<int32_t>(ansi_line_count(state) + 1, MODERN_MAX_ROWS);
-        page.rows_kept = std::max(page.rows_kept, 1);
+        page.rows_kept = std::max(std::min(ansi_line_count(state) + 1, MODERN_MAX_ROWS), 1);
         page.cells.assign(static_cast<size_t>(page.rows_kept) * PAGE_ROW_BYTES, 0);
         ansi_start(state, ansi_reading::modern, page.cells.data(), page.rows_kept);
         ansi_feed(state, picture.bytes.data(), picture.picture_bytes);

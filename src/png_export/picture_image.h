@@ -22,7 +22,8 @@ struct loaded_picture {
     bool ice_colours = false;    // SAUCE says attribute bit 7 is a bright background
 };
 
-// False with a one-line problem (without the path) when the file cannot be read.
+// False with a one-line problem (without the path) when the file cannot be
+// read or is no plain file (a FIFO or a device is never read as a picture).
 bool load_picture(const std::string& path, loaded_picture& picture, std::string& problem);
 
 // The interpreted page and how much of it the image shows.

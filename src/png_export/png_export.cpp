@@ -1,15 +1,20 @@
 #include "png_export/png_export.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
-#include <cwchar>
-#include <cwctype>
+#include <cstring>
 #include <mutex>
+#include <new>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include "formats/cp437_text.h"
 
 #include "png_export/output_file.h"
 #include "png_export/picture_image.h"
@@ -39,6 +44,9 @@ struct export_run {
     std::atomic<bool> failed{false};
     lazy_font fonts[FONT_HEIGHTS];
     std::mutex say_lock;
+    // No thread could be made for the signals: the workers look for one
+    // between pictures.
+    bool signals_polled = false;
 };
 
 void say(export_run& run, const std::string& line)
@@ -101,10 +109,39 @@ bool export_picture(export_run& run, const export_job& job)
     return true;
 }
 
+// A picture that finds too little memory fails alone, as any other failure.
+bool export_or_fail(export_run& run, const export_job& job)
+{
+    try {
+        return export_picture(run, job);
+    } catch (const std::bad_alloc&) {
+        say(run, job.picture + ": " + std::strerror(ENOMEM));
+        return false;
+    }
+}
+
 void work(export_run& run)
 {
-    for (size_t index = run.next++; index < run.jobs.size(); index = run.next++)
-        if (!export_picture(run, run.jobs[index])) run.failed = true;
+    for (size_t index = run.next++; index < run.jobs.size(); index = run.next++) {
+        if (!export_or_fail(run, run.jobs[index])) run.failed = true;
+        if (run.signals_polled) end_if_signalled();
+    }
+}
+
+// As many helpers as are wanted and the system gives: a thread that cannot
+// be made (a process limit, no address space for its stack) leaves the
+// work to those there are, down to the main thread alone.
+std::vector<std::thread> start_helpers(export_run& run, unsigned wanted)
+{
+    std::vector<std::thread> helpers;
+    try {
+        helpers.reserve(wanted);
+        for (unsigned helper = 0; helper < wanted; ++helper)
+            helpers.emplace_back(work, std::ref(run));
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return helpers;
 }
 
 // Each picture's image path, refused where it would overwrite a picture
@@ -137,39 +174,26 @@ unsigned available_cores()
 
 std::string shown_text(const std::string& text)
 {
-    std::string shown;
-    std::mbstate_t state{};
-    for (size_t at = 0; at < text.size();) {
-        wchar_t character = 0;
-        size_t length = std::mbrtowc(&character, text.data() + at, text.size() - at, &state);
-        if (length == 0 || length > text.size() - at) {  // a NUL, or not a character here
-            shown += '?';
-            state = std::mbstate_t{};
-            ++at;
-            continue;
-        }
-        if (std::iswprint(static_cast<wint_t>(character)))
-            shown.append(text, at, length);
-        else
-            shown += '?';
-        at += length;
-    }
-    return shown;
+    return printable_text(text, descriptor_text_encoding(STDERR_FILENO));
 }
 
 int run_png_export(const png_options& options)
 {
+    if (!options.output.empty() && is_foreign_link(options.output)) {
+        std::fprintf(stderr, "brindlecap: %s: %s\n", shown_text(options.output).c_str(),
+                     FOREIGN_LINK);
+        return EXPORT_SOME_FAILED;
+    }
     if (options.files.size() > 1 && !options.output.empty() && !is_folder(options.output)) {
         std::fprintf(stderr, "brindlecap: %s is no folder, and several pictures are named\n",
                      shown_text(options.output).c_str());
         return EXPORT_USAGE_MISTAKE;
     }
-    export_run run{options, plan_jobs(options), {}, {}, {}, {}};
-    remove_temporary_files_on_signals();
+    export_run run{options, plan_jobs(options), {}, {}, {}, {}, false};
+    run.signals_polled = !remove_temporary_files_on_signals();
     unsigned threads = options.jobs != 0 ? options.jobs : available_cores();
     threads = static_cast<unsigned>(std::min<size_t>(threads, run.jobs.size()));
-    std::vector<std::thread> helpers;
-    for (unsigned helper = 1; helper < threads; ++helper) helpers.emplace_back(work, std::ref(run));
+    std::vector<std::thread> helpers = start_helpers(run, threads - 1);
     work(run);
     for (std::thread& helper : helpers) helper.join();
     return run.failed ? EXPORT_SOME_FAILED : EXPORT_ALL_WRITTEN;

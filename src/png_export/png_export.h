@@ -11,6 +11,6 @@ constexpr int EXPORT_USAGE_MISTAKE = 2;
 // Runs the export and returns the process's status.
 int run_png_export(const png_options& options);
 
-// The text with every byte that could act on a terminal (control bytes,
-// C1 characters, bytes that are not characters of the locale) shown as '?'.
+// The text as every program shows a name on stderr: nothing in it can act
+// on a terminal, and characters that hide or reorder text are spelt out.
 std::string shown_text(const std::string& text);

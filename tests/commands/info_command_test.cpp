@@ -58,11 +58,21 @@ std::string author_record(const std::string& author, const std::string& descript
     return std::string(reinterpret_cast<char*>(record), sizeof record);
 }
 
+size_t count(const std::string& text, const std::string& part)
+{
+    size_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++found;
+    return found;
+}
+
 TEST(InfoCommand, FieldsOfEachFileAndAnErrorForOneThatCannotBeRead)
 {
     ScratchFolder folder;
     sauce_fields fields;
-    fields.title = "\x1b]2;owned\x07\x84" "ber";
+    fields.title =
+        "\x1b]2;owned\x07\x84"
+        "ber";
     fields.flags = 0x03;
     fields.comments = {"made with care",
                        "\x9b"
@@ -78,7 +88,7 @@ TEST(InfoCommand, FieldsOfEachFileAndAnErrorForOneThatCannotBeRead)
               "lines: 1\n"
               "modern lines: 1\n"
               "sauce: yes\n"
-              "title: ]2;owned\xc3\xa4"
+              "title: \\x1B]2;owned\\x07\xc3\xa4"
               "ber\n"
               "author: Ann\n"
               "group: Crew\n"
@@ -122,6 +132,29 @@ TEST(InfoCommand, LineCountsOfBothReadings)
     EXPECT_NE(run.out.find("\nlines: 12800\nmodern lines: 20000\n"), std::string::npos) << run.out;
 }
 
+// A name and fields holding line ends and other controls: each stays on
+// its one line with the controls shown escaped, so that no file can forge a
+// "key: value" line of its own, on standard output or in the error line.
+TEST(InfoCommand, NamesAndFieldsWithLineEndsStayOnTheirLines)
+{
+    ScratchFolder folder;
+    const std::string forged = "x\nsauce: yes\ntitle: FORGED\n.ans";
+    sauce_fields fields;
+    fields.title = "A\r\ntitle: FORGED";
+    fields.author = "Ann\x7f\t";
+    folder.write(forged, "hi\r\n" + author_record("Ann\nx", "Quay\r") + sauce_block(fields));
+    info_run run = run_info(folder, quoted(forged) + " " + quoted("gone\nfile: FORGED"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "brindlecap: cannot read \"gone\\nfile: FORGED\": No such file or directory\n");
+    for (const char* line :
+         {"file: x\\nsauce: yes\\ntitle: FORGED\\n.ans\n", "\ntitle: A\\r\\ntitle: FORGED\n",
+          "\nauthor: Ann\\x7F\\t\n", "\ncode author: Ann\\nx\n", "\ncode description: Quay\\r\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    for (const char* key : {"\nsauce: ", "\ntitle: ", "\nfile: "})
+        EXPECT_EQ(count("\n" + run.out, key), 1u) << key << "\n" << run.out;
+}
+
 TEST(InfoCommand, NoFileIsAMistake)
 {
     ScratchFolder folder;
@@ -129,14 +162,6 @@ TEST(InfoCommand, NoFileIsAMistake)
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("--info needs a file"), std::string::npos) << run.err;
-}
-
-size_t count(const std::string& text, const std::string& part)
-{
-    size_t found = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++found;
-    return found;
 }
 
 TEST(InfoCommand, TheWholeCorpus)

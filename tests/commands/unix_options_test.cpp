@@ -17,11 +17,12 @@ struct outcome {
 
 // Runs the program in a session of its own, so that it has no terminal to
 // open, with nothing on standard input.
-outcome run_without_terminal(const ScratchFolder& folder, const std::string& arguments)
+outcome run_without_terminal(const ScratchFolder& folder, const std::string& arguments,
+                             const std::string& environment = "")
 {
-    std::string status = command_output("cd " + shell_quoted(folder.path()) + " && setsid -w " +
-                                        shell_quoted(BRINDLECAP_BINARY) + " " + arguments +
-                                        " </dev/null >out 2>err; echo $?");
+    std::string status = command_output(
+        "cd " + shell_quoted(folder.path()) + " && env " + environment + " setsid -w " +
+        shell_quoted(BRINDLECAP_BINARY) + " " + arguments + " </dev/null >out 2>err; echo $?");
     return {status, folder.read("out"), folder.read("err")};
 }
 
@@ -32,7 +33,7 @@ std::string starting(const std::string& text, const std::string& start)
     return start.empty() ? text : text.substr(0, start.size());
 }
 
-const std::string HELP_START = "Usage: brindlecap [FILESPEC | FOLDER | -]...";
+const std::string HELP_START = "Usage: brindlecap [OPTION]... [FILESPEC | FOLDER | -]...";
 
 TEST(UnixOptions, AnsweredWithoutATerminal)
 {
@@ -49,7 +50,7 @@ TEST(UnixOptions, AnsweredWithoutATerminal)
         {"--frob", "2\n", "", "brindlecap: unknown option \"--frob\"; see brindlecap --help\n"},
         {"--HELP", "2\n", "", "brindlecap: unknown option \"--HELP\"; see brindlecap --help\n"},
         {"\"$(printf -- '--x\\033]2;t\\007')\"", "2\n", "",
-         "brindlecap: unknown option \"--x?]2;t?\"; see brindlecap --help\n"},
+         "brindlecap: unknown option \"--x\\x1B]2;t\\x07\"; see brindlecap --help\n"},
         // Everything else is the program's, which needs the terminal.
         {"pic.ans", "2\n", "", "brindlecap: "},
         {"-- pic.ans", "2\n", "", "brindlecap: "},
@@ -59,6 +60,44 @@ TEST(UnixOptions, AnsweredWithoutATerminal)
     for (const Case& c : cases) {
         outcome result = run_without_terminal(folder, c.arguments);
         SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(starting(result.out, c.out_start), c.out_start);
+        EXPECT_EQ(starting(result.err, c.err), c.err);
+    }
+}
+
+// BRINDLECAP_OPTIONS is read before the command line by every program, and
+// the dispatch on the first argument still sees the command line's words.
+TEST(UnixOptions, TheVariableIsReadFirstAndHoldsOnlyOptions)
+{
+    struct Case {
+        const char* variable;
+        const char* arguments;
+        const char* status;
+        std::string out_start;
+        std::string err;
+    } cases[] = {
+        {"--list --baud 9600", "--help", "0\n", HELP_START, ""},
+        {"--preview=10", "--version", "0\n", "brindlecap 3.0\n", ""},
+        {"--help", "--version", "2\n", "",
+         "brindlecap: unknown option \"--help\" in BRINDLECAP_OPTIONS; see brindlecap --help\n"},
+        {"--baud=12", "--version", "2\n", "",
+         "brindlecap: option --baud needs a rate from 300 to 115200 (in BRINDLECAP_OPTIONS); "
+         "see brindlecap --help\n"},
+        {"--list", "--list=1 x.ans", "2\n", "",
+         "brindlecap: option --list takes no value; see brindlecap --help\n"},
+        {"--list", "--animate --frob", "2\n", "",
+         "brindlecap: unknown option \"--frob\"; see brindlecap --help\n"},
+        // The sibling programs read it too.
+        {"--frob", "--png x.ans", "2\n", "",
+         "brindlecap: unknown option \"--frob\" in BRINDLECAP_OPTIONS; see brindlecap --help\n"},
+        {"--list", "--png", "2\n", "", "brindlecap: no picture named"},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        outcome result = run_without_terminal(
+            folder, c.arguments, std::string("BRINDLECAP_OPTIONS=") + shell_quoted(c.variable));
+        SCOPED_TRACE(std::string(c.variable) + " | " + c.arguments);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(starting(result.out, c.out_start), c.out_start);
         EXPECT_EQ(starting(result.err, c.err), c.err);

@@ -129,6 +129,29 @@ TEST_F(ConsoleTest, KeysComeFromTheHostAndShowTheFrameFirst)
     EXPECT_EQ(host.presents(), 3);
 }
 
+// A program that polls between pieces of its work: the frame is shown at
+// each question, a key typed later is not there before its time, and the
+// virtual clock moves on with every question, so a loop of them ends.
+TEST_F(ConsoleTest, KeyPressedShowsTheFrameAndNeverWaits)
+{
+    host.add_keys_at(10 * KEY_POLL_MICROSECONDS, {'x'});
+    int questions = 0;
+    while (!key_pressed()) ++questions;
+    EXPECT_EQ(questions, 9);
+    EXPECT_EQ(host.presents(), 10);
+    EXPECT_EQ(host.now_microseconds(), 10 * KEY_POLL_MICROSECONDS);
+    EXPECT_TRUE(key_pressed()) << "asking does not take the key";
+    EXPECT_EQ(read_key(), 'x');
+    EXPECT_FALSE(key_pressed());
+}
+
+TEST_F(ConsoleTest, AKeyTypedLaterLetsTheWaitSleepUntilThen)
+{
+    host.add_keys_at(5000000, {'y'});
+    EXPECT_EQ(read_key(), 'y');
+    EXPECT_EQ(host.now_microseconds(), 5000000u);
+}
+
 TEST_F(ConsoleTest, CaseHelpersTouchOnlyAsciiLetters)
 {
     EXPECT_EQ(upper_case('a'), 'A');

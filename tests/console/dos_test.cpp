@@ -1,8 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
+
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/console.h"
@@ -241,17 +245,26 @@ public:
     int checks = 0;
 };
 
+// A folder of many pictures, pic0.ans to pic499.ans, searched with a host
+// that counts the names read.
+class BigFolderSearch : public ::testing::Test {
+protected:
+    static constexpr int FILES = 500;
+    static constexpr int NAMES = 40;
+    void SetUp() override
+    {
+        attach_host(&host);
+        reset_console();
+        for (int i = 0; i < FILES; ++i) folder.write("pic" + std::to_string(i) + ".ans", "x");
+    }
+    CountingHost host;
+    ScratchFolder folder;
+};
+
 // Names spelt out, as a shell hands them over, are looked up one by one: the
 // big folder they are in is never read through for each of them.
-TEST(DosSearch, NamesWithoutWildcardsAreLookedUp)
+TEST_F(BigFolderSearch, NamesWithoutWildcardsAreLookedUp)
 {
-    constexpr int FILES = 500;
-    constexpr int NAMES = 40;
-    CountingHost host;
-    attach_host(&host);
-    reset_console();
-    ScratchFolder folder;
-    for (int i = 0; i < FILES; ++i) folder.write("pic" + std::to_string(i) + ".ans", "x");
     for (int i = 0; i < NAMES; ++i) {
         std::string name = "pic" + std::to_string(i * 7) + ".ans";
         find_result found;
@@ -264,6 +277,69 @@ TEST(DosSearch, NamesWithoutWildcardsAreLookedUp)
     find_result found;
     ASSERT_EQ(find_first("PIC7.ANS", FIND_PLAIN_FILES, &found), 0);
     EXPECT_EQ(found.name, "pic7.ans");
+}
+
+// Names spelt out that are not there as spelt (mistyped, or in another
+// letter case): their folder is read through once for all of them, not once
+// a name. One in another letter case is still found, and a folder that
+// changed since is read again.
+TEST_F(BigFolderSearch, MissingNamesReadTheirFolderOnce)
+{
+    constexpr time_t AN_HOUR = 3600;
+    // Changed well before it is read, so that one reading holds.
+    timespec an_hour_ago[2] = {{time(nullptr) - AN_HOUR, 0}, {time(nullptr) - AN_HOUR, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, ".", an_hour_ago, 0), 0);
+    find_result found;
+    for (int i = 0; i < NAMES; ++i) {
+        std::string name = "typo" + std::to_string(i) + ".ans";
+        EXPECT_EQ(find_first(name.c_str(), FIND_PLAIN_FILES, &found), FIND_NO_MORE) << name;
+        name = "PIC" + std::to_string(i) + ".ANS";
+        ASSERT_EQ(find_first(name.c_str(), FIND_PLAIN_FILES, &found), 0) << name;
+        EXPECT_EQ(found.name, "pic" + std::to_string(i) + ".ans");
+    }
+    EXPECT_LT(host.checks, 2 * FILES) << "the folder was read more than once";
+    folder.write("typo1.ans", "x");
+    ASSERT_EQ(find_first("TYPO1.ANS", FIND_PLAIN_FILES, &found), 0);
+    EXPECT_EQ(found.name, "typo1.ans");
+}
+
+// A source that is always ready and holds far more than a picture: it is
+// read only as far as the reading asks, an ending request is looked for as
+// it is read, and a later reading that keeps more reads on from there.
+TEST(DosStandardInput, ReadOnlyAsFarAsTheReadingKeeps)
+{
+    constexpr size_t SOURCE_BYTES = 1 << 20;
+    constexpr uint32_t PICTURE_BYTES = 64000;
+    constexpr uint32_t LONGER_READING = 100000;
+    constexpr size_t PATTERN = 251;
+    CountingHost host;
+    attach_host(&host);
+    reset_console();
+    std::string source(SOURCE_BYTES, '\0');
+    for (size_t i = 0; i < SOURCE_BYTES; ++i) source[i] = static_cast<char>(i % PATTERN);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread writer([&] {
+        EXPECT_EQ(write(ends[1], source.data(), source.size()), ssize_t(source.size()));
+        close(ends[1]);
+    });
+    int saved_input = dup(STDIN_FILENO);
+    dup2(ends[0], STDIN_FILENO);
+    close(ends[0]);
+
+    std::vector<uint8_t> buffer(LONGER_READING);
+    EXPECT_EQ(dos_read_standard_input(buffer.data(), PICTURE_BYTES), int32_t(PICTURE_BYTES));
+    EXPECT_GT(host.checks, 0) << "no ending request looked for while reading";
+    EXPECT_EQ(dos_read_standard_input(buffer.data(), LONGER_READING), int32_t(LONGER_READING));
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), source.substr(0, LONGER_READING));
+    // What the readings did not keep is still in the pipe.
+    size_t left = 0;
+    char chunk[4096];
+    for (ssize_t got; (got = read(STDIN_FILENO, chunk, sizeof chunk)) > 0;) left += size_t(got);
+    writer.join();
+    dup2(saved_input, STDIN_FILENO);
+    close(saved_input);
+    EXPECT_EQ(left, SOURCE_BYTES - LONGER_READING);
 }
 
 }  // namespace

@@ -458,12 +458,14 @@ TEST(LastingRows, NarrowTerminalGetsNoWrappedLines)
 
 namespace {
 
+// A text and how it is shown.
+struct TextCase {
+    std::string in, out;
+};
+
 TEST(PrintableText, NothingThatActsOnATerminalGetsThrough)
 {
-    struct Case {
-        std::string in, out;
-    };
-    for (const Case& c : std::vector<Case>{
+    for (const TextCase& c : std::vector<TextCase>{
              {"No file matches \"a.ans\".\n", "No file matches \"a.ans\".\n"},
              {"caf\xc3\xa9 \xe2\x96\x91\n", "caf\xc3\xa9 \xe2\x96\x91\n"},
              {"\x1b]0;title\x07", "?]0;title?"},
@@ -488,6 +490,24 @@ TEST(PrintableText, NothingThatActsOnATerminalGetsThrough)
              {"\xe2\x80\x90-\xe3\x80\x81", "\xe2\x80\x90-\xe3\x80\x81"},  // hyphen, comma stay
          })
         EXPECT_EQ(printable_text(c.in), c.out);
+}
+
+// A name or field stays on its one line: every control, the line end too,
+// is shown as C writes it; the rest as printable_text shows it.
+TEST(PrintableText, AFieldKeepsToOneLine)
+{
+    for (const TextCase& c : std::vector<TextCase>{
+             {"x\nsauce: yes\r\n", "x\\nsauce: yes\\r\\n"},
+             {"\x1b]0;t\x07\t\x7f", "\\x1B]0;t\\x07\\t\\x7F"},
+             {"\xc2\x9b"
+              "31m\xc2\x85",
+              "\\u009B31m\\u0085"},  // C1 written as UTF-8
+             {"\x9b\xc3", "??"},     // not UTF-8 at all
+             {"caf\xc3\xa9\xe2\x80\xae", "caf\xc3\xa9\\u202E"},
+         })
+        EXPECT_EQ(printable_field(c.in), c.out);
+    EXPECT_EQ(printable_field("caf\xc3\xa9\n", TextEncoding::ascii), "caf\\u00E9\\n");
+    EXPECT_EQ(cp437_field("\x84\n\x01\xff"), "\xc3\xa4\\n\\x01\\u00A0");
 }
 
 }  // namespace

@@ -122,6 +122,29 @@ TEST_F(TerminalEndToEnd, ScrolledPictureShowsConsecutiveRowsAndEndsCleanly)
     expect_terminal_given_back(tmux);
 }
 
+// The hardware cursor stays hidden over every picture, as through the whole
+// run: the walk's mode set in 25 or in 50 rows, and an author code's that
+// asks for 50, would each show it again.
+TEST_F(TerminalEndToEnd, TheCursorStaysHiddenOverEveryPicture)
+{
+    for (const std::string& settings :
+         {std::string("\x02\x00\x00", 3), std::string("\x02\x01\x00", 3)}) {
+        SCOPED_TRACE(settings[1] == 0 ? "25 rows" : "50 rows");
+        folder_.write("bc3.cfg", settings);
+        TmuxPane tmux(program_then_report(folder_, shell_quoted(EXAMPLES + "/1palette.ans") + " " +
+                                                       shell_quoted(EXAMPLES + "/3fifty.ans")));
+        ASSERT_TRUE(tmux.wait_for_text("sixteen colours")) << tmux.text();
+        EXPECT_EQ(tmux.format("cursor_flag"), "0") << "the walk's mode set";
+        tmux.keys({"Enter"});
+        ASSERT_TRUE(tmux.wait_for_text("row 5 of 50")) << tmux.text();
+        EXPECT_EQ(tmux.format("cursor_flag"), "0") << "the author code's mode set";
+        tmux.keys({"Escape"});
+        ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
+        EXPECT_EQ(status(), "STATUS=0\n");
+        expect_terminal_given_back(tmux);
+    }
+}
+
 // What the run has to say comes after the terminal is back, and a file
 // name that holds a terminal command (a window title here) stays inert.
 TEST_F(TerminalEndToEnd, LastWordsComeAfterTheEndAndNamesStayInert)
@@ -132,6 +155,21 @@ TEST_F(TerminalEndToEnd, LastWordsComeAfterTheEndAndNamesStayInert)
     EXPECT_EQ(status(), "STATUS=1\n");
     EXPECT_NE(tmux.text().find("No file matches"), std::string::npos) << tmux.text();
     EXPECT_NE(tmux.format("pane_title"), "owned");
+    expect_terminal_given_back(tmux);
+}
+
+// A mistyped name after a good one: the picture is shown, and once the
+// terminal is back the name that matched nothing is named, status 1.
+TEST_F(TerminalEndToEnd, AMistypedNameAmongGoodOnesIsNamedAfterTheRun)
+{
+    write_demo_config();
+    TmuxPane tmux(
+        program_then_report(folder_, shell_quoted(EXAMPLES + "/1palette.ans") + " typo.ans"));
+    ASSERT_TRUE(tmux.wait_for_text("sixteen colours")) << tmux.text();
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for_text("DONE")) << tmux.text();
+    EXPECT_EQ(status(), "STATUS=1\n");
+    EXPECT_NE(tmux.text().find("No file matches \"typo.ans\"."), std::string::npos) << tmux.text();
     expect_terminal_given_back(tmux);
 }
 
@@ -393,27 +431,32 @@ TEST_F(TerminalEndToEnd, CtrlZSuspendsAndFgBringsThePictureBack)
 
 // ---- Names and standard input on the status panel.
 
-TEST_F(TerminalEndToEnd, TheStatusPanelNamesAUtf8FileAndStandardInput)
+// The terminal's title, for a picture without a SAUCE title, is the name
+// as the panel spells it: in the code page, with a '?' for what it lacks.
+TEST_F(TerminalEndToEnd, TheStatusPanelAndTheTitleNameAUtf8FileAndStandardInput)
 {
     write_demo_config();
     const std::string name =
         "\xC3\xBCn\xC3\xAF"
         "code\xE2\x82\xAC.ans";
+    const std::string spelt =
+        "\xC3\xBCn\xC3\xAF"
+        "code?.ans";
     folder_.write(name, file_content(EXAMPLES + "/1palette.ans"));
     struct Case {
         std::string command;
         std::string shown;
+        std::string title;
     } cases[] = {
-        {launch(shell_quoted(name)),
-         "Filename [\xC3\xBCn\xC3\xAF"
-         "code?.ans"},
-        {"cat " + shell_quoted(name) + " | " + launch("-"), "Filename [(stdin)"},
-        {launch("-") + " < " + shell_quoted(name), "Filename [(stdin)"},
+        {launch(shell_quoted(name)), "Filename [" + spelt, spelt},
+        {"cat " + shell_quoted(name) + " | " + launch("-"), "Filename [(stdin)", "(stdin)"},
+        {launch("-") + " < " + shell_quoted(name), "Filename [(stdin)", "(stdin)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         TmuxPane tmux("cd " + shell_quoted(folder_.path()) + " && " + c.command + "; " + REPORT);
         ASSERT_TRUE(tmux.wait_for_text("sixteen colours")) << tmux.text();
+        EXPECT_EQ(tmux.format("pane_title"), c.title);
         tmux.keys({"s"});
         ASSERT_TRUE(tmux.wait_for_text(c.shown)) << tmux.text();
         tmux.keys({"Escape", "Escape"});

@@ -152,7 +152,7 @@ TEST(PictureImage, AnUnreadablePictureIsOneProblem)
     EXPECT_FALSE(load_picture("/nonexistent/p.ans", picture, problem));
     EXPECT_EQ(problem, "No such file or directory");
     EXPECT_FALSE(load_picture("/", picture, problem));
-    EXPECT_EQ(problem, "Is a directory");
+    EXPECT_EQ(problem, "not a plain file");
 }
 
 TEST(PngOptions, ReadsEachFormAndRefusesMistakes)

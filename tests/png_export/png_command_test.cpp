@@ -4,38 +4,61 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spng.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
+#include "formats/author_code.h"
 #include "pixels/palette.h"
 #include "pixels/reference_glyphs.h"
 #include "png_export/picture_image.h"
+#include "support/sanitizer.h"
+#include "support/sauce_block.h"
 #include "support/scratch_folder.h"
 
 namespace {
+
+constexpr unsigned EXPORT_TIME_LIMIT_SECONDS = 60;
 
 struct run_result {
     int status = -1;  // exit status, or 128 + signal
     std::string errors;
 };
 
-// Runs `brindlecap --png ARGUMENTS` with stderr captured; `interrupt_after`
-// sends SIGINT to the export that many milliseconds after the start.
-run_result export_pngs(const std::vector<std::string>& arguments, int interrupt_after = -1)
+// How the export is run: a signal sent that many milliseconds after the
+// start (none when negative), and what the child sets up before it becomes
+// the export (limits, a user, the environment).
+struct run_setup {
+    int signal_after = -1;
+    int signal_number = SIGINT;
+    std::function<void()> in_child;
+};
+
+// Runs `brindlecap --png ARGUMENTS` as a user runs it, stdout and stderr
+// into one pipe, which is what the result holds.
+run_result export_pngs(const std::vector<std::string>& arguments, const run_setup& setup = {})
 {
     int channel[2];
     if (pipe(channel) != 0) return {};
     pid_t child = fork();
     if (child == 0) {
+        // An export that waits for ever ends with SIGALRM, failing the test.
+        alarm(EXPORT_TIME_LIMIT_SECONDS);
+        dup2(channel[1], STDOUT_FILENO);
         dup2(channel[1], STDERR_FILENO);
         close(channel[0]);
+        const struct rlimit no_core = {0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        if (setup.in_child) setup.in_child();
         std::vector<std::string> words = {BRINDLECAP_BINARY, "--png"};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
@@ -45,9 +68,9 @@ run_result export_pngs(const std::vector<std::string>& arguments, int interrupt_
         _exit(127);
     }
     close(channel[1]);
-    if (interrupt_after >= 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(interrupt_after));
-        kill(child, SIGINT);
+    if (setup.signal_after >= 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(setup.signal_after));
+        kill(child, setup.signal_number);
     }
     run_result result;
     char chunk[4096];
@@ -183,33 +206,314 @@ TEST(PngCommand, AnUnwritableFolderFailsEachImageAndLeavesNothing)
     }
 }
 
-// However early or late the run is stopped, the folder holds only whole
-// images: no temporary file and no half image.
-TEST(PngCommand, AnInterruptedRunLeavesNoStrayFile)
+// Only plain files are pictures: a FIFO with no writer is not waited on and
+// a device is not read, each one line while the others go on.
+TEST(PngCommand, OnlyPlainFilesAreRead)
 {
     ScratchFolder folder;
+    folder.write("b.ans", "B");
+    folder.write("c.ans", "C");
+    ASSERT_EQ(mkfifo("fifo.ans", 0600), 0);
+    std::filesystem::create_directory("out");
+    run_result result = export_pngs({"-o", "out", "b.ans", "fifo.ans", "/dev/zero", "c.ans"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(sorted_lines(result.errors),
+              (std::vector<std::string>{"brindlecap: /dev/zero: not a plain file",
+                                        "brindlecap: fifo.ans: not a plain file"}));
+    EXPECT_EQ(names_in("out"), (std::vector<std::string>{"b.ans.png", "c.ans.png"}));
+}
+
+std::string rows_of_shades()
+{
     std::string picture;
     for (int row = 0; row < 200; ++row)
         picture += "\x1b[" + std::to_string(30 + row % 8) + ";4" + std::to_string(row % 8) + "m" +
-                   std::string(79, static_cast<char>(0xB0 + row % 3)) + "\r\n";
+                   std::string(79, static_cast<char>(0xB0 + row % 3)) + (row < 199 ? "\r\n" : "");
+    return picture;
+}
+
+// Only whole images of 200 rows, and nothing else.
+void expect_only_whole_images(const std::string& folder)
+{
+    for (const std::string& name : names_in(folder)) {
+        EXPECT_EQ(name[0], 'p') << name;
+        EXPECT_EQ(name.substr(name.size() - 8), ".ans.png") << name;
+        decoded_image image;
+        EXPECT_TRUE(decode_png(folder + "/" + name, image)) << name;
+        EXPECT_EQ(image.height, 200u * 16) << name;
+    }
+}
+
+// However early or late the run is stopped, and by whichever signal that
+// ends a process (but SIGKILL), the folder holds only whole images: no
+// temporary file and no half image.
+TEST(PngCommand, AStoppedRunLeavesNoStrayFile)
+{
+    ScratchFolder folder;
+    const std::string picture = rows_of_shades();
     std::vector<std::string> arguments = {"-o", "out", "--jobs", "2"};
     constexpr int PICTURES = 60;
     for (int index = 0; index < PICTURES; ++index)
         arguments.push_back(folder.write("p" + std::to_string(index) + ".ans", picture));
-    for (int delay : {0, 5, 20, 40, 80, 160}) {
-        std::filesystem::remove_all("out");
-        std::filesystem::create_directory("out");
-        run_result result = export_pngs(arguments, delay);
-        SCOPED_TRACE(testing::Message() << "interrupted after " << delay << " ms");
-        EXPECT_TRUE(result.status == 128 + SIGINT || result.status == 0) << result.status;
-        for (const std::string& name : names_in("out")) {
-            EXPECT_EQ(name[0], 'p') << name;
-            EXPECT_EQ(name.substr(name.size() - 8), ".ans.png") << name;
-            decoded_image image;
-            EXPECT_TRUE(decode_png("out/" + name, image)) << name;
-            EXPECT_EQ(image.height, 200u * 16) << name;
+    struct stop_case {
+        int signal_number;
+        std::vector<int> delays;
+    };
+    const stop_case cases[] = {
+        {SIGINT, {0, 5, 20, 40, 80, 160}},
+        {SIGTERM, {20, 80}},
+        {SIGUSR1, {20, 80}},
+        {SIGUSR2, {20, 80}},
+        {SIGPROF, {20, 80}},
+        {SIGALRM, {20, 80}},
+        {SIGQUIT, {20, 80}},
+        {SIGPIPE, {20, 80}},
+        {SIGRTMIN, {20, 80}},
+    };
+    for (const stop_case& c : cases)
+        for (int delay : c.delays) {
+            std::filesystem::remove_all("out");
+            std::filesystem::create_directory("out");
+            run_result result = export_pngs(arguments, {delay, c.signal_number, {}});
+            SCOPED_TRACE(testing::Message()
+                         << strsignal(c.signal_number) << " after " << delay << " ms");
+            EXPECT_TRUE(result.status == 128 + c.signal_number || result.status == 0)
+                << result.status;
+            expect_only_whole_images("out");
         }
+}
+
+// A file-size limit fails the image that passes it, as a full disk would:
+// one line, the temporary file gone, the other pictures written.
+TEST(PngCommand, AFileSizeLimitFailsOnlyTheImageThatPassesIt)
+{
+    ScratchFolder folder;
+    folder.write("p-big.ans", rows_of_shades());
+    folder.write("p-small.ans", "S");
+    constexpr rlim_t LIMIT_BYTES = 8 * 1024;  // as `ulimit -f 8`
+    run_setup limited;
+    limited.in_child = [] {
+        const struct rlimit limit = {LIMIT_BYTES, LIMIT_BYTES};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    std::filesystem::create_directory("out");
+    run_result result = export_pngs({"-o", "out", "p-big.ans", "p-small.ans"}, limited);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "brindlecap: out/p-big.ans.png: File too large\n");
+    EXPECT_EQ(names_in("out"), std::vector<std::string>{"p-small.ans.png"});
+}
+
+// The image's height follows the author code the viewer finds: before the
+// SAUCE block (where -A puts it in a file that has one), and never a 1Ah
+// that stands in a SAUCE field.
+TEST(PngCommand, RowsFollowTheAuthorCodeBeforeTheSauceBlock)
+{
+    ScratchFolder folder;
+    uint8_t text[AUTHOR_RECORD_AUTHOR_BYTES] = {'A', 'n', 'n'};
+    uint8_t record[AUTHOR_RECORD_BYTES];
+    build_author_record(record, text, 1, text, 0);
+    const std::string fifty_rows(reinterpret_cast<char*>(record), sizeof record);
+    sauce_fields crew;
+    sauce_fields forged;
+    forged.group = "Cre\x1a";  // 63 bytes from the end of a block without 1Ah
+    forged.end_of_file = false;
+    struct rows_case {
+        const char* name;
+        std::string file;
+        size_t height;
+    };
+    const rows_case cases[] = {
+        {"author code, then SAUCE", "X\r\nY" + fifty_rows + sauce_block(crew), 2 * 8},
+        {"author code alone", "X\r\nY" + fifty_rows, 2 * 8},
+        {"1Ah in the SAUCE group", "X\r\nY" + sauce_block(forged), 2 * 16},
+    };
+    for (const rows_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.write("p.ans", c.file);
+        ASSERT_EQ(export_pngs({"-o", "p.png", "p.ans"}).status, 0);
+        decoded_image image;
+        ASSERT_TRUE(decode_png("p.png", image));
+        EXPECT_EQ(image.height, c.height);
     }
+}
+
+// ---- Where no image may go.
+
+constexpr uid_t NOBODY = 65534;
+
+const std::string NOT_PLAIN = ": not a plain file, so no image is written over it\n";
+const std::string FOREIGN = ": a link of another user's, not followed\n";
+
+mode_t type_of(const std::string& path)
+{
+    struct stat entry {};
+    return lstat(path.c_str(), &entry) == 0 ? entry.st_mode & S_IFMT : 0;
+}
+
+// An image replaces only a plain file: a FIFO, a folder, a link to anything
+// else is refused in one line and left as it was, never renamed over. A
+// link of the user's own to a plain file is written through.
+TEST(PngCommand, AnImageReplacesOnlyAPlainFile)
+{
+    ScratchFolder folder;
+    folder.write("pic.ans", "P");
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    std::filesystem::create_directory("folder.png");
+    // The export's own standard output: a pipe here.
+    ASSERT_EQ(symlink("/proc/self/fd/1", "stdout"), 0);
+    ASSERT_EQ(symlink("fifo", "to-fifo"), 0);
+    for (const char* name : {"fifo", "stdout", "to-fifo"}) {
+        std::string target = folder.path() + "/" + name;
+        mode_t before = type_of(target);
+        run_result result = export_pngs({"-o", target, "pic.ans"});
+        EXPECT_EQ(result.status, 1) << name;
+        EXPECT_EQ(result.errors, "brindlecap: " + target + NOT_PLAIN);
+        EXPECT_EQ(type_of(target), before) << name;
+    }
+    run_result result = export_pngs({"-o", "folder.png/", "pic.ans"});
+    EXPECT_EQ(result.status, 0) << "a folder takes the image inside: " << result.errors;
+    EXPECT_TRUE(folder.exists("folder.png/pic.ans.png"));
+
+    folder.write("real.png", "old");
+    ASSERT_EQ(symlink("real.png", "mine.png"), 0);
+    EXPECT_EQ(export_pngs({"-o", "mine.png", "pic.ans"}).status, 0);
+    EXPECT_EQ(type_of("mine.png"), S_IFLNK);
+    decoded_image image;
+    EXPECT_TRUE(decode_png("real.png", image));
+    EXPECT_EQ(names_in("."), (std::vector<std::string>{"fifo", "folder.png", "mine.png", "pic.ans",
+                                                       "real.png", "stdout", "to-fifo"}));
+}
+
+// As root, `-o /dev/null` would have put a PNG file in the place of the
+// system's null device.
+TEST(PngCommand, ADeviceIsNeverReplaced)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make a device node (mknod)";
+    ScratchFolder folder;
+    folder.write("pic.ans", "P");
+    ASSERT_EQ(mknod("null", S_IFCHR | 0666, makedev(1, 3)), 0);
+    std::string target = folder.path() + "/null";
+    run_result result = export_pngs({"-o", target, "pic.ans"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "brindlecap: " + target + NOT_PLAIN);
+    EXPECT_EQ(type_of(target), S_IFCHR);
+}
+
+// A link another user planted in a folder others may write is not
+// followed, as -o's folder nor as the image's name: the superuser's image
+// never lands where that user pointed.
+TEST(PngCommand, AnotherUsersLinkIsNotFollowed)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can plant another user's links";
+    ScratchFolder folder;
+    folder.write("small.ans", "S");
+    std::filesystem::create_directory("victim");
+    folder.write("victim/small.ans.png", "the victim's");
+    std::filesystem::create_directory("shared");
+    chmod("shared", 01777);
+    ASSERT_EQ(symlink((folder.path() + "/victim").c_str(), "shared/outdir"), 0);
+    ASSERT_EQ(symlink((folder.path() + "/victim/small.ans.png").c_str(), "shared/small.ans.png"),
+              0);
+    ASSERT_EQ(lchown("shared/outdir", NOBODY, NOBODY), 0);
+    ASSERT_EQ(lchown("shared/small.ans.png", NOBODY, NOBODY), 0);
+    for (const std::string output : {"shared/outdir", "shared/outdir/", "shared"}) {
+        run_result result = export_pngs({"-o", output, "small.ans"});
+        EXPECT_EQ(result.status, 1) << output;
+        std::string refused = output == "shared" ? "shared/small.ans.png" : output;
+        EXPECT_EQ(result.errors, "brindlecap: " + refused + FOREIGN);
+        EXPECT_EQ(folder.read("victim/small.ans.png"), "the victim's") << output;
+    }
+    EXPECT_EQ(type_of("shared/small.ans.png"), S_IFLNK);
+}
+
+// A temporary name adds to the image's; where that passes the longest name
+// a folder takes, the temporary one is cut instead, so every image whose
+// own name fits is written.
+TEST(PngCommand, EveryImageWhoseNameFitsIsWritten)
+{
+    ScratchFolder folder;
+    long longest = pathconf(".", _PC_NAME_MAX);
+    ASSERT_GT(longest, 16);
+    auto picture_named = [](size_t bytes) { return std::string(bytes - 4, 'n') + ".ans"; };
+    for (size_t bytes : {static_cast<size_t>(longest) - 11, static_cast<size_t>(longest) - 4}) {
+        std::string name = picture_named(bytes);
+        folder.write(name, "N");
+        run_result result = export_pngs({name});
+        EXPECT_EQ(result.status, 0) << bytes << ": " << result.errors;
+        EXPECT_TRUE(folder.exists(name + ".png")) << bytes;
+    }
+    // One byte more and the image's own name does not fit: one line.
+    std::string name = picture_named(static_cast<size_t>(longest) - 3);
+    folder.write(name, "N");
+    run_result result = export_pngs({name});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "brindlecap: " + name + ".png: File name too long\n");
+    EXPECT_EQ(names_in(".").size(), 5u) << "three pictures, two images, no temporary file";
+}
+
+void expect_both_images(const run_result& result)
+{
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(names_in("out"), (std::vector<std::string>{"p1.ans.png", "p2.ans.png"}));
+}
+
+// Threads that cannot be made leave the work to the main thread: here no
+// thread's stack fits in the address space.
+TEST(PngCommand, WithoutRoomForThreadsTheMainOneDoesTheWork)
+{
+    if (ADDRESS_SANITIZER)
+        GTEST_SKIP() << "the sanitizer reserves more address space than a limit allows";
+    ScratchFolder folder;
+    folder.write("p1.ans", "1");
+    folder.write("p2.ans", "2");
+    std::filesystem::create_directory("out");
+    run_setup no_room;
+    no_room.in_child = [] {
+        // A thread's stack is as large as the stack limit; the address
+        // space holds the program, not one such stack.
+        constexpr rlim_t STACK_BYTES = rlim_t{1} << 30;
+        constexpr rlim_t ADDRESS_SPACE_BYTES = rlim_t{768} << 20;
+        const struct rlimit stack = {STACK_BYTES, STACK_BYTES};
+        const struct rlimit space = {ADDRESS_SPACE_BYTES, ADDRESS_SPACE_BYTES};
+        setrlimit(RLIMIT_STACK, &stack);
+        setrlimit(RLIMIT_AS, &space);
+    };
+    expect_both_images(export_pngs({"--jobs", "2", "-o", "out", "p1.ans", "p2.ans"}, no_room));
+}
+
+// The same where the user may have no more processes (`ulimit -u 1`).
+TEST(PngCommand, WithoutProcessesToSpareTheMainOneDoesTheWork)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can run the export as user nobody";
+    ScratchFolder folder;
+    chmod(folder.path().c_str(), 0777);
+    folder.write("p1.ans", "1");
+    folder.write("p2.ans", "2");
+    std::filesystem::create_directory("out");
+    chmod("out", 0777);
+    run_setup one_process;
+    one_process.in_child = [] {
+        const struct rlimit one = {1, 1};
+        if (setgid(NOBODY) != 0 || setuid(NOBODY) != 0 || setrlimit(RLIMIT_NPROC, &one) != 0)
+            _exit(126);
+    };
+    expect_both_images(export_pngs({"--jobs", "2", "-o", "out", "p1.ans", "p2.ans"}, one_process));
+}
+
+// Names in messages: characters that hide or reorder text are spelt out, as
+// in every message of the program.
+TEST(PngCommand, NamesInMessagesShowHidingCharactersEscaped)
+{
+    ScratchFolder folder;
+    run_setup utf8;
+    utf8.in_child = [] { setenv("LC_ALL", "C.UTF-8", 1); };
+    run_result result = export_pngs({"\u202Eevil\u200B\u2028.ans", "caf\u00e9.ans"}, utf8);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(sorted_lines(result.errors),
+              (std::vector<std::string>{
+                  "brindlecap: \\u202Eevil\\u200B\\u2028.ans: No such file or directory",
+                  "brindlecap: caf\u00e9.ans: No such file or directory"}));
 }
 
 // ---- Images against the page.

@@ -29,25 +29,13 @@
 #include "host/headless/headless_host.h"
 #include "program/shell/shell.h"
 #include "program/viewer/viewer.h"
+#include "support/sanitizer.h"
 #include "support/scratch_folder.h"
 #include "support/screen.h"
 
 namespace {
 
 constexpr uid_t NOBODY = 65534;
-
-// The sanitizers' builds, where some cases cannot run as they stand.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool ADDRESS_SANITIZER = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool ADDRESS_SANITIZER = true;
-#else
-constexpr bool ADDRESS_SANITIZER = false;
-#endif
-#else
-constexpr bool ADDRESS_SANITIZER = false;
-#endif
 
 // A case that has not ended by then hangs: the child is ended by the alarm.
 constexpr unsigned CASE_TIME_LIMIT_SECONDS = 60;

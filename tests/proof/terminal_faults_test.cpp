@@ -175,8 +175,10 @@ TEST_F(TerminalFaults, EndingSignalsInEveryPlaceGiveTheTerminalBackAndLeaveThePi
     for (const waiting_place& place : waiting_places()) {
         std::vector<int> signals = {SIGINT, SIGTERM, SIGHUP};
         if (place.every_ending_signal) {
-            signals.insert(signals.end(), {SIGQUIT, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ,
-                                           SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF});
+            // Not SIGXFSZ: the program ignores it, so that a file-size limit
+            // is a failed write (AdderPastTheFileSizeLimitCutsTheFileBack).
+            signals.insert(signals.end(), {SIGQUIT, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGUSR1,
+                                           SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF});
         }
         for (int signal_number : signals) {
             SCOPED_TRACE(std::string(place.name) + ", signal " + std::to_string(signal_number));
@@ -355,6 +357,44 @@ TEST_F(TerminalFaults, TermEndsAWaitOnAPipeThatNeverEnds)
     EXPECT_EQ(status(), "STATUS=" + std::to_string(SHELL_SIGNAL_STATUS_BASE + SIGTERM) + "\n");
     expect_terminal_given_back(pane);
     expect_silence();
+}
+
+// A picture from a source that never ends and is always ready: a program
+// writing for ever into a pipe, or /dev/zero. Only as much as a picture
+// holds is read, so the picture is shown, the status panel opens, and Esc
+// leaves or an ending signal ends the program at once.
+TEST_F(TerminalFaults, StandardInputThatNeverEndsStillShowsAPicture)
+{
+    folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
+    const std::string pipe = folder_.path() + "/.pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string from_yes = "(yes > " + shell_quoted(pipe) + " 2>/dev/null &); ";
+    const struct {
+        std::string before;
+        std::string input;
+        int signal_number;  // 0: Esc
+    } cases[] = {
+        {from_yes, pipe, 0},       {"", "/dev/zero", 0},     {from_yes, pipe, SIGTERM},
+        {"", "/dev/zero", SIGINT}, {from_yes, pipe, SIGHUP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input + ", signal " + std::to_string(c.signal_number));
+        TmuxPane pane(c.before + program_then_report(folder_, "- < " + shell_quoted(c.input)));
+        ASSERT_TRUE(pane.wait_for([&] { return pane.format("alternate_on") == "1"; }))
+            << pane.text();
+        pane.keys({"s"});
+        ASSERT_TRUE(pane.wait_for_text("Filename [(stdin)")) << pane.text();
+        if (c.signal_number == 0) {
+            pane.keys({"Escape", "Escape"});
+        } else {
+            ASSERT_EQ(kill(program_id(), c.signal_number), 0);
+        }
+        ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+        int status_number = c.signal_number == 0 ? 0 : SHELL_SIGNAL_STATUS_BASE + c.signal_number;
+        EXPECT_EQ(status(), "STATUS=" + std::to_string(status_number) + "\n");
+        expect_terminal_given_back(pane);
+        expect_silence();
+    }
 }
 
 // The program on a terminal of the test's own that never reads what it is
@@ -632,6 +672,44 @@ TEST_F(TerminalFaults, AdderOnAFullDeviceSaysSoAfterTheEnd)
     expect_terminal_given_back(pane);
 }
 
+// A file-size limit (as `ulimit -f` sets) that the record crosses, on a
+// plain picture and on one ending in a SAUCE block, the record's bytes to go
+// before it: the limit does not end the program; the file is cut back to
+// what it was, the failure said once the terminal is back, status 1.
+TEST_F(TerminalFaults, AdderPastTheFileSizeLimitCutsTheFileBack)
+{
+    constexpr size_t SIZE_LIMIT = 2048;
+    constexpr size_t PICTURE_BYTES = SIZE_LIMIT - 8;
+    if (std::system("command -v prlimit >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "prlimit is needed to set a file-size limit";
+    folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
+    const std::string block = sauce_block(sauce_fields());
+    const struct {
+        const char* name;
+        std::string picture;
+    } cases[] = {
+        {"plain", std::string(PICTURE_BYTES, 'x')},
+        {"SAUCE", std::string(PICTURE_BYTES - block.size(), 'x') + block},
+    };
+    for (const auto& [name, picture] : cases) {
+        SCOPED_TRACE(name);
+        folder_.write("limit.ans", picture);
+        TmuxPane pane(program_then_report(folder_, "-A limit.ans",
+                                          "prlimit --fsize=" + std::to_string(SIZE_LIMIT)));
+        ASSERT_TRUE(pane.wait_for_text("Enter author of ansi:")) << pane.text();
+        pane.type("Ann");
+        pane.keys({"Enter", "5"});
+        ASSERT_TRUE(pane.wait_for_text("Enter a description:")) << pane.text();
+        pane.type("Dawn");
+        pane.keys({"Enter", "y"});
+        ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+        EXPECT_EQ(status(), "STATUS=1\n");
+        EXPECT_EQ(report("stderr"), "Error: author code could not be added to the ansi.\n");
+        EXPECT_EQ(folder_.read("limit.ans"), picture);
+        expect_terminal_given_back(pane);
+    }
+}
+
 // ---- Nothing of a picture or a name reaches the terminal raw.
 
 // A picture stuffed with what a terminal would obey (the clipboard, the
@@ -692,9 +770,10 @@ TEST_F(TerminalFaults, EscapeSequencesOfAPictureAndANameStayInert)
             ++found;
         return found;
     };
-    // The program's own title, once, saved and put back: the name's glyphs
-    // without its control bytes.
-    EXPECT_EQ(count("\x1b]2;]2;owned\xc2\xa0\xe2\x96\xa0.ans\x1b\\"), 1u);
+    // The program's own title, once, saved and put back: the name as the
+    // panel spells it (a '?' for each byte that is not UTF-8), without its
+    // control bytes.
+    EXPECT_EQ(count("\x1b]2;]2;owned??.ans\x1b\\"), 1u);
     EXPECT_EQ(count("\x1b]"), 1u) << "an operating system command besides the title";
     EXPECT_EQ(count("\x1b[22;2t"), 1u);
     EXPECT_EQ(count("\x1b[23;2t"), 1u);

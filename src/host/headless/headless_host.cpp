@@ -1,5 +1,7 @@
 #include "host/headless/headless_host.h"
 
+#include <algorithm>
+
 #include "console/vga.h"
 
 namespace {
@@ -10,37 +12,36 @@ struct ProgramExit {
 };
 struct script_end {};
 
-constexpr uint64_t MICROSECONDS_PER_MILLISECOND = 1000;
-
 }  // namespace
 
-HeadlessHost::HeadlessHost(std::vector<int> keys) : keys_(keys.begin(), keys.end()) {}
+HeadlessHost::HeadlessHost(std::vector<int> keys) { add_keys(keys); }
 
-void HeadlessHost::add_keys(const std::vector<int>& keys)
-{
-    keys_.insert(keys_.end(), keys.begin(), keys.end());
-}
+void HeadlessHost::add_keys(const std::vector<int>& keys) { add_keys_at(0, keys); }
 
 void HeadlessHost::add_text(const std::string& text)
 {
-    for (char c : text) keys_.push_back(static_cast<unsigned char>(c));
+    for (char c : text) keys_.push_back({static_cast<unsigned char>(c), 0});
+}
+
+void HeadlessHost::add_keys_at(uint64_t time_us, const std::vector<int>& keys)
+{
+    for (int key : keys) keys_.push_back({key, time_us});
 }
 
 int HeadlessHost::read_key_byte()
 {
     if (keys_.empty()) throw script_end{};
-    int key = keys_.front();
+    clock_us_ = std::max(clock_us_, keys_.front().due_us);
+    int key = keys_.front().key;
     keys_.pop_front();
     events_.push_back({clock_us_, EventKind::key_read, 0, static_cast<uint8_t>(key), 0, {}});
     return key;
 }
 
-bool HeadlessHost::key_arrives_within(unsigned milliseconds)
+bool HeadlessHost::key_waiting()
 {
-    events_.push_back({clock_us_, EventKind::key_wait, 0, 0, milliseconds, bottom_row_});
-    if (!keys_.empty()) return true;
-    clock_us_ += uint64_t{milliseconds} * MICROSECONDS_PER_MILLISECOND;
-    return false;
+    clock_us_ += KEY_POLL_MICROSECONDS;
+    return !keys_.empty() && keys_.front().due_us <= clock_us_;
 }
 
 void HeadlessHost::present(const Display& display)
@@ -60,7 +61,8 @@ void HeadlessHost::wait_for_retrace()
 
 void HeadlessHost::sleep_ms(unsigned milliseconds)
 {
-    events_.push_back({clock_us_, EventKind::delay, 0, 0, milliseconds, {}});
+    constexpr uint64_t MICROSECONDS_PER_MILLISECOND = 1000;
+    events_.push_back({clock_us_, EventKind::delay, 0, 0, milliseconds, bottom_row_});
     clock_us_ += milliseconds * MICROSECONDS_PER_MILLISECOND;
 }
 

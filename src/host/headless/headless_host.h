@@ -13,11 +13,10 @@
 enum class EventKind {
     port_write,
     retrace_wait,
-    delay,
+    delay,  // text: the glyphs of the screen's last row while it lasted
     standard_output,
     bell,
     key_read,
-    key_wait,  // a wait for a key of at most `milliseconds`; text: the screen's last row
     title_shown,  // text: title, author and group, each ended by a line feed
     title_restored,
 };
@@ -38,6 +37,9 @@ struct HeadlessOutcome {
     bool script_ended = false;  // the keys ran out while it waited for one
 };
 
+// What each key_waiting() adds to the virtual clock.
+constexpr uint64_t KEY_POLL_MICROSECONDS = 1000;
+
 class HeadlessHost : public Host {
 public:
     explicit HeadlessHost(std::vector<int> keys = {});
@@ -45,10 +47,14 @@ public:
     void add_keys(const std::vector<int>& keys);
     // Characters of a text as keys.
     void add_text(const std::string& text);
+    // Keys typed at a time of the virtual clock: a key waits until then, and
+    // a program that blocks for it is let sleep until it comes.
+    void add_keys_at(uint64_t time_us, const std::vector<int>& keys);
 
     int read_key_byte() override;
-    // A key is waiting while the script has one; else the time passes.
-    bool key_arrives_within(unsigned milliseconds) override;
+    // Moves the clock on by KEY_POLL_MICROSECONDS, as the time a real
+    // program spends between two questions.
+    bool key_waiting() override;
     void present(const Display& display) override;
     void wait_for_retrace() override;
     void sleep_ms(unsigned milliseconds) override;
@@ -73,9 +79,13 @@ public:
     HeadlessOutcome run(const std::function<void()>& program);
 
 private:
-    std::deque<int> keys_;
+    struct scripted_key {
+        int key;
+        uint64_t due_us;  // typed then; 0 for keys typed ahead
+    };
+    std::deque<scripted_key> keys_;
     std::vector<HostEvent> events_;
     uint64_t clock_us_ = 0;
     int presents_ = 0;
-    std::string bottom_row_;  // glyphs of the last row shown, as text
+    std::string bottom_row_;  // the glyphs of the last row shown
 };

@@ -36,10 +36,15 @@ bool KeyQueue::let_go(size_t index, uint64_t now_ms) const
     return index + 1 < waiting_.size() && waiting_[index + 1].key != waiting.key;
 }
 
-int KeyQueue::take(uint64_t now_ms)
+bool KeyQueue::has_key(uint64_t now_ms)
 {
     while (!waiting_.empty() && let_go(0, now_ms)) waiting_.pop_front();
-    if (waiting_.empty()) return NO_QUEUED_KEY;
+    return !waiting_.empty();
+}
+
+int KeyQueue::take(uint64_t now_ms)
+{
+    if (!has_key(now_ms)) return NO_QUEUED_KEY;
     int key = waiting_.front().key;
     waiting_.pop_front();
     return key;

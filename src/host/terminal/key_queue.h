@@ -56,6 +56,9 @@ public:
     // a key that has been let go are dropped on the way.
     int take(uint64_t now_ms);
 
+    // Whether take(now_ms) would give a key; drops stale repeats as it does.
+    bool has_key(uint64_t now_ms);
+
     bool empty() const { return waiting_.empty(); }
     size_t size() const { return waiting_.size(); }
 

@@ -28,7 +28,6 @@ constexpr uint64_t BLINK_PHASE_MICROSECONDS = BLINK_FRAMES * FRAME_MICROSECONDS;
 constexpr int SHELL_SIGNAL_STATUS_BASE = 128;
 constexpr size_t READ_CHUNK = 256;
 constexpr int WAIT_FOREVER = -1;
-constexpr uint64_t NO_DEADLINE = UINT64_MAX;
 constexpr const char* BELL = "\a";
 // Ctrl-Z: as in every terminal program, it suspends; raw mode leaves it to us.
 constexpr int CTRL_Z = 0x1A;
@@ -74,7 +73,7 @@ std::string unfit_terminal_problem(const char* type, TextEncoding encoding)
                "terminal's name (for example TERM=xterm-256color)";
     for (const char* unfit : UNFIT_TERMINAL_TYPES)
         if (std::strcmp(type, unfit) == 0)
-            return "the terminal (TERM=" + printable_text(type, encoding) +
+            return "the terminal (TERM=" + printable_field(type, encoding) +
                    ") cannot position the cursor or show colours";
     return "";
 }
@@ -250,30 +249,6 @@ void TerminalHost::queue_decoded(uint64_t now_us, bool program_busy)
     decoded_.clear();
 }
 
-// One wait for the terminal, until input comes, a timer of the screen's
-// (blink, notice, a lone Esc) is due, or `deadline_us` passes.
-void TerminalHost::await_input(uint64_t deadline_us)
-{
-    uint64_t before_us = elapsed_microseconds();
-    int64_t timeout_ms = poll_timeout_ms(before_us);
-    if (deadline_us != NO_DEADLINE)
-        timeout_ms = sooner(timeout_ms == WAIT_FOREVER ? -1 : timeout_ms, before_us, deadline_us);
-    timespec timeout =
-        as_timespec(static_cast<uint64_t>(timeout_ms) * MICROSECONDS_PER_MILLISECOND);
-    bool input = wait_for_input(timeout_ms == WAIT_FOREVER ? nullptr : &timeout);
-    uint64_t now_us = elapsed_microseconds();
-    // A lone Esc is the Esc key only when nothing follows it: bytes that
-    // are waiting continue it however long they waited to be read.
-    if (input) {
-        read_terminal(now_us, false);
-    } else {
-        decoder_.expire(to_milliseconds(now_us), decoded_);
-        queue_decoded(now_us, false);
-    }
-    // A blink phase may have changed; an unchanged frame costs nothing.
-    if (have_screen_) redraw();
-}
-
 int TerminalHost::read_key_byte()
 {
     if (scan_code_waiting_ != NO_QUEUED_KEY) {
@@ -289,19 +264,36 @@ int TerminalHost::read_key_byte()
             scan_code_waiting_ = key & SCAN_CODE_MASK;
             return EXTENDED_KEY_LEAD;
         }
-        await_input(NO_DEADLINE);
+        int timeout_ms = poll_timeout_ms(elapsed_microseconds());
+        timespec timeout =
+            as_timespec(static_cast<uint64_t>(timeout_ms) * MICROSECONDS_PER_MILLISECOND);
+        bool input = wait_for_input(timeout_ms == WAIT_FOREVER ? nullptr : &timeout);
+        uint64_t now_us = elapsed_microseconds();
+        // A lone Esc is the Esc key only when nothing follows it: bytes that
+        // are waiting continue it however long they waited to be read.
+        if (input) {
+            read_terminal(now_us, false);
+        } else {
+            decoder_.expire(to_milliseconds(now_us), decoded_);
+            queue_decoded(now_us, false);
+        }
+        // A blink phase may have changed; an unchanged frame costs nothing.
+        if (have_screen_) redraw();
     }
 }
 
-bool TerminalHost::key_arrives_within(unsigned milliseconds)
+// The program asks between pieces of its own work, so the bytes already
+// there are read without waiting, as keys typed while it was busy.
+bool TerminalHost::key_waiting()
 {
-    uint64_t deadline_us = elapsed_microseconds() + uint64_t{milliseconds} * MICROSECONDS_PER_MILLISECOND;
-    for (;;) {
-        serve_signals();
-        if (scan_code_waiting_ != NO_QUEUED_KEY || !queue_.empty()) return true;
-        if (elapsed_microseconds() >= deadline_us) return false;
-        await_input(deadline_us);
-    }
+    if (scan_code_waiting_ != NO_QUEUED_KEY) return true;
+    serve_signals();
+    timespec no_wait{};
+    if (wait_for_input(&no_wait)) read_terminal(elapsed_microseconds(), true);
+    uint64_t now_us = elapsed_microseconds();
+    decoder_.expire(to_milliseconds(now_us), decoded_);
+    queue_decoded(now_us, true);
+    return queue_.has_key(to_milliseconds(now_us));
 }
 
 // ---- Time.

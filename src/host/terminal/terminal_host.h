@@ -27,7 +27,7 @@ public:
     ~TerminalHost() override;
 
     int read_key_byte() override;
-    bool key_arrives_within(unsigned milliseconds) override;
+    bool key_waiting() override;
     void present(const Display& display) override;
     void wait_for_retrace() override;
     void sleep_ms(unsigned milliseconds) override;
@@ -48,7 +48,6 @@ public:
 private:
     explicit TerminalHost(TextEncoding text);
     void serve_signals();
-    void await_input(uint64_t deadline_us);
     void redraw();
     void update_notice(uint64_t now_us);
     bool blink_on(uint64_t now_us) const;

@@ -28,10 +28,12 @@ constexpr char GIVE_BACK_SEQUENCE[] = "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[?1049l
 // Every signal whose default action ends the process, so that no way out
 // leaves the terminal raw: those that only terminate end the program between
 // its steps; those that dump core give the terminal back from the handler.
+// SIGXFSZ is not among them: the DOS services ignore it, so that a file
+// grown to the size limit is a failed write, as on a full disk.
 constexpr int TERMINATING_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,    SIGPIPE, SIGUSR1,
                                        SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
 constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS,  SIGFPE, SIGABRT, SIGQUIT,
-                                 SIGILL,  SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
+                                 SIGILL,  SIGTRAP, SIGSYS, SIGXCPU};
 constexpr int FATAL_SIGNAL_COUNT = sizeof(FATAL_SIGNALS) / sizeof(FATAL_SIGNALS[0]);
 
 constexpr int DEFAULT_ROWS = 25;

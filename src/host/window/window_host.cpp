@@ -202,7 +202,6 @@ void WindowHost::record(uint64_t now_us)
 }
 
 // ---- Waiting: for a retrace, a delay or a key, asleep until something is due.
-// Waiting for a key ends at the deadline too (NEVER for none).
 
 void WindowHost::run_until(uint64_t deadline_us, bool until_key)
 {
@@ -210,8 +209,8 @@ void WindowHost::run_until(uint64_t deadline_us, bool until_key)
         uint64_t now_us = elapsed_microseconds();
         show_due_frame(now_us);
         if (until_key && !keys_.empty()) return;
-        if (now_us >= deadline_us) return;
-        uint64_t wake = std::min(deadline_us, next_wake(now_us));
+        if (!until_key && now_us >= deadline_us) return;
+        uint64_t wake = std::min(until_key ? NEVER : deadline_us, next_wake(now_us));
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, wait_milliseconds(now_us, wake)) != 0) handle(event);
     }
@@ -226,18 +225,22 @@ void WindowHost::sleep_ms(unsigned milliseconds)
     run_until(elapsed_microseconds() + milliseconds * MICROSECONDS_PER_MILLISECOND, false);
 }
 
-bool WindowHost::key_arrives_within(unsigned milliseconds)
-{
-    run_until(elapsed_microseconds() + uint64_t{milliseconds} * MICROSECONDS_PER_MILLISECOND, true);
-    return !keys_.empty();
-}
-
 int WindowHost::read_key_byte()
 {
     run_until(NEVER, true);
     int key = keys_.front();
     keys_.pop_front();
     return key;
+}
+
+// The events already there are handled without waiting: the frame that is
+// due goes out, and keys typed meanwhile are queued.
+bool WindowHost::key_waiting()
+{
+    show_due_frame(elapsed_microseconds());
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) handle(event);
+    return !keys_.empty();
 }
 
 // ---- Events.

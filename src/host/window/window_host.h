@@ -39,7 +39,7 @@ public:
     ~WindowHost() override;
 
     int read_key_byte() override;
-    bool key_arrives_within(unsigned milliseconds) override;
+    bool key_waiting() override;
     void present(const Display& display) override;
     void wait_for_retrace() override;
     void sleep_ms(unsigned milliseconds) override;
@@ -64,7 +64,7 @@ protected:
     bool create(std::string& problem);
     // Closes the window and the display connection; safe to call twice.
     void close_window();
-    bool key_waiting() const { return !keys_.empty(); }
+    bool keys_queued() const { return !keys_.empty(); }
 
 private:
     const vga_font& font_for(int cell_height) const;

@@ -4,16 +4,20 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/dos.h"
 #include "console/vga.h"
 #include "formats/author_code.h"
+#include "formats/cp437_text.h"
 #include "formats/picture.h"
 #include "program/author/author.h"
 #include "program/config/config.h"
 #include "program/screens/screens.h"
+#include "program/shell/options.h"
 #include "program/viewer/picture_reading.h"
+#include "program/viewer/scrolling.h"
 #include "program/viewer/viewer.h"
 
 uint8_t saved_screen[SCREEN_80X25_BYTES];
@@ -28,41 +32,28 @@ constexpr int SCREEN_TOP = 1;
 constexpr int SCREEN_RIGHT = SCREEN_COLUMNS;
 constexpr int SCREEN_BOTTOM = ROWS_80X25;
 
+// The usage screen's own switch for itself.
+constexpr const char USAGE_SWITCH[] = "/?";
+
 // Where the cursor waits below the usage screen's text once the run is over.
 constexpr int USAGE_CURSOR_COLUMN = 1;
 constexpr int USAGE_CURSOR_ROW = 20;
-
-// Start values of the scroll speed for the two smooth methods: scan lines a
-// retrace for Cheap, milliseconds a scan line for Good.
-constexpr uint16_t CHEAP_SCROLL_SPEED = 1;
-constexpr uint16_t GOOD_SCROLL_SPEED = 6;
 
 constexpr int EXIT_DONE = 0;
 // A walk that could show nothing: no file matched, none that matched could
 // be opened, or there was no memory to load one into.
 constexpr int EXIT_NOTHING_VIEWED = 1;
+// A specification of the walk matched nothing, whatever else was shown.
+constexpr int EXIT_SOMETHING_UNMATCHED = 1;
 // The settings file is there but could not be read: no command ran.
 constexpr int EXIT_SETTINGS_UNREADABLE = 3;
 
 // What the entry prints on standard error once the terminal is given back,
-// a line each.
+// a line each. Names go into it through printable_field: a control in one
+// would act on the terminal or start a line of its own.
 std::string closing_text;
 
 void add_closing_line(const std::string& line) { closing_text += line + "\n"; }
-
-// A name from the command line, fit for a terminal: control bytes would act
-// on it instead of showing, so they are shown as '?'.
-std::string printable(const char* text)
-{
-    constexpr unsigned char FIRST_PRINTABLE = 0x20;
-    constexpr unsigned char DELETE = 0x7F;
-    std::string shown;
-    for (const char* at = text; *at != '\0'; ++at) {
-        auto byte = static_cast<unsigned char>(*at);
-        shown += byte < FIRST_PRINTABLE || byte == DELETE ? '?' : *at;
-    }
-    return shown;
-}
 
 bool is_switch(const char* argument, const char* dash_form, const char* slash_form)
 {
@@ -72,10 +63,12 @@ bool is_switch(const char* argument, const char* dash_form, const char* slash_fo
 
 void copy_to_screen(const uint8_t* image) { far_copy(text_memory(), image, SCREEN_80X25_BYTES); }
 
-// How far a walk got: whether any file matched, and whether any was shown.
+// How far a walk got: whether the specification under way matched, whether
+// any file was shown, and the specifications that matched nothing.
 struct walk_progress {
     bool matched = false;
     bool viewed = false;
+    std::vector<const char*> unmatched;
 };
 
 bool can_be_opened(const char* path)
@@ -109,14 +102,14 @@ bool walk_matches(const char* specification, walk_progress* progress)
         // The names in it may well match: not a "No file matches".
         progress->matched = true;
         add_closing_line("Could not read the folder \"" +
-                         printable(folder_of(specification).c_str()) + "\": " + dos_error_reason() +
+                         printable_field(folder_of(specification)) + "\": " + dos_error_reason() +
                          ".");
         return false;
     }
     for (; status != FIND_NO_MORE; status = find_next(&found)) {
         progress->matched = true;
         if (!can_be_opened(found.path.c_str())) {
-            add_closing_line("Could not open \"" + printable(found.path.c_str()) +
+            add_closing_line("Could not open \"" + printable_field(found.path) +
                              "\": " + dos_error_reason() + ".");
             continue;
         }
@@ -155,25 +148,34 @@ std::string folder_as_pattern(const char* specification)
     return pattern + "*.*";
 }
 
+}  // namespace
+
+std::string search_pattern(const char* specification)
+{
+    return names_folder(specification) ? folder_as_pattern(specification) : specification;
+}
+
+namespace {
+
 bool walk_specification(const char* specification, walk_progress* progress)
 {
     if (is_standard_input(specification)) return walk_standard_input(progress);
-    if (names_folder(specification))
-        return walk_matches(folder_as_pattern(specification).c_str(), progress);
-    return walk_matches(specification, progress);
+    return walk_matches(search_pattern(specification).c_str(), progress);
 }
 
-std::string quoted_list(int count, char** specifications)
+std::string quoted_list(const std::vector<const char*>& specifications)
 {
     std::string list;
-    for (int i = 0; i < count; ++i)
-        list += (i > 0 ? " \"" : "\"") + printable(specifications[i]) + "\"";
+    for (const char* specification : specifications)
+        list += (list.empty() ? "\"" : " \"") + printable_field(specification) + "\"";
     return list;
 }
 
 // Every argument from the first on is a specification of its own, walked in
 // the order given (the user's shell has usually spelled a pattern out into
-// names already).
+// names already). A specification that matches nothing is named once the
+// run is over, even when others were shown: a mistyped name among good ones
+// must not pass unsaid. Those after an Esc were never looked for.
 int walk_files(int count, char** specifications)
 {
     // Loading into a buffer that was never reserved would write through null.
@@ -182,33 +184,46 @@ int walk_files(int count, char** specifications)
         return EXIT_NOTHING_VIEWED;
     }
     walk_progress progress;
-    for (int i = 0; i < count; ++i) {
-        if (walk_specification(specifications[i], &progress)) return EXIT_DONE;
+    bool ended_by_user = false;
+    for (int i = 0; i < count && !ended_by_user; ++i) {
+        progress.matched = false;
+        ended_by_user = walk_specification(specifications[i], &progress);
+        if (!progress.matched) progress.unmatched.push_back(specifications[i]);
     }
-    if (progress.viewed) return EXIT_DONE;
+    if (!progress.unmatched.empty()) {
+        add_closing_line("No file matches " + quoted_list(progress.unmatched) + ".");
+        return EXIT_SOMETHING_UNMATCHED;
+    }
     // The matches that could not be opened have been named already.
-    if (progress.matched) return EXIT_NOTHING_VIEWED;
-    add_closing_line("No file matches " + quoted_list(count, specifications) + ".");
-    return EXIT_NOTHING_VIEWED;
+    return progress.viewed ? EXIT_DONE : EXIT_NOTHING_VIEWED;
 }
 
-int run_file_specification(int count, char** specifications)
+// The DOS switches /Axx and /Pxx may follow the first specification, as
+// the usage screen shows them; they are taken out, the rest kept in order.
+std::vector<char*> specifications_without_switches(int count, char** arguments)
 {
-    if (viewer_config.start_50_lines == 1) {
-        set_text_mode(TEXT_MODE_80X50);
-        fifty_line_mode = 1;
-    } else {
-        set_text_mode(TEXT_MODE_80X25);
+    std::vector<char*> specifications(arguments, arguments + 1);
+    for (int i = 1; i < count; ++i) {
+        if (!take_dos_switch(arguments[i], program_options)) specifications.push_back(arguments[i]);
     }
-    if (viewer_config.use_frontend == 1) {
+    return specifications;
+}
+
+int run_file_specification(int count, char** arguments)
+{
+    std::vector<char*> specifications = specifications_without_switches(count, arguments);
+    if (viewer_config.start_50_lines == 1) fifty_line_mode = 1;
+    set_picture_mode();
+    if (viewer_config.use_frontend == 1 || program_options.list) {
         show_frontend();
         return EXIT_DONE;
     }
-    return walk_files(count, specifications);
+    return walk_files(static_cast<int>(specifications.size()), specifications.data());
 }
 
 // The command a first argument picks, tested in this order: the two
 // switches, compared whole, then anything else as a file specification.
+// "/?" is answered before any of them, by the caller.
 int run_command(int argc, char** argv)
 {
     const char* first = argv[1];
@@ -237,8 +252,8 @@ bool start_up()
         add_closing_line("Could not read bc3.cfg: " + dos_error_reason() + ".");
         return false;
     }
-    if (viewer_config.vga_type == VGA_GOOD) scroll_speed = GOOD_SCROLL_SPEED;
-    if (viewer_config.vga_type == VGA_CHEAP) scroll_speed = CHEAP_SCROLL_SPEED;
+    // Any other method keeps the start value 0.
+    scroll_speed = start_scroll_speed(viewer_config.vga_type);
     file_buffer = far_reserve(MAX_PICTURE_BYTES);
     // Text memory needs no pointer set up here: text_memory() is B800h:0000.
     if (file_buffer == nullptr) {
@@ -275,20 +290,14 @@ void show_frontend()
 
 int brindlecap_main(int argc, char** argv)
 {
-    // --modern before everything else chooses the modern reading of pictures.
-    if (argc >= 2 && std::strcmp(argv[1], MODERN_OPTION) == 0) {
-        modern_reading = true;
-        argv[1] = argv[0];
-        --argc;
-        ++argv;
-    }
     int status = EXIT_DONE;
+    modern_reading = program_options.modern;
     if (!start_up()) {
         // Given back as after any run; no command ran on settings unknown.
         shut_down();
         return EXIT_SETTINGS_UNREADABLE;
     }
-    if (argc < 2) {
+    if (argc < 2 || std::strcmp(argv[1], USAGE_SWITCH) == 0) {
         // Drawn after shut-down, so the usage is what stays on the display.
         shut_down();
         show_usage();
@@ -312,4 +321,5 @@ void reset_program_state()
     reset_config_state();
     reset_viewer_state();
     reset_author_code_state();
+    reset_run_options();
 }

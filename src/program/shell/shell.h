@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "console/text_mode.h"
 
@@ -18,6 +19,10 @@ bool start_up();
 void shut_down();
 void show_usage();
 void show_frontend();
+
+// The pattern a specification searches: a folder stands for every plain
+// file in it, as "folder/*.*" would.
+std::string search_pattern(const char* specification);
 
 // The whole program: start-up, one command, shut-down. Returns the exit
 // status.

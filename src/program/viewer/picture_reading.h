@@ -9,11 +9,11 @@
 
 #include "program/viewer/tall_picture.h"
 
-// Program-wide: the reading chosen for this run (--modern), and the tall
+// Program-wide: the reading chosen for this run (--modern, which the shell
+// reads from the run's options), and the tall
 // picture on show (no block in the exact reading, nor for a modern picture
 // that fits the page).
 extern bool modern_reading;
-constexpr const char* MODERN_OPTION = "--modern";
 extern tall_picture shown_picture;
 
 // What a reading found.

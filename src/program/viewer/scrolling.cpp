@@ -143,7 +143,15 @@ void page_down(int16_t& top_offset, int16_t line_count)
         top_offset = static_cast<int16_t>(top_offset + PAGE_STEP_CELLS);
         return;
     }
-    // The last screenful, or the top when the picture is shorter than one.
+    last_screen(top_offset, line_count);
+}
+
+void first_screen(int16_t& top_offset) { top_offset = 0; }
+
+// The last screenful, or the top when the picture is shorter than one.
+void last_screen(int16_t& top_offset, int16_t line_count)
+{
+    int16_t rows = bounded_line_count(line_count);
     top_offset = static_cast<int16_t>(std::max(0, (rows - ROWS_80X25) * ROW_CELLS));
 }
 
@@ -155,11 +163,27 @@ void page_up(int16_t& top_offset)
 void speed_up() { change_speed(+1); }
 void slow_down() { change_speed(-1); }
 
+uint16_t start_scroll_speed(uint8_t vga_type)
+{
+    if (vga_type == VGA_GOOD) return GOOD_SCROLL_SPEED;
+    if (vga_type == VGA_CHEAP) return CHEAP_SCROLL_SPEED;
+    return 0;
+}
+
+// A damaged setting, neither of the three, goes on to Good.
+void cycle_scroll_method()
+{
+    uint8_t method = viewer_config.vga_type;
+    viewer_config.vga_type = method == VGA_GOOD    ? VGA_CHEAP
+                             : method == VGA_CHEAP ? VGA_NONE
+                                                   : VGA_GOOD;
+    scroll_speed = start_scroll_speed(viewer_config.vga_type);
+}
+
 void toggle_row_count()
 {
     fifty_line_mode = static_cast<uint8_t>(1 - fifty_line_mode);
-    set_text_mode(fifty_line_mode != 0 ? TEXT_MODE_80X50 : TEXT_MODE_80X25);
-    set_cursor_shape(CURSOR_HIDDEN);
+    set_picture_mode();
 }
 
 void print_vga_type() { standard_output_print("%d", viewer_config.vga_type); }

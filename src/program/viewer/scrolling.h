@@ -21,16 +21,28 @@ constexpr uint16_t CHEAP_LARGEST_STEP = 15;
 constexpr uint16_t GOOD_SHORTEST_DELAY = 1;
 constexpr uint16_t GOOD_LONGEST_DELAY = 50;
 
+// Start values of scroll_speed for the two smooth methods: scan lines a
+// retrace for Cheap, milliseconds a scan line for Good; 0 for the others.
+constexpr uint16_t CHEAP_SCROLL_SPEED = 1;
+constexpr uint16_t GOOD_SCROLL_SPEED = 6;
+uint16_t start_scroll_speed(uint8_t vga_type);
+
 // Each takes the key loop's display start (in cells) and, where the bound
 // needs it, the picture's line count; a key at a bound does nothing.
 void scroll_down(int16_t& top_offset, int16_t line_count);
 void scroll_up(int16_t& top_offset);
 void page_down(int16_t& top_offset, int16_t line_count);
 void page_up(int16_t& top_offset);
+// Home and End: the picture's first screen and its last.
+void first_screen(int16_t& top_offset);
+void last_screen(int16_t& top_offset, int16_t line_count);
 
 // "+" and "-": a larger and a smaller scroll_speed in the method chosen.
 void speed_up();
 void slow_down();
+// V: the next smooth-scroll method, Good, Cheap, None and Good again, for
+// this run only; the speed starts again at the method's start value.
+void cycle_scroll_method();
 // M: 80x25 and 80x50 in turn, the cursor hidden.
 void toggle_row_count();
 // "1": vga_type in decimal on standard output.

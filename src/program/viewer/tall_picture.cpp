@@ -100,6 +100,17 @@ void follow_display_start(tall_picture& picture, int16_t& top_offset)
     top_offset = static_cast<int16_t>((top - first) * ROW_CELLS);
 }
 
+void show_first_rows(tall_picture& picture)
+{
+    if (picture.handle != 0 && picture.first_row != 0) show_rows_from(picture, 0);
+}
+
+void show_last_rows(tall_picture& picture)
+{
+    const int32_t last = std::max(0, picture.rows - PAGE_ROWS);
+    if (picture.handle != 0 && picture.first_row != last) show_rows_from(picture, last);
+}
+
 int16_t line_count_in_page(const tall_picture& picture, int32_t line_count)
 {
     return static_cast<int16_t>(std::clamp(line_count - picture.first_row, 0, PAGE_ROWS));

@@ -36,6 +36,10 @@ void show_rows_from(tall_picture& picture, int32_t first_row);
 // top_offset (in cells) with it. No block: nothing to do.
 void follow_display_start(tall_picture& picture, int16_t& top_offset);
 
+// Home and End: the window at the picture's first rows, or its last ones.
+void show_first_rows(tall_picture& picture);
+void show_last_rows(tall_picture& picture);
+
 // The line count as the page sees it: rows from the window's first row, no
 // more than the page holds.
 int16_t line_count_in_page(const tall_picture& picture, int32_t line_count);

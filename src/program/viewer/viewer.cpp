@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "console/console.h"
 #include "console/dos.h"
@@ -17,6 +18,7 @@
 #include "formats/ansi.h"
 #include "formats/author_code.h"
 #include "formats/cp437_text.h"
+#include "formats/picture_part.h"
 #include "formats/sauce.h"
 #include "program/screens/screens.h"
 #include "program/viewer/picture_reading.h"
@@ -106,33 +108,33 @@ const char* bare_name(const char* path)
     return slash != nullptr ? slash + 1 : path;
 }
 
-// The picture's data without the author code the adder appended.
-uint32_t picture_size(uint32_t bytes, bool author_code_found)
-{
-    return author_code_found ? bytes - static_cast<uint32_t>(AUTHOR_RECORD_BYTES) : bytes;
-}
-
 // A count in decimal, or rounded to units, or to units of units, with "K"
 // or "M", when its digits would not fit `width`.
-std::string shortened(uint32_t value, int width, uint32_t unit)
+std::string shortened(uint64_t value, int width, uint64_t unit)
 {
     std::string digits = std::to_string(value);
     if (static_cast<int>(digits.size()) <= width) return digits;
-    const uint64_t thousands = (uint64_t{value} + unit / 2) / unit;
-    std::string in_units = std::to_string(thousands) + "K";
+    std::string in_units = std::to_string((value + unit / 2) / unit) + "K";
     if (static_cast<int>(in_units.size()) <= width) return in_units;
-    return std::to_string((uint64_t{value} + uint64_t{unit} * unit / 2) / (uint64_t{unit} * unit)) +
-           "M";
+    return std::to_string((value + unit * unit / 2) / (unit * unit)) + "M";
 }
 
-void print_file_fields(const char* path, uint32_t size)
+// The exact reading gives the size of the bytes it kept, the modern one the
+// whole picture part's; both without the author code.
+uint64_t shown_size(const picture_part& part)
+{
+    if (!modern_reading) return picture_part_size(part);
+    return part.end - (part.has_author_code ? AUTHOR_RECORD_BYTES : 0);
+}
+
+void print_file_fields(const char* path, const picture_part& part)
 {
     set_text_attribute(FIELD_ATTRIBUTE);
     print_text_field(FILENAME_FIELD, code_page_437_name(bare_name(path)).c_str());
     print_text_field(AUTHOR_FIELD, current_author_code.author);
     print_text_field(DESCRIPTION_FIELD, current_author_code.description);
     position_cursor(SIZE_FIELD.column, SIZE_FIELD.row);
-    console_print("%s", shortened(size, SIZE_FIELD_WIDTH, BYTES_UNIT).c_str());
+    console_print("%s", shortened(shown_size(part), SIZE_FIELD_WIDTH, BYTES_UNIT).c_str());
 }
 
 // Start Mode shows the row count the picture starts in: the author code's
@@ -143,7 +145,7 @@ void print_count_fields(int32_t lines)
     // The exact reading's count runs over the field as it always has.
     if (modern_reading) {
         console_print("%s",
-                      shortened(static_cast<uint32_t>(lines), LINES_FIELD_WIDTH, LINES_UNIT).c_str());
+                      shortened(static_cast<uint64_t>(lines), LINES_FIELD_WIDTH, LINES_UNIT).c_str());
     } else {
         console_print("%u", static_cast<unsigned>(lines));
     }
@@ -155,14 +157,14 @@ void print_count_fields(int32_t lines)
     console_print("%lu", static_cast<unsigned long>(far_free_bytes()));
 }
 
-// The panel is filled in off screen, over the page's first rows, so the
-// picture is read only after it has been kept.
-void prepare_status_panel(const char* path, uint32_t size, int32_t lines)
+// The line count is wanted before the panel is saved, yet the page itself
+// is still holding the panel: the picture is counted first, drawn after.
+void prepare_status_panel(const char* path, const picture_part& part, int32_t lines)
 {
     set_display_start(OFF_PAGE_DISPLAY_START);
     wait_retrace();
     far_copy(text_memory(), status_screen, SCREEN_80X25_BYTES);
-    print_file_fields(path, size);
+    print_file_fields(path, part);
     print_count_fields(lines);
     save_rectangle(1, 1, STATUS_PANEL_COLUMNS, STATUS_PANEL_ROWS, status_panel);
 }
@@ -170,76 +172,71 @@ void prepare_status_panel(const char* path, uint32_t size, int32_t lines)
 void follow_author_code()
 {
     fifty_line_mode = current_author_code.start_mode != 0 ? 1 : 0;
-    set_text_mode(fifty_line_mode != 0 ? TEXT_MODE_80X50 : TEXT_MODE_80X25);
+    set_picture_mode();
 }
 
 // The SAUCE block is at the file's real end, which the buffer of a long file
 // does not reach: then the file's last bytes are read for it.
-sauce_record read_file_sauce(int handle, uint16_t bytes_read)
+picture_part find_file_part(int handle, uint16_t bytes_read)
 {
     long file_size = dos_seek(handle, 0, DOS_SEEK_END);
-    if (file_size <= bytes_read) return read_sauce(file_buffer, bytes_read, bytes_read);
+    if (file_size <= bytes_read)
+        return find_picture_part(file_buffer, bytes_read, file_buffer, bytes_read, bytes_read);
     auto tail_bytes =
         static_cast<uint16_t>(std::min(static_cast<size_t>(file_size), SAUCE_BLOCK_MAX_BYTES));
     uint8_t* tail = far_reserve(tail_bytes);
-    sauce_record sauce;
-    if (tail != nullptr && dos_seek(handle, file_size - tail_bytes, DOS_SEEK_START) >= 0 &&
-        dos_read(handle, tail, tail_bytes) == tail_bytes)
-        sauce = read_sauce(tail, tail_bytes, static_cast<uint64_t>(file_size));
+    bool tail_read = tail != nullptr &&
+                     dos_seek(handle, file_size - tail_bytes, DOS_SEEK_START) >= 0 &&
+                     dos_read(handle, tail, tail_bytes) == tail_bytes;
+    picture_part part = find_picture_part(file_buffer, bytes_read, tail, tail_read ? tail_bytes : 0,
+                                          static_cast<uint64_t>(file_size));
     far_release(tail);
-    return sauce;
+    return part;
 }
 
-// -1 when the file cannot be opened, else the bytes read into the buffer;
-// file_size is the whole file's (standard input: the bytes read).
-int32_t load_file(const char* path, sauce_record* sauce, uint32_t* file_size)
+// False when the file cannot be opened.
+bool load_file(const char* path, picture_part* part)
 {
     if (is_standard_input(path)) {
         int32_t bytes_read = dos_read_standard_input(file_buffer, MAX_PICTURE_BYTES);
-        if (bytes_read > 0) {
-            auto kept = static_cast<uint16_t>(bytes_read);
-            *sauce = read_sauce(file_buffer, kept, kept);
-        }
-        *file_size = static_cast<uint32_t>(std::max(bytes_read, 0));
-        return bytes_read;
+        auto kept = static_cast<uint16_t>(std::max<int32_t>(bytes_read, 0));
+        *part = find_picture_part(file_buffer, kept, file_buffer, kept, kept);
+        return bytes_read >= 0;
     }
     int handle = dos_open_read(path);
-    if (handle == DOS_INVALID_HANDLE) return -1;
+    if (handle == DOS_INVALID_HANDLE) return false;
     uint16_t bytes_read = dos_read(handle, file_buffer, MAX_PICTURE_BYTES);
-    *file_size = static_cast<uint32_t>(std::max(dos_seek(handle, 0, DOS_SEEK_END), 0L));
-    *sauce = read_file_sauce(handle, bytes_read);
+    *part = find_file_part(handle, bytes_read);
     dos_close(handle);
-    return bytes_read;
+    return true;
 }
 
-// The part of the file before its SAUCE block.
-uint32_t picture_part(uint32_t file_size, const sauce_record& sauce)
+// The modern reading reads the whole picture part: its author code is at
+// its real end, which the buffer of a long file does not reach.
+void find_modern_author_code(const char* path, picture_part& part)
 {
-    return sauce.found && sauce.block_start < file_size ? static_cast<uint32_t>(sauce.block_start)
-                                                        : file_size;
-}
-
-// The author code is at the end of the picture part. The exact reading
-// looks at the end of what it read; the modern one, which reads the whole
-// file, at the end of the file's picture part, read for it.
-bool find_author_code(const char* path, uint16_t bytes_read, uint32_t part)
-{
-    if (!modern_reading || part <= bytes_read) return read_author_code(file_buffer, bytes_read);
-    if (part < AUTHOR_RECORD_BYTES) return false;
+    if (!modern_reading || is_standard_input(path) || part.end <= part.length ||
+        part.end < AUTHOR_RECORD_BYTES)
+        return;
     uint8_t record[AUTHOR_RECORD_BYTES];
     int handle = dos_open_read(path);
-    if (handle == DOS_INVALID_HANDLE) return false;
-    bool read = dos_seek(handle, static_cast<long>(part - AUTHOR_RECORD_BYTES), DOS_SEEK_START) >= 0 &&
+    if (handle == DOS_INVALID_HANDLE) return;
+    bool read = dos_seek(handle, static_cast<long>(part.end - AUTHOR_RECORD_BYTES),
+                         DOS_SEEK_START) >= 0 &&
                 dos_read(handle, record, AUTHOR_RECORD_BYTES) == AUTHOR_RECORD_BYTES;
     dos_close(handle);
-    return read && read_author_code(record, AUTHOR_RECORD_BYTES);
+    part.has_author_code = read && find_author_code(record, AUTHOR_RECORD_BYTES, part.author_code);
 }
 
-// The bytes of the buffer that come before the SAUCE block.
-uint16_t bytes_before_sauce(uint16_t bytes_read, const sauce_record& sauce)
+// The current author code becomes the picture's, or says there is none.
+void take_author_code(const picture_part& part)
 {
-    if (!sauce.found || sauce.block_start >= bytes_read) return bytes_read;
-    return static_cast<uint16_t>(sauce.block_start);
+    if (part.has_author_code) {
+        current_author_code = part.author_code;
+        follow_author_code();
+    } else {
+        take_no_author_code();
+    }
 }
 
 // A mode set turns blink on, as on the card; an iCE picture wants it off.
@@ -248,17 +245,22 @@ void follow_picture_colours()
     if (picture_ice_colours) set_blink_enabled(false);
 }
 
+// The title is code-page text, as the SAUCE fields are; a name of the real
+// machine is spelt in the code page first, as the status panel shows it.
 void show_title_of(const char* path, const sauce_record& sauce)
 {
     bool titled = sauce.found && !sauce.title.empty();
-    show_picture_title(titled ? sauce.title.c_str() : bare_name(path), sauce.author.c_str(),
-                       sauce.group.c_str());
+    std::string title = titled ? sauce.title : code_page_437_name(bare_name(path));
+    show_picture_title(title.c_str(), sauce.author.c_str(), sauce.group.c_str());
 }
 
 // What the reading lost, on the screen's last row over the picture, until
-// a key comes or the time is up; then the row is the picture's again.
+// a key comes or the time is up; then the row is the picture's again. The
+// wait looks for a key between short delays, as a DOS program polls the
+// keyboard while the timer runs.
 constexpr uint8_t NOTICE_ATTRIBUTE = 0x70;  // black on light grey
 constexpr unsigned NOTICE_MS = 2000;
+constexpr unsigned NOTICE_STEP_MS = 50;
 
 void show_notice(const std::string& text)
 {
@@ -271,7 +273,8 @@ void show_notice(const std::string& text)
         cells[column * CELL_BYTES] = static_cast<uint8_t>(column < text.size() ? text[column] : ' ');
         cells[column * CELL_BYTES + 1] = NOTICE_ATTRIBUTE;
     }
-    key_within(NOTICE_MS);
+    for (unsigned waited = 0; waited < NOTICE_MS && !key_pressed(); waited += NOTICE_STEP_MS)
+        delay_ms(NOTICE_STEP_MS);
     restore_rectangle(1, row, SCREEN_COLUMNS, row, kept);
 }
 
@@ -290,6 +293,8 @@ void leave_picture()
 constexpr int KEY_PLUS = '+';
 constexpr int KEY_MINUS = '-';
 constexpr int KEY_ONE = '1';
+constexpr int KEY_SPACE = ' ';
+constexpr int KEY_V = 'V';
 
 // Every action gets the loop's display start and line count; most need
 // neither. An entry without an action ends the loop.
@@ -302,9 +307,11 @@ struct key_entry {
 
 // The extended codes double as characters: F1 is ';', Up 'H', PgUp 'I',
 // Right 'M', Down 'P', PgDn 'Q' and Del 'S', so each key acts like both.
+// Home is 'G' and End 'O' in the same way.
 const key_entry key_table[] = {
     {KEY_ENTER, nullptr},
     {KEY_ESC, nullptr},
+    {KEY_SPACE, nullptr},
     {KEY_PLUS, [](int16_t&, int16_t) { speed_up(); }},
     {KEY_MINUS, [](int16_t&, int16_t) { slow_down(); }},
     {KEY_ONE, [](int16_t&, int16_t) { print_vga_type(); }},
@@ -319,6 +326,9 @@ const key_entry key_table[] = {
     {SCAN_DOWN, scroll_down},
     {SCAN_PGDN, page_down},
     {SCAN_DEL, [](int16_t& top_offset, int16_t) { status_overlay(top_offset); }},
+    {KEY_V, [](int16_t&, int16_t) { cycle_scroll_method(); }},
+    {SCAN_HOME, [](int16_t& top_offset, int16_t) { first_screen(top_offset); }},
+    {SCAN_END, last_screen},
 };
 
 const key_entry* find_key(int key)
@@ -339,9 +349,17 @@ int read_folded_key()
     return static_cast<uint8_t>(upper_case(key));
 }
 
-// Returns the key that ended the loop, Enter or Esc. A tall picture's
-// window follows the display start before each frame; the keys count rows
-// within the page.
+// Home and End go to the ends of a tall picture: its window moves there
+// first, and the key then acts within the page.
+void follow_key(int key)
+{
+    if (key == SCAN_HOME) show_first_rows(shown_picture);
+    if (key == SCAN_END) show_last_rows(shown_picture);
+}
+
+// Returns the key that ended the loop, Enter, Esc or Space. A tall
+// picture's window follows the display start before each frame; the keys
+// count rows within the page.
 int run_key_loop(int32_t line_count)
 {
     int16_t top_offset = 0;
@@ -352,6 +370,7 @@ int run_key_loop(int32_t line_count)
         const key_entry* entry = find_key(key);
         if (entry == nullptr) continue;
         if (entry->action == nullptr) return key;
+        follow_key(key);
         entry->action(top_offset, line_count_in_page(shown_picture, line_count));
     }
 }
@@ -363,28 +382,29 @@ bool is_standard_input(const char* specification)
     return std::strcmp(specification, STANDARD_INPUT_SPECIFICATION) == 0;
 }
 
+void set_picture_mode()
+{
+    set_text_mode(fifty_line_mode != 0 ? TEXT_MODE_80X50 : TEXT_MODE_80X25);
+    set_cursor_shape(CURSOR_HIDDEN);
+}
+
 int16_t view_file(const char* path)
 {
     far_fill(text_memory(), 0, PAGE_BYTES);
-    sauce_record sauce;
-    uint32_t file_size = 0;
-    int32_t loaded = load_file(path, &sauce, &file_size);
-    if (loaded < 0) return VIEW_NEXT_FILE;
-    uint16_t bytes_read = bytes_before_sauce(static_cast<uint16_t>(loaded), sauce);
-    uint32_t part = picture_part(file_size, sauce);
-
-    bool author_code_found = find_author_code(path, bytes_read, part);
-    if (author_code_found) follow_author_code();
-    picture_facts facts = count_picture(path, bytes_read, part);
-    // The exact reading gives the size of what it read, the modern one the file's.
-    prepare_status_panel(path, picture_size(modern_reading ? part : bytes_read, author_code_found),
-                         facts.line_count);
+    picture_part part;
+    if (!load_file(path, &part)) return VIEW_NEXT_FILE;
+    const sauce_record& sauce = part.sauce;
+    find_modern_author_code(path, part);
+    take_author_code(part);
+    const auto kept = static_cast<uint16_t>(part.length);
+    picture_facts facts = count_picture(path, kept, part.end);
+    prepare_status_panel(path, part, facts.line_count);
 
     far_fill(text_memory(), 0, PAGE_BYTES);
     set_display_start(NO_SCROLL);
     picture_ice_colours = sauce.ice_colours || facts.bright_backgrounds;
     follow_picture_colours();
-    draw_picture(path, bytes_read, facts);
+    draw_picture(path, kept, facts);
     show_title_of(path, sauce);
     show_notice(lost_notice(facts, modern_reading));
 

@@ -34,6 +34,12 @@ constexpr const char* STANDARD_INPUT_SPECIFICATION = "-";
 constexpr const char* STANDARD_INPUT_NAME = "(stdin)";
 bool is_standard_input(const char* specification);
 
+// Sets the text mode of the row count fifty_line_mode names, for pictures.
+// A mode set shows the hardware cursor again, as the card's mode table has
+// it; over a picture it would stand on the picture's cells, so it is hidden
+// again here, the one place the row count of the pictures is set.
+void set_picture_mode();
+
 // Shows the picture at `path` (standard input for "-"; opened as given; the status panel shows the
 // part after the last '/'). VIEW_WALK_ENDED when the user left with Esc,
 // else VIEW_NEXT_FILE.

@@ -46,7 +46,7 @@ public:
 
     int read_key_byte() override
     {
-        while (!key_waiting()) {
+        while (!keys_queued()) {
             wait_for_retrace();
             if (steps.empty()) throw script_ended{};
             std::function<void()> step = steps.front();

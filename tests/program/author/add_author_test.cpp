@@ -294,15 +294,14 @@ TEST(AddAuthor, FullDevice)
 
 // A file size limit makes the disk "full" part way through the record: the
 // bytes that got in must come out again, from a plain picture and from one
-// whose SAUCE block the record would have gone before.
+// whose SAUCE block the record would have gone before. The console takes
+// the limit's signal as a full disk: the test leaves it as it finds it.
 TEST(AddAuthor, DiskFullPartWayThroughTheRecord)
 {
     ScratchFolder folder;
     constexpr rlim_t ROOM_LEFT = 10;
     struct rlimit before;
     ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
-    // Past the limit a write fails instead of ending the process.
-    auto old_handler = signal(SIGXFSZ, SIG_IGN);
     for (const std::string& picture : {std::string(PICTURE), PICTURE + SAUCE_SHAPES[0].block}) {
         SCOPED_TRACE(picture.size());
         folder.write("pic.ans", picture);
@@ -314,7 +313,6 @@ TEST(AddAuthor, DiskFullPartWayThroughTheRecord)
         expect_write_refused(run);
         EXPECT_EQ(picture, folder.read("pic.ans"));
     }
-    signal(SIGXFSZ, old_handler);
 }
 
 // Another writer that does not lock, standing in a signal handler: the

@@ -18,6 +18,7 @@
 #include "program/author/author.h"
 #include "program/config/config.h"
 #include "program/screens/screens.h"
+#include "program/shell/options.h"
 #include "program/shell/shell.h"
 #include "program/viewer/viewer.h"
 #include "support/scratch_folder.h"
@@ -146,7 +147,8 @@ TEST_F(ShellTest, FirstArgumentPicksTheCommandInTableOrder)
         {{"pic.ans"}, "file specification"},
         {{"pic.ans", "-C"}, "file specification"},
         {{"/Px"}, "file specification"},
-        {{"/?"}, "file specification"},
+        {{"/?"}, "usage"},
+        {{"/?", "-C"}, "usage"},
         {{"/A5"}, "file specification"},
         {{"/Ax"}, "file specification"},
         {{"-C1"}, "file specification"},
@@ -341,14 +343,47 @@ TEST_F(ShellTest, WalkViewsEveryArgumentsMatchesInOrderFromTheirFolders)
     run_result result = run(arguments, {KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER});
     EXPECT_EQ(pictures_viewed(*host), (std::vector<std::string>{"picture sub/c", "picture sub/d",
                                                                 "picture b", "picture a"}));
-    EXPECT_EQ(result.status, 0);
+    // The others were shown, yet the one that matched nothing is named.
+    EXPECT_EQ(result.status, 1);
+    EXPECT_STREQ(closing_message(), "No file matches \"none*.ans\".\n");
     EXPECT_FALSE(result.outcome.script_ended);
 
     fresh_machine();
     result = run(arguments, {KEY_ENTER, KEY_ESC, KEY_ENTER});
     EXPECT_EQ(host->waits.size(), 2u) << "Esc ends the whole walk";
     EXPECT_EQ(host->keys_left(), 1u);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 0) << "what comes after the Esc is never looked for";
+    EXPECT_STREQ(closing_message(), "");
+}
+
+// A mistyped name among good ones, before them, after them, or spelt out
+// twice: each specification that matched nothing is named once the run is
+// over, in the order given, and the status says so, also after an Esc.
+TEST_F(ShellTest, EverySpecificationThatMatchesNothingIsNamed)
+{
+    folder.write("bc3.cfg", CHEAP_25_WALK);
+    folder.write("a.ans", "picture a");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<int> keys;
+        std::vector<std::string> viewed;
+        const char* closing;
+    } cases[] = {
+        {{"a.ans", "typo.ans"}, {KEY_ENTER}, {"picture a"}, "No file matches \"typo.ans\".\n"},
+        {{"typo.ans", "a.ans", "*.none"},
+         {KEY_ENTER},
+         {"picture a"},
+         "No file matches \"typo.ans\" \"*.none\".\n"},
+        {{"typo.ans", "a.ans"}, {KEY_ESC}, {"picture a"}, "No file matches \"typo.ans\".\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        fresh_machine();
+        run_result result = run(c.arguments, c.keys);
+        EXPECT_EQ(pictures_viewed(*host), c.viewed);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_STREQ(closing_message(), c.closing);
+    }
 }
 
 TEST_F(ShellTest, AFolderShowsEveryPlainFileInItInNameOrder)
@@ -440,7 +475,20 @@ TEST_F(ShellTest, WalkThatMatchesNothingSaysSoAfterTheRun)
     run_result result = run({"*.none", "dir/x\x1b[2J.ans"});
     EXPECT_TRUE(host->waits.empty());
     EXPECT_EQ(result.status, 1);
-    EXPECT_STREQ(closing_message(), "No file matches \"*.none\" \"dir/x?[2J.ans\".\n");
+    EXPECT_STREQ(closing_message(), "No file matches \"*.none\" \"dir/x\\x1B[2J.ans\".\n");
+}
+
+// The usage screen's "BC filespec [/Axx] [/Pxx]": the switches after the
+// first specification set the run's options and are no specifications.
+TEST_F(ShellTest, DosSwitchesAfterTheFilesAreTakenOutOfTheWalk)
+{
+    folder.write("bc3.cfg", CHEAP_25_WALK);
+    run_result result = run({"*.none", "/P12", "/a", "/Px"});
+    EXPECT_TRUE(program_options.preview);
+    EXPECT_EQ(program_options.preview_ms, 12);
+    EXPECT_TRUE(program_options.animate);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_STREQ(closing_message(), "No file matches \"*.none\" \"/Px\".\n");
 }
 
 TEST_F(ShellTest, OutOfMemoryIsReportedAndTheWalkSkipped)

@@ -6,7 +6,7 @@ namespace {
 
 using Scrolling = ViewerTest;
 
-enum class move { down, up, page_down, page_up };
+enum class move { down, up, page_down, page_up, home, end };
 
 void run_move(move key, int16_t& top_offset, int16_t line_count)
 {
@@ -15,6 +15,8 @@ void run_move(move key, int16_t& top_offset, int16_t line_count)
     case move::up: scroll_up(top_offset); break;
     case move::page_down: page_down(top_offset, line_count); break;
     case move::page_up: page_up(top_offset); break;
+    case move::home: first_screen(top_offset); break;
+    case move::end: last_screen(top_offset, line_count); break;
     }
 }
 
@@ -50,6 +52,11 @@ TEST_F(Scrolling, BoundsAreTheSameInEveryMethod)
         {250, 13920, move::page_down, 14000},
         {32767, 14000, move::page_down, 14000},
         {32767, 14000, move::down, 14000},
+        {100, 1600, move::home, 0},
+        {100, 0, move::end, 6000},
+        {30, 0, move::end, 400},
+        {10, 80, move::end, 0},  // shorter than a screen: the top
+        {250, 0, move::end, 14000},
     };
     for (uint8_t method : {VGA_NONE, VGA_CHEAP, VGA_GOOD}) {
         viewer_config.vga_type = method;
@@ -171,6 +178,28 @@ TEST_F(Scrolling, SpeedKeysInEachMethod)
         }
         EXPECT_EQ(speeds, c.speeds) << "method " << int(c.method) << ", keys " << c.keys;
     }
+}
+
+TEST_F(Scrolling, VCyclesTheMethodForThisRunWithEachMethodsStartSpeed)
+{
+    struct Case {
+        uint8_t from;
+        uint8_t to;
+        uint16_t speed;
+    } cases[] = {
+        {VGA_GOOD, VGA_CHEAP, 1},
+        {VGA_CHEAP, VGA_NONE, 0},
+        {VGA_NONE, VGA_GOOD, 6},
+        {7, VGA_GOOD, 6},  // a damaged setting goes on to Good
+    };
+    for (const Case& c : cases) {
+        viewer_config.vga_type = c.from;
+        scroll_speed = 33;
+        cycle_scroll_method();
+        EXPECT_EQ(viewer_config.vga_type, c.to) << "from " << int(c.from);
+        EXPECT_EQ(scroll_speed, c.speed) << "from " << int(c.from);
+    }
+    EXPECT_FALSE(folder.exists("bc3.cfg")) << "the settings file is not written";
 }
 
 TEST_F(Scrolling, ACheapStepOfZeroStillEndsTheMove)

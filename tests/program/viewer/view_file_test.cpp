@@ -168,6 +168,8 @@ TEST_F(ViewFile, EnterAndEscEndThePictureWithTheDisplayStartBackAtZero)
     EXPECT_EQ(crtc_display_start(), 0);
     EXPECT_EQ(view("PIC.ANS", {'Q', KEY_ESC}), 1);
     EXPECT_EQ(crtc_display_start(), 0);
+    EXPECT_EQ(view("PIC.ANS", {'Q', ' '}), 0) << "Space goes to the next picture, as Enter";
+    EXPECT_EQ(crtc_display_start(), 0);
     EXPECT_EQ(view("PIC.ANS", {'S', KEY_ESC, KEY_ENTER}), 0)
         << "Esc in a panel closes only the panel";
 }
@@ -238,8 +240,13 @@ TEST_F(ViewFile, KeyTableWithItsFolding)
         {"+", {'+'}, with([](observed& o) { o.scroll_speed = 7; })},
         {"-", {'-'}, with([](observed& o) { o.scroll_speed = 5; })},
         {"1", {'1'}, with([](observed& o) { o.output = "2"; })},
-        {"V", {'V'}, unchanged},
-        {"Space", {' '}, unchanged},
+        {"V (Good to Cheap, at Cheap's start speed)", {'v'}, with([](observed& o) {
+             o.scroll_speed = 1;
+         })},
+        {"Home", extended(SCAN_HOME), page_up},
+        {"g", {'g'}, page_up},
+        {"End (the last screen of 100 rows)", extended(SCAN_END), scrolled_to(6000)},
+        {"O", {'O'}, scrolled_to(6000)},
         {"Left", extended(SCAN_LEFT), unchanged},
         {"k", {'k'}, unchanged},
     };

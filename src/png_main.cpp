@@ -1,21 +1,24 @@
 // brindlecap-png: the PNG export, a program of its own beside brindlecap so
 // that the terminal viewer never loads the font and PNG libraries. The main
 // binary hands `brindlecap --png ...` over to it; it needs no terminal.
-#include <clocale>
 #include <cstdio>
 #include <string>
 
+#include "options_reading.h"
 #include "png_export/png_export.h"
 
 int main(int argc, char** argv)
 {
-    // Only to tell which bytes of a name are characters when it is shown.
-    std::setlocale(LC_CTYPE, "");
+    // The run's options are the viewer's: only --modern changes an export,
+    // but a word the variable should not hold is a mistake here as everywhere.
+    command_line line;
+    if (!read_program_options(1, argv, line)) return OPTION_MISTAKE_STATUS;
     png_options options;
     std::string problem;
     if (!parse_png_options(argc, argv, options, problem)) {
         std::fprintf(stderr, "brindlecap: %s\n%s\n", shown_text(problem).c_str(), PNG_USAGE);
         return EXPORT_USAGE_MISTAKE;
     }
+    options.modern = options.modern || program_options.modern;
     return run_png_export(options);
 }

@@ -1,0 +1,80 @@
+// The run's options: the Unix-style words that change how pictures are shown
+// (--list, --modern, --preview, --animate, --baud), read from BRINDLECAP_OPTIONS and
+// then from the front of the command line, and the DOS switches /Axx and
+// /Pxx that may follow the file specifications. The wiring reads them into
+// program_options before the program runs; the program only reads them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Words read before the command line's, for every run.
+constexpr const char OPTIONS_VARIABLE[] = "BRINDLECAP_OPTIONS";
+
+// Preview: milliseconds between two scan lines of the picture's own scroll,
+// the Good method's start speed.
+constexpr uint16_t DEFAULT_PREVIEW_MS = 6;
+constexpr uint16_t LONGEST_PREVIEW_MS = 1000;
+// Ansimation: the pace of a 9600-baud line, 960 bytes a second.
+constexpr uint32_t DEFAULT_ANIMATION_BAUD = 9600;
+constexpr uint32_t SLOWEST_BAUD = 300;
+constexpr uint32_t FASTEST_BAUD = 115200;
+constexpr uint32_t LONGEST_ANIMATION_MS = 1000;  // per byte
+// A line carries a byte in ten bits: a start bit, eight, a stop bit.
+constexpr uint32_t BITS_PER_LINE_BYTE = 10;
+constexpr uint64_t MILLISECONDS_PER_KILOSECOND = 1000000;
+
+struct run_options {
+    bool list = false;  // the frontend's file list, whatever bc3.cfg says
+    bool modern = false;  // the modern reading: whole pictures, sequences of later art
+    bool preview = false;
+    uint16_t preview_ms = DEFAULT_PREVIEW_MS;  // per scan line
+    bool animate = false;                      // every picture; else as its author code says
+    // The pace of ansimation, in bytes per thousand seconds, so that both a
+    // baud rate and a delay per byte are held exactly enough.
+    uint64_t animation_rate = DEFAULT_ANIMATION_BAUD / BITS_PER_LINE_BYTE * 1000;
+};
+
+extern run_options program_options;
+void reset_run_options();
+
+// How an option takes its value.
+enum class option_value {
+    none,      // --word
+    required,  // --word=VALUE or --word VALUE
+    optional,  // --word or --word=VALUE
+};
+
+// One row an option. `take` gets the value (null when none was given) and
+// says false when the option does not take it; `expected` names what it
+// takes, for the one-line error.
+struct option_row {
+    const char* word;
+    option_value value;
+    bool (*take)(const char* value, run_options& options);
+    const char* expected;
+};
+
+// What read_run_options found besides the options.
+struct command_line {
+    // The program's name, then every word after the leading options.
+    std::vector<char*> rest;
+    // The command line's own option words, in order, to hand to a program
+    // that reads them again (the window).
+    std::vector<char*> option_words;
+    std::string problem;  // one line when a word was wrong
+};
+
+// Reads the words of `variable` (null when it is not set) and then the
+// options at the front of argv into `options`. The command line's options
+// end at the first word that is not one of the table's, and at "--", which
+// is dropped; a "--word" the table does not know is left as rest[1], for
+// the dispatch to run or refuse. False with `problem` set when a word of the
+// variable is not an option or a value is wrong.
+bool read_run_options(const char* variable, int argc, char** argv, run_options& options,
+                      command_line& line);
+
+// A DOS switch that may follow the file specifications: "/A" or "/P" and
+// digits, any case. Sets the option and says true; false for anything else.
+bool take_dos_switch(const char* argument, run_options& options);
