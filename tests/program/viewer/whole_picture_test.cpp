@@ -19,17 +19,24 @@ std::string shown_text(int column, int row, int length)
 
 std::string top_row_text(int length) { return shown_text(1, 1, length); }
 
-// The text of the notice the viewer waited with, or "" when it showed none.
-std::string notice_shown(const std::vector<HostEvent>& events)
+// The notice on the screen's last row while the viewer waited for a key
+// with it ("" when it showed none), and how long it waited.
+struct notice_seen {
+    std::string text;
+    unsigned milliseconds = 0;
+};
+
+notice_seen notice_shown(const std::vector<HostEvent>& events)
 {
+    notice_seen seen;
     for (const HostEvent& event : events) {
-        if (event.kind == EventKind::key_wait) {
-            std::string text = event.text;
-            text.erase(text.find_last_not_of(' ') + 1);
-            return text;
-        }
+        if (event.kind != EventKind::delay) continue;
+        std::string text = event.text;
+        text.erase(text.find_last_not_of(' ') + 1);
+        if (seen.text.empty()) seen.text = text;
+        if (text == seen.text) seen.milliseconds += event.milliseconds;
     }
-    return NO_NOTICE;
+    return seen;
 }
 
 TEST_F(WholePicture, TheExactReadingSaysWhatItLost)
@@ -61,25 +68,24 @@ TEST_F(WholePicture, TheExactReadingSaysWhatItLost)
         fresh_viewer();
         modern_reading = c.modern;
         folder.write("P.ANS", c.picture);
-        view("P.ANS", {KEY_ENTER});
-        EXPECT_EQ(notice_shown(host.events()), c.notice);
-        if (!c.notice.empty()) {
-            const HostEvent& wait = *std::find_if(
-                host.events().begin(), host.events().end(),
-                [](const HostEvent& event) { return event.kind == EventKind::key_wait; });
-            EXPECT_EQ(wait.milliseconds, 2000u);
-        }
+        // No key comes while the notice is up: it stays its two seconds.
+        view("P.ANS", {});
+        const notice_seen seen = notice_shown(host.events());
+        EXPECT_EQ(seen.text, c.notice);
+        EXPECT_EQ(seen.milliseconds, c.notice.empty() ? 0u : 2000u);
     }
 }
 
 TEST_F(WholePicture, TheNoticeLeavesThePictureAsItWas)
 {
     folder.write("P.ANS", picture_of_lines(479));
-    // No key while the notice is up: it goes after two seconds.
     view("P.ANS", {});
-    EXPECT_EQ(notice_shown(host.events()), "Cut at 200 of 479 rows: --modern shows it whole");
     EXPECT_EQ(screen_text(1, 25, 7), "row 24.") << dump_screen(23, 25);
     EXPECT_EQ(screen_attribute(1, 25), 0x07);
+    // A key ends the notice at once, and is the key loop's.
+    fresh_viewer();
+    EXPECT_EQ(view("P.ANS", {KEY_ESC}), VIEW_WALK_ENDED);
+    EXPECT_EQ(notice_shown(host.events()).text, "");
 }
 
 TEST_F(WholePicture, ALongPictureScrollsToItsLastRowAndBack)
@@ -148,8 +154,9 @@ TEST_F(WholePicture, WithoutExtendedMemoryThePageIsKeptAndTheCutSaid)
     modern_reading = true;
     set_xms_capacity(0);
     folder.write("LONG.ANS", picture_of_lines(479));
+    view("LONG.ANS", {});
+    EXPECT_EQ(notice_shown(host.events()).text, "Cut at 200 of 479 rows");
     view("LONG.ANS", repeated(extended(SCAN_PGDN), 40));
-    EXPECT_EQ(notice_shown(host.events()), "Cut at 200 of 479 rows");
     EXPECT_EQ(top_row_text(8), "row 175.");
 }
 
