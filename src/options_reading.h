@@ -3,7 +3,7 @@
 // program_options, or a one-line mistake on standard error.
 #pragma once
 
-#include "program/shell/options.h"
+#include "program/options/options.h"
 
 // The status a mistake in the options ends the run with.
 constexpr int OPTION_MISTAKE_STATUS = 2;

@@ -14,7 +14,7 @@ constexpr int OPTION_MISTAKE = 2;
 
 // Kept in step with the usage screen, the README and the man page.
 constexpr const char* HELP_TEXT =
-    "Usage: brindlecap [OPTION]... [FILESPEC | FOLDER | -]... [/Axx] [/Pxx]\n"
+    "Usage: brindlecap [OPTION]... [FILESPEC | FOLDER | -]... [/Pxx]\n"
     "                                               view every matching picture in turn\n"
     "       brindlecap -C | /C                      the configuration menu\n"
     "       brindlecap -A FILE | /A FILE            add an author code to FILE\n"
@@ -27,6 +27,9 @@ constexpr const char* HELP_TEXT =
     "Options, before the first FILESPEC (--word=VALUE or --word VALUE):\n"
     "  --list           choose from a list of the matching pictures\n"
     "  --modern         each picture whole, its sequences of later art read\n"
+    "  --preview[=MS]   a slideshow: each picture rests two seconds, scrolls by\n"
+    "                   itself to its end (MS ms a scan line, default 6; Cheap\n"
+    "                   follows the retrace) and rests again; also /Pxx\n"
     "  -- ends the options. BRINDLECAP_OPTIONS holds options read before the\n"
     "  command line's, for every run (--window and --png too).\n"
     "\n"

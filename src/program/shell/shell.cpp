@@ -14,8 +14,9 @@
 #include "formats/picture.h"
 #include "program/author/author.h"
 #include "program/config/config.h"
+#include "program/options/options.h"
 #include "program/screens/screens.h"
-#include "program/shell/options.h"
+#include "program/shell/file_list.h"
 #include "program/viewer/picture_reading.h"
 #include "program/viewer/scrolling.h"
 #include "program/viewer/viewer.h"
@@ -198,8 +199,8 @@ int walk_files(int count, char** specifications)
     return progress.viewed ? EXIT_DONE : EXIT_NOTHING_VIEWED;
 }
 
-// The DOS switches /Axx and /Pxx may follow the first specification, as
-// the usage screen shows them; they are taken out, the rest kept in order.
+// The DOS switch /Pxx may follow the first specification, as
+// the usage screen shows it; it is taken out, the rest kept in order.
 std::vector<char*> specifications_without_switches(int count, char** arguments)
 {
     std::vector<char*> specifications(arguments, arguments + 1);
@@ -214,11 +215,10 @@ int run_file_specification(int count, char** arguments)
     std::vector<char*> specifications = specifications_without_switches(count, arguments);
     if (viewer_config.start_50_lines == 1) fifty_line_mode = 1;
     set_picture_mode();
-    if (viewer_config.use_frontend == 1 || program_options.list) {
-        show_frontend();
-        return EXIT_DONE;
-    }
-    return walk_files(static_cast<int>(specifications.size()), specifications.data());
+    auto count_left = static_cast<int>(specifications.size());
+    if (viewer_config.use_frontend == 1 || program_options.list)
+        return show_frontend(count_left, specifications.data());
+    return walk_files(count_left, specifications.data());
 }
 
 // The command a first argument picks, tested in this order: the two
@@ -281,11 +281,18 @@ void show_usage()
     position_cursor(USAGE_CURSOR_COLUMN, USAGE_CURSOR_ROW);
 }
 
-void show_frontend()
+int show_frontend(int count, char** specifications)
 {
-    copy_to_screen(frontend_screen);
-    // The list stays empty: the key only ends the wait.
-    read_key();
+    // Loading into a buffer that was never reserved would write through null.
+    if (file_buffer == nullptr) {
+        add_closing_line("Not enough memory to view pictures.");
+        return EXIT_NOTHING_VIEWED;
+    }
+    if (show_file_list(count, specifications)) return EXIT_DONE;
+    add_closing_line("No file matches " +
+                     quoted_list(std::vector<const char*>(specifications, specifications + count)) +
+                     ".");
+    return EXIT_NOTHING_VIEWED;
 }
 
 int brindlecap_main(int argc, char** argv)
@@ -321,5 +328,6 @@ void reset_program_state()
     reset_config_state();
     reset_viewer_state();
     reset_author_code_state();
-    reset_run_options();
+    reset_options_state();
+    reset_file_list_state();
 }

@@ -18,7 +18,9 @@ extern int16_t saved_cursor_row;
 bool start_up();
 void shut_down();
 void show_usage();
-void show_frontend();
+// The frontend screen with the file list of what the specifications match.
+// Returns the exit status.
+int show_frontend(int count, char** specifications);
 
 // The pattern a specification searches: a folder stands for every plain
 // file in it, as "folder/*.*" would.

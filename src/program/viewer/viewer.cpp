@@ -20,8 +20,10 @@
 #include "formats/cp437_text.h"
 #include "formats/picture_part.h"
 #include "formats/sauce.h"
+#include "program/options/options.h"
 #include "program/screens/screens.h"
 #include "program/viewer/picture_reading.h"
+#include "program/viewer/preview.h"
 #include "program/viewer/scrolling.h"
 
 uint8_t* file_buffer = nullptr;
@@ -295,6 +297,7 @@ constexpr int KEY_MINUS = '-';
 constexpr int KEY_ONE = '1';
 constexpr int KEY_SPACE = ' ';
 constexpr int KEY_V = 'V';
+constexpr int NO_PENDING_KEY = -1;
 
 // Every action gets the loop's display start and line count; most need
 // neither. An entry without an action ends the loop.
@@ -339,16 +342,6 @@ const key_entry* find_key(int key)
     return nullptr;
 }
 
-// A 0 is replaced by the extended code after it, and the result upper-cased
-// and taken as a byte, so a letter and the extended key of its value act
-// alike.
-int read_folded_key()
-{
-    int key = read_key();
-    if (key == KEY_EXTENDED) key = read_key();
-    return static_cast<uint8_t>(upper_case(key));
-}
-
 // Home and End go to the ends of a tall picture: its window moves there
 // first, and the key then acts within the page.
 void follow_key(int key)
@@ -357,16 +350,17 @@ void follow_key(int key)
     if (key == SCAN_END) show_last_rows(shown_picture);
 }
 
-// Returns the key that ended the loop, Enter, Esc or Space. A tall
-// picture's window follows the display start before each frame; the keys
-// count rows within the page.
-int run_key_loop(int32_t line_count)
+// Runs from the display start given, first acting on `pending_key` when a
+// preview handed the picture over with one. Returns the key that ended the
+// loop, Enter, Space or Esc. A tall picture's window follows the display
+// start before each frame; the keys count rows within the page.
+int run_key_loop(int16_t top_offset, int32_t line_count, int pending_key)
 {
-    int16_t top_offset = 0;
     for (;;) {
         follow_display_start(shown_picture, top_offset);
         set_display_start(static_cast<uint16_t>(top_offset));
-        int key = read_folded_key();
+        int key = pending_key != NO_PENDING_KEY ? pending_key : read_folded_key();
+        pending_key = NO_PENDING_KEY;
         const key_entry* entry = find_key(key);
         if (entry == nullptr) continue;
         if (entry->action == nullptr) return key;
@@ -376,6 +370,13 @@ int run_key_loop(int32_t line_count)
 }
 
 }  // namespace
+
+int read_folded_key()
+{
+    int key = read_key();
+    if (key == KEY_EXTENDED) key = read_key();
+    return static_cast<uint8_t>(upper_case(key));
+}
 
 bool is_standard_input(const char* specification)
 {
@@ -408,7 +409,16 @@ int16_t view_file(const char* path)
     show_title_of(path, sauce);
     show_notice(lost_notice(facts, modern_reading));
 
-    int key = run_key_loop(facts.line_count);
+    int16_t top_offset = 0;
+    int key = NO_PENDING_KEY;
+    if (program_options.preview) {
+        // A preview scrolls the rows the page holds.
+        preview_end end =
+            run_preview(top_offset, line_count_in_page(shown_picture, facts.line_count), key);
+        if (end == preview_end::next_picture) key = KEY_ENTER;
+        if (end == preview_end::walk_ended) key = KEY_ESC;
+    }
+    if (key != KEY_ENTER && key != KEY_ESC) key = run_key_loop(top_offset, facts.line_count, key);
     set_display_start(NO_SCROLL);
     leave_picture();
     return key == KEY_ESC ? VIEW_WALK_ENDED : VIEW_NEXT_FILE;

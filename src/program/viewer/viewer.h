@@ -45,6 +45,11 @@ void set_picture_mode();
 // else VIEW_NEXT_FILE.
 int16_t view_file(const char* path);
 
+// The key loop's reading of a key: a 0 is replaced by the extended code
+// after it, and the result upper-cased and taken as a byte, so a letter and
+// the extended key of its value act alike.
+int read_folded_key();
+
 void help_overlay(int16_t top_offset);
 void status_overlay(int16_t top_offset);
 

@@ -18,7 +18,7 @@
 #include "program/author/author.h"
 #include "program/config/config.h"
 #include "program/screens/screens.h"
-#include "program/shell/options.h"
+#include "program/options/options.h"
 #include "program/shell/shell.h"
 #include "program/viewer/viewer.h"
 #include "support/scratch_folder.h"
@@ -194,8 +194,14 @@ TEST_F(ShellTest, EveryCommandPutsTheUsersScreenAndCursorBack)
         int status;
     } cases[] = {
         {"config menu", CHEAP_25_FRONTEND, {"-C"}, {'Q'}, TEXT_MODE_80X25, 0},
-        {"frontend", CHEAP_25_FRONTEND, {"*.ans"}, {'x'}, TEXT_MODE_80X25, 0},
-        {"frontend in 80x50", bytes({1, 1, 1}), {"*.ans"}, {'x'}, TEXT_MODE_80X25, 0},
+        {"frontend", CHEAP_25_FRONTEND, {"*.ans"}, {KEY_ESC}, TEXT_MODE_80X25, 0},
+        {"frontend in 80x50", bytes({1, 1, 1}), {"*.ans"}, {KEY_ESC}, TEXT_MODE_80X25, 0},
+        {"a picture from the list",
+         CHEAP_25_FRONTEND,
+         {"*.ans"},
+         {KEY_ENTER, KEY_ESC, KEY_ESC},
+         TEXT_MODE_80X25,
+         0},
         {"walk left with Enter", CHEAP_25_WALK, {"*.ans"}, {KEY_ENTER}, TEXT_MODE_80X25, 0},
         {"walk left with Esc", CHEAP_25_WALK, {"pic.ans"}, {KEY_ESC}, TEXT_MODE_80X25, 0},
         {"walk in 80x50", bytes({2, 1, 0}), {"pic.ans"}, {KEY_ENTER}, TEXT_MODE_80X25, 0},
@@ -248,10 +254,12 @@ TEST_F(ShellTest, FirstRunShowsTheMenuBeforeTheCommand)
         std::vector<std::string> arguments;
         std::vector<int> keys;
         std::vector<const char*> screens;  // what each key wait showed
+        int status;
     } cases[] = {
-        {{"-C"}, {'Q', 'Q'}, {"menu", "menu"}},
-        {{}, {'Q'}, {"menu"}},
-        {{"*.ans"}, {'Q', 'x'}, {"menu", "frontend"}},  // the defaults turn the frontend on
+        {{"-C"}, {'Q', 'Q'}, {"menu", "menu"}, 0},
+        {{}, {'Q'}, {"menu"}, 0},
+        // The defaults turn the frontend on; its list finds nothing here.
+        {{"*.ans"}, {'Q', 'x'}, {"menu", "frontend"}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.empty() ? "no argument" : c.arguments[0]);
@@ -259,7 +267,7 @@ TEST_F(ShellTest, FirstRunShowsTheMenuBeforeTheCommand)
         std::remove("bc3.cfg");
         std::vector<uint8_t> user_screen = draw_user_screen();
         run_result result = run(c.arguments, c.keys);
-        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.status, c.status);
         ASSERT_EQ(host->waits.size(), c.screens.size());
         for (size_t i = 0; i < c.screens.size(); ++i) {
             const std::string& screen = host->waits[i].text;
@@ -483,10 +491,9 @@ TEST_F(ShellTest, WalkThatMatchesNothingSaysSoAfterTheRun)
 TEST_F(ShellTest, DosSwitchesAfterTheFilesAreTakenOutOfTheWalk)
 {
     folder.write("bc3.cfg", CHEAP_25_WALK);
-    run_result result = run({"*.none", "/P12", "/a", "/Px"});
+    run_result result = run({"*.none", "/P12", "/Px"});
     EXPECT_TRUE(program_options.preview);
     EXPECT_EQ(program_options.preview_ms, 12);
-    EXPECT_TRUE(program_options.animate);
     EXPECT_EQ(result.status, 1);
     EXPECT_STREQ(closing_message(), "No file matches \"*.none\" \"/Px\".\n");
 }
