@@ -50,6 +50,9 @@ std::vector<char*> command_arguments(unix_command command, command_line& line)
     std::vector<char*> arguments(line.rest.begin(), line.rest.begin() + 2);
     if (command == run_window_command)
         arguments.insert(arguments.end(), line.option_words.begin(), line.option_words.end());
+    // The export reads no run options of its own but this one.
+    static char modern_word[] = "--modern";
+    if (command == run_png_command && program_options.modern) arguments.push_back(modern_word);
     arguments.insert(arguments.end(), line.rest.begin() + 2, line.rest.end());
     arguments.push_back(nullptr);
     return arguments;

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "commands/unix_options.h"
+#include "formats/ansi.h"
+#include "formats/ansi_stream.h"
 #include "formats/author_code.h"
 #include "formats/cp437_text.h"
 #include "formats/picture.h"
@@ -39,7 +41,11 @@ struct file_bytes {
     uint64_t size = 0;
     std::vector<uint8_t> head;
     std::vector<uint8_t> tail;
+    int32_t modern_lines = 0;  // the modern reading's line count of the whole picture part
 };
+
+// Pieces the modern reading's count reads the file in.
+constexpr size_t COUNT_PIECE_BYTES = 1 << 16;
 
 bool read_at(int descriptor, std::vector<uint8_t>& into, size_t count, off_t offset)
 {
@@ -51,6 +57,26 @@ bool read_at(int descriptor, std::vector<uint8_t>& into, size_t count, off_t off
         if (part <= 0) return false;
         got += static_cast<size_t>(part);
     }
+    return true;
+}
+
+// The modern reading counts the rows of the whole picture part (up to its
+// limit), read in pieces.
+bool count_modern_lines(int descriptor, file_bytes& file)
+{
+    const picture_part part = find_picture_part(file.head.data(), file.head.size(),
+                                                file.tail.data(), file.tail.size(), file.size);
+    const uint64_t end = std::min<uint64_t>(part.end, MODERN_MAX_FILE_BYTES);
+    ansi_state state;
+    ansi_start(state, ansi_reading::modern, nullptr, 0);
+    std::vector<uint8_t> piece;
+    for (uint64_t at = 0; at < end; at += piece.size()) {
+        if (!read_at(descriptor, piece, std::min<uint64_t>(end - at, COUNT_PIECE_BYTES),
+                     static_cast<off_t>(at)))
+            return false;
+        ansi_feed(state, piece.data(), piece.size());
+    }
+    file.modern_lines = ansi_line_count(state);
     return true;
 }
 
@@ -70,7 +96,8 @@ bool read_file(const char* path, file_bytes& file, std::string& problem)
         size_t head = std::min<uint64_t>(file.size, MAX_PICTURE_BYTES);
         size_t tail = std::min<uint64_t>(file.size, SAUCE_BLOCK_MAX_BYTES);
         plain = read_at(descriptor, file.head, head, 0) &&
-                read_at(descriptor, file.tail, tail, static_cast<off_t>(file.size - tail));
+                read_at(descriptor, file.tail, tail, static_cast<off_t>(file.size - tail)) &&
+                count_modern_lines(descriptor, file);
         problem = plain ? "" : std::strerror(errno != 0 ? errno : EIO);
     } else {
         problem = "not a plain file";
@@ -134,6 +161,15 @@ void sauce_lines(std::string& out, const sauce_record& sauce)
     for (const std::string& comment : sauce.comments) line(out, "comment", cp437_field(comment));
 }
 
+// The line count of each reading, as the status panel shows it: the
+// exact reading's of the kept bytes, the modern one's of the whole picture.
+void line_count_lines(std::string& out, const file_bytes& file, const picture_part& part)
+{
+    const auto kept = static_cast<uint16_t>(part.length);
+    line(out, "lines", std::to_string(render_ansi(file.head.data(), kept, nullptr)));
+    line(out, "modern lines", std::to_string(file.modern_lines));
+}
+
 // The author code as the viewer finds it: at the end of the bytes it keeps,
 // before any SAUCE block.
 void author_code_lines(std::string& out, const picture_part& part)
@@ -154,6 +190,7 @@ std::string describe(const std::string& path, const file_bytes& file)
     line(out, "size", std::to_string(file.size));
     picture_part part = find_picture_part(file.head.data(), file.head.size(), file.tail.data(),
                                           file.tail.size(), file.size);
+    line_count_lines(out, file, part);
     sauce_lines(out, part.sauce);
     author_code_lines(out, part);
     return out;

@@ -9,7 +9,9 @@
 #include <cstring>
 
 #include "formats/ansi.h"
+#include "formats/ansi_stream.h"
 #include "formats/picture_part.h"
+#include "formats/reading_notice.h"
 #include "formats/sauce.h"
 #include "packs/pack_reader.h"
 #include "pixels/frame.h"
@@ -35,6 +37,21 @@ bool read_up_to(int handle, uint8_t* into, size_t wanted, off_t offset, size_t& 
     return true;
 }
 
+// The most bytes a reading takes of a file.
+size_t reading_limit(bool modern) { return modern ? MODERN_MAX_FILE_BYTES : MAX_PICTURE_BYTES; }
+
+// The modern reading takes the whole picture part, up to its limit, with the
+// author code at its real end.
+void take_whole_part(const picture_part& part, loaded_picture& picture)
+{
+    const size_t kept = static_cast<size_t>(std::min<uint64_t>(picture.bytes.size(), part.end));
+    author_code_fields code;
+    const bool coded = find_author_code(picture.bytes.data(), kept, code);
+    picture.cut_short = part.end > MODERN_MAX_FILE_BYTES;
+    picture.picture_bytes = kept - (coded ? AUTHOR_RECORD_BYTES : 0);
+    picture.fifty_rows = coded && code.start_mode != 0;
+}
+
 // What of the kept bytes is the picture, given the file's last bytes (for
 // the SAUCE block) and its size.
 void take_picture_part(loaded_picture& picture, const std::vector<uint8_t>& last, uint64_t size)
@@ -44,14 +61,16 @@ void take_picture_part(loaded_picture& picture, const std::vector<uint8_t>& last
     picture.cut_short = part.cut_short;
     picture.picture_bytes = picture_part_size(part);
     picture.fifty_rows = part.has_author_code && part.author_code.start_mode != 0;
+    picture.picture_end = part.end;
     picture.ice_colours = part.sauce.found && part.sauce.ice_colours;
+    if (picture.modern) take_whole_part(part, picture);
 }
 
-// The file's first bytes, as many as the viewer keeps, and its last ones
+// The file's first bytes, as many as the reading keeps, and its last ones
 // for the SAUCE block (the first ones again when they are the whole file).
 bool read_picture_part(int handle, uint64_t size, loaded_picture& picture)
 {
-    picture.bytes.resize(static_cast<size_t>(std::min<uint64_t>(size, MAX_PICTURE_BYTES)));
+    picture.bytes.resize(static_cast<size_t>(std::min<uint64_t>(size, reading_limit(picture.modern))));
     size_t got = 0;
     if (!read_up_to(handle, picture.bytes.data(), picture.bytes.size(), 0, got)) return false;
     picture.bytes.resize(got);
@@ -72,7 +91,7 @@ bool read_picture_part(int handle, uint64_t size, loaded_picture& picture)
 
 int last_row_in_use(const std::vector<uint8_t>& cells)
 {
-    for (int row = PAGE_ROWS - 1; row > 0; --row) {
+    for (int row = static_cast<int>(cells.size() / PAGE_ROW_BYTES) - 1; row > 0; --row) {
         auto begin = cells.begin() + row * PAGE_ROW_BYTES;
         if (std::any_of(begin, begin + PAGE_ROW_BYTES, [](uint8_t byte) { return byte != 0; }))
             return row;
@@ -122,10 +141,26 @@ bool load_pack_picture(const std::string& pack, const std::string& entry, loaded
 picture_page interpret_picture(const loaded_picture& picture)
 {
     picture_page page;
-    page.line_count = render_ansi(picture.bytes.data(),
-                                  static_cast<uint16_t>(picture.picture_bytes), page.cells.data());
-    page.rows = last_row_in_use(page.cells) + 1;
+    // The modern reading counts first, and tells the exact one what it
+    // cannot take.
+    ansi_state state;
+    ansi_start(state, ansi_reading::modern, nullptr, 0);
+    ansi_feed(state, picture.bytes.data(), picture.picture_bytes);
+    page.later_art = state.later_art;
     page.ice_colours = picture.ice_colours;
+    if (picture.modern) {
+        // The cursor's last row may hold cells too.
+        page.rows_kept = std::max(std::min(ansi_line_count(state) + 1, MODERN_MAX_ROWS), 1);
+        page.cells.assign(static_cast<size_t>(page.rows_kept) * PAGE_ROW_BYTES, 0);
+        ansi_start(state, ansi_reading::modern, page.cells.data(), page.rows_kept);
+        ansi_feed(state, picture.bytes.data(), picture.picture_bytes);
+        page.line_count = ansi_line_count(state);
+        page.ice_colours = page.ice_colours || state.bright_backgrounds;
+    } else {
+        page.line_count = render_ansi(picture.bytes.data(),
+                                      static_cast<uint16_t>(picture.picture_bytes), page.cells.data());
+    }
+    page.rows = last_row_in_use(page.cells) + 1;
     return page;
 }
 
@@ -145,13 +180,16 @@ glyph_set characters_shown(const picture_page& page)
 
 std::vector<std::string> picture_notes(const loaded_picture& picture, const picture_page& page)
 {
-    std::vector<std::string> notes;
-    if (picture.cut_short)
-        notes.push_back("only its first " + std::to_string(MAX_PICTURE_BYTES) + " bytes are drawn");
-    // The cursor went below the page: whatever it drew there is lost.
-    if (page.line_count >= PAGE_ROWS)
-        notes.push_back("only its first " + std::to_string(PAGE_ROWS) + " rows are drawn");
-    return notes;
+    reading_losses losses;
+    losses.modern = picture.modern;
+    losses.picture_bytes = picture.picture_end;
+    losses.bytes_read = picture.cut_short ? reading_limit(picture.modern) : picture.picture_end;
+    losses.line_count = page.line_count;
+    losses.rows_kept = page.rows_kept;
+    losses.later_art = page.later_art;
+    std::string notice = reading_notice(losses);
+    if (notice.empty()) return {};
+    return {notice};
 }
 
 void paint_picture(const picture_page& page, const vga_font& font, int dots, size_t first,

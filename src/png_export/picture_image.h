@@ -1,5 +1,6 @@
 // One picture file into the image the export writes: read and interpreted
-// as the viewer does, into a page of 200 rows, and drawn with the VGA's font.
+// as the viewer does, in the exact reading into a page of 200 rows, or in
+// the modern one whole, and drawn with the VGA's font.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,11 @@
 
 // What the viewer takes of a picture file.
 struct loaded_picture {
+    bool modern = false;         // the reading, chosen before loading (--modern)
     std::vector<uint8_t> bytes;  // at most the first 64000 bytes of the file
+                                 // (the modern reading: MODERN_MAX_FILE_BYTES)
     bool cut_short = false;      // the file holds more than that
+    uint64_t picture_end = 0;    // the picture part's length in the file
     size_t picture_bytes = 0;    // the bytes interpreted: the author code and SAUCE block left out
     bool fifty_rows = false;     // the author code asks for 80x50
     bool ice_colours = false;    // SAUCE says attribute bit 7 is a bright background
@@ -27,9 +31,11 @@ bool load_pack_picture(const std::string& pack, const std::string& entry, loaded
 
 // The interpreted page and how much of it the image shows.
 struct picture_page {
-    std::vector<uint8_t> cells = std::vector<uint8_t>(PAGE_BYTES, 0);
+    std::vector<uint8_t> cells = std::vector<uint8_t>(PAGE_BYTES, 0);  // rows_kept rows
     int line_count = 0;  // what the interpreter returned
     int rows = 1;        // row 0 to the last row holding a non-zero byte, at least one
+    int rows_kept = PAGE_ROWS;
+    uint8_t later_art = 0;  // LATER_ART_* bits the modern reading meets in the bytes
     bool ice_colours = false;
 };
 picture_page interpret_picture(const loaded_picture& picture);

@@ -91,6 +91,7 @@ bool export_picture(export_run& run, const export_job& job)
         return false;
     }
     loaded_picture picture;
+    picture.modern = run.options.modern;
     std::string problem;
     bool loaded = job.pack.empty() ? load_picture(job.picture, picture, problem)
                                    : load_pack_picture(job.pack, job.entry, picture, problem);

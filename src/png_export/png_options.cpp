@@ -4,7 +4,7 @@
 #include <cstring>
 
 const char PNG_USAGE[] =
-    "usage: brindlecap --png [--dots 8|9] [--rows 25|50] [-o OUT] [--jobs N] FILE...";
+    "usage: brindlecap --png [--modern] [--dots 8|9] [--rows 25|50] [-o OUT] [--jobs N] FILE...";
 
 namespace {
 
@@ -56,6 +56,8 @@ bool parse_png_options(int argc, char** argv, png_options& options, std::string&
             options.files.push_back(word);
         } else if (word == "--") {
             only_files = true;
+        } else if (word == "--modern") {
+            options.modern = true;
         } else if (!is_option(word)) {
             problem = "unknown option " + word;
             return false;

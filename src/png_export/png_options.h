@@ -1,5 +1,5 @@
 // The command line of the PNG export:
-//   brindlecap --png [--dots 8|9] [--rows 25|50] [-o OUT] [--jobs N] FILE...
+//   brindlecap --png [--modern] [--dots 8|9] [--rows 25|50] [-o OUT] [--jobs N] FILE...
 #pragma once
 
 #include <string>
@@ -12,6 +12,7 @@ struct png_options {
     int rows = FOLLOW_AUTHOR_CODE_ROWS;  // 25 or 50 to override the author code
     std::string output;                  // -o: a file, a folder, or empty (beside each picture)
     unsigned jobs = 0;                   // pictures at once; 0: one per core
+    bool modern = false;                 // --modern: the whole picture, in the modern reading
     std::vector<std::string> files;
 };
 

@@ -86,6 +86,8 @@ TEST(InfoCommand, FieldsOfEachFileAndAnErrorForOneThatCannotBeRead)
     EXPECT_EQ(run.out,
               "file: art.ans\n"
               "size: 329\n"
+              "lines: 1\n"
+              "modern lines: 1\n"
               "sauce: yes\n"
               "title: \\x1B]2;owned\\x07\xc3\xa4"
               "ber\n"
@@ -112,8 +114,23 @@ TEST(InfoCommand, FieldsOfEachFileAndAnErrorForOneThatCannotBeRead)
               "\n"
               "file: plain.ans\n"
               "size: 4\n"
+              "lines: 1\n"
+              "modern lines: 1\n"
               "sauce: no\n"
               "author code: no\n");
+}
+
+TEST(InfoCommand, LineCountsOfBothReadings)
+{
+    // 20000 rows of five bytes: the exact reading stops at 64000 bytes, the
+    // modern one counts them all; a SAUCE block after them counts for neither.
+    ScratchFolder folder;
+    std::string rows;
+    for (int row = 0; row < 20000; ++row) rows += "row\r\n";
+    folder.write("long.ans", rows + sauce_block(sauce_fields{}));
+    info_run run = run_info(folder, "long.ans");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\nlines: 12800\nmodern lines: 20000\n"), std::string::npos) << run.out;
 }
 
 // A name and fields holding line ends and other controls: each stays on

@@ -28,6 +28,12 @@ bool take_list(const char*, run_options& options)
     return true;
 }
 
+bool take_modern(const char*, run_options& options)
+{
+    options.modern = true;
+    return true;
+}
+
 bool take_preview(const char* value, run_options& options)
 {
     uint32_t milliseconds = DEFAULT_PREVIEW_MS;
@@ -53,6 +59,7 @@ bool take_pixels(const char* value, run_options& options)
 // The options, one row each.
 constexpr option_row option_table[] = {
     {"--list", option_value::none, take_list, ""},
+    {"--modern", option_value::none, take_modern, ""},
     {"--preview", option_value::optional, take_preview, "milliseconds from 1 to 1000"},
     {"--pixels", option_value::optional, take_pixels, "kitty or sixel"},
 };

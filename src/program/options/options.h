@@ -1,5 +1,5 @@
 // The run's options: the Unix-style words that change how pictures are shown
-// (--list, --preview, --pixels, ...), read from BRINDLECAP_OPTIONS and
+// (--list, --modern, --preview, --pixels, ...), read from BRINDLECAP_OPTIONS and
 // then from the front of the command line, and the DOS switch /Pxx that
 // may follow the file specifications. The wiring reads them into
 // program_options before the program runs; the program only reads them.
@@ -24,6 +24,7 @@ enum class pixel_graphics { off, detect, kitty, sixel };
 struct run_options {
     bool list = false;  // the frontend's file list, whatever bc3.cfg says
     pixel_graphics pixels = pixel_graphics::off;
+    bool modern = false;  // the modern reading: whole pictures, sequences of later art
     bool preview = false;
     uint16_t preview_ms = DEFAULT_PREVIEW_MS;  // per scan line
 };
