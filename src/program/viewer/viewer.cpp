@@ -287,7 +287,6 @@ void leave_picture()
     restore_title();
     if (picture_ice_colours) set_blink_enabled(true);
     picture_ice_colours = false;
-    reset_picture_reading_state();
 }
 
 // ---- The key loop.
@@ -433,4 +432,6 @@ void reset_viewer_state()
     std::memset(status_panel, 0, sizeof status_panel);
     std::memset(panel_backing, 0, sizeof panel_backing);
     picture_ice_colours = false;
+    // The reading is the run's choice: kept from one picture to the next.
+    reset_picture_reading_state();
 }

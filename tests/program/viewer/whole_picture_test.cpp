@@ -107,6 +107,16 @@ TEST_F(WholePicture, ALongPictureScrollsToItsLastRowAndBack)
     EXPECT_EQ(top_row_text(6), "row 0.");
 }
 
+// The reading is the run's: a walk's next picture is read whole too.
+TEST_F(WholePicture, TheModernReadingStaysForTheNextPicture)
+{
+    modern_reading = true;
+    folder.write("LONG.ANS", picture_of_lines(1000));
+    EXPECT_EQ(view("LONG.ANS", {KEY_ENTER}), VIEW_NEXT_FILE);
+    view("LONG.ANS", repeated(extended(SCAN_PGDN), 120));
+    EXPECT_EQ(top_row_text(8), "row 975.");
+}
+
 TEST_F(WholePicture, SmoothScrollingCrossesTheWindowsEdges)
 {
     modern_reading = true;
