@@ -26,7 +26,6 @@ constexpr const char NOTHING_MATCHES[] = "No file matches.";
 constexpr const char MODE_25[] = "25";
 constexpr const char MODE_50[] = "50";
 constexpr const char ANIMATED[] = "Y";
-constexpr int LIST_WIDTH = LIST_RIGHT_COLUMN - LIST_LEFT_COLUMN + 1;
 
 // Where the list stands: the chosen entry and the one on the top row.
 struct list_place {
