@@ -4,7 +4,8 @@
 // line end among them, is shown escaped ("\n"), so no file can forge a
 // line. Needs neither the emulated PC nor a terminal. On a terminal whose
 // locale is not UTF-8, every character beyond ASCII is written as "\u00DC"
-// and so on, so that no byte of a file reaches such a terminal raw.
+// and so on, so that no byte of a file reaches such a terminal raw. A pack
+// stands for its files, each named "pack.zip:NAME", in name order.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "formats/picture.h"
 #include "formats/picture_part.h"
 #include "formats/sauce.h"
+#include "packs/pack_reader.h"
 
 namespace {
 
@@ -180,7 +183,7 @@ void author_code_lines(std::string& out, const picture_part& part)
     line(out, "code ansimation", yes_no(code.ansimation != 0));
 }
 
-std::string describe(const char* path, const file_bytes& file)
+std::string describe(const std::string& path, const file_bytes& file)
 {
     std::string out;
     line(out, "file", printable_field(path));
@@ -193,6 +196,70 @@ std::string describe(const char* path, const file_bytes& file)
     return out;
 }
 
+// What the viewer reads of a file in a pack, from what the pack reader kept.
+file_bytes entry_file_bytes(const pack_entry_bytes& bytes)
+{
+    file_bytes file;
+    file.size = bytes.size;
+    size_t head = std::min<uint64_t>(bytes.size, MAX_PICTURE_BYTES);
+    file.head.assign(bytes.head.begin(), bytes.head.begin() + static_cast<std::ptrdiff_t>(head));
+    file.tail = entry_last_bytes(bytes, std::min<uint64_t>(bytes.size, SAUCE_BLOCK_MAX_BYTES));
+    return file;
+}
+
+// The printing of a run: how text goes out, and the run's status.
+struct info_output {
+    TextEncoding out_encoding;
+    TextEncoding error_encoding;
+    int status = INFO_DONE;
+    bool first = true;
+};
+
+void say_unreadable(info_output& output, const std::string& name, const std::string& problem)
+{
+    std::fprintf(stderr, "brindlecap: cannot read \"%s\": %s\n",
+                 printable_field(name, output.error_encoding).c_str(),
+                 printable_field(problem, output.error_encoding).c_str());
+    output.status = INFO_UNREADABLE;
+}
+
+void print_described(info_output& output, const std::string& name, const file_bytes& file)
+{
+    std::string text = (output.first ? "" : "\n") + describe(name, file);
+    if (output.out_encoding == TextEncoding::ascii) text = printable_text(text, output.out_encoding);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    output.first = false;
+}
+
+// Each file of the pack, read in the pack's own order (once through, however
+// the pack is compressed) and printed in name order.
+void print_pack(info_output& output, const std::string& pack)
+{
+    struct entry_outcome {
+        file_bytes file;
+        std::string problem;
+    };
+    std::map<std::string, entry_outcome> entries;
+    std::string problem;
+    bool read_through = read_every_entry(
+        {pack, nullptr, 0},
+        [&](const pack_entry& entry, const pack_entry_bytes* bytes, const std::string& entry_problem) {
+            entry_outcome& outcome = entries[entry.name];
+            if (bytes != nullptr) outcome.file = entry_file_bytes(*bytes);
+            outcome.problem = bytes != nullptr ? "" : entry_problem;
+        },
+        problem);
+    for (const auto& [name, outcome] : entries) {
+        if (outcome.problem.empty()) {
+            print_described(output, pack + ":" + name, outcome.file);
+        } else {
+            say_unreadable(output, pack + ":" + name, outcome.problem);
+        }
+    }
+    if (!read_through) say_unreadable(output, pack, problem);
+    if (read_through && entries.empty()) say_unreadable(output, pack, "the pack holds no files");
+}
+
 }  // namespace
 
 int print_info(int argc, char** argv)
@@ -201,23 +268,20 @@ int print_info(int argc, char** argv)
         std::fputs("brindlecap: --info needs a file; see brindlecap --help\n", stderr);
         return INFO_MISTAKE;
     }
-    TextEncoding out_encoding = descriptor_text_encoding(STDOUT_FILENO);
-    TextEncoding error_encoding = descriptor_text_encoding(STDERR_FILENO);
-    int status = INFO_DONE;
-    bool first = true;
+    info_output output{descriptor_text_encoding(STDOUT_FILENO),
+                       descriptor_text_encoding(STDERR_FILENO)};
     for (int index = FIRST_FILE_ARGUMENT; index < argc; ++index) {
-        file_bytes file;
-        std::string problem;
-        if (!read_file(argv[index], file, problem)) {
-            std::fprintf(stderr, "brindlecap: cannot read \"%s\": %s\n",
-                         printable_field(argv[index], error_encoding).c_str(), problem.c_str());
-            status = INFO_UNREADABLE;
+        if (is_pack_name(argv[index])) {
+            print_pack(output, argv[index]);
             continue;
         }
-        std::string text = (first ? "" : "\n") + describe(argv[index], file);
-        if (out_encoding == TextEncoding::ascii) text = printable_text(text, out_encoding);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        first = false;
+        file_bytes file;
+        std::string problem;
+        if (read_file(argv[index], file, problem)) {
+            print_described(output, argv[index], file);
+        } else {
+            say_unreadable(output, argv[index], problem);
+        }
     }
-    return std::fflush(stdout) == 0 ? status : INFO_UNREADABLE;
+    return std::fflush(stdout) == 0 ? output.status : INFO_UNREADABLE;
 }

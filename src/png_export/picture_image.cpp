@@ -12,6 +12,8 @@
 #include "formats/ansi_stream.h"
 #include "formats/picture_part.h"
 #include "formats/reading_notice.h"
+#include "formats/sauce.h"
+#include "packs/pack_reader.h"
 #include "pixels/frame.h"
 #include "pixels/png/png_image.h"
 
@@ -45,9 +47,23 @@ void take_whole_part(const picture_part& part, loaded_picture& picture)
     const size_t kept = static_cast<size_t>(std::min<uint64_t>(picture.bytes.size(), part.end));
     author_code_fields code;
     const bool coded = find_author_code(picture.bytes.data(), kept, code);
-    picture.cut_short = part.end > MODERN_MAX_FILE_BYTES;
+    picture.cut_short = part.end > kept;
     picture.picture_bytes = kept - (coded ? AUTHOR_RECORD_BYTES : 0);
     picture.fifty_rows = coded && code.start_mode != 0;
+}
+
+// What of the kept bytes is the picture, given the file's last bytes (for
+// the SAUCE block) and its size.
+void take_picture_part(loaded_picture& picture, const std::vector<uint8_t>& last, uint64_t size)
+{
+    picture_part part = find_picture_part(picture.bytes.data(), picture.bytes.size(), last.data(),
+                                          last.size(), size);
+    picture.cut_short = part.cut_short;
+    picture.picture_bytes = picture_part_size(part);
+    picture.picture_end = part.end;
+    picture.fifty_rows = part.has_author_code && part.author_code.start_mode != 0;
+    picture.ice_colours = part.sauce.found && part.sauce.ice_colours;
+    if (picture.modern) take_whole_part(part, picture);
 }
 
 // The file's first bytes, as many as the reading keeps, and its last ones
@@ -69,14 +85,7 @@ bool read_picture_part(int handle, uint64_t size, loaded_picture& picture)
         tail.resize(tail_got == tail.size() ? tail_got : 0);  // a file cut meanwhile has none
         last = &tail;
     }
-    picture_part part = find_picture_part(picture.bytes.data(), got, last->data(), last->size(),
-                                          size > got ? size : got);
-    picture.cut_short = part.cut_short;
-    picture.picture_bytes = picture_part_size(part);
-    picture.picture_end = part.end;
-    picture.fifty_rows = part.has_author_code && part.author_code.start_mode != 0;
-    picture.ice_colours = part.sauce.found && part.sauce.ice_colours;
-    if (picture.modern) take_whole_part(part, picture);
+    take_picture_part(picture, *last, size > got ? size : got);
     return true;
 }
 
@@ -111,6 +120,22 @@ bool load_picture(const std::string& path, loaded_picture& picture, std::string&
         problem = std::strerror(errno);
     close(handle);
     return problem.empty();
+}
+
+bool load_pack_picture(const std::string& pack, const std::string& entry, loaded_picture& picture,
+                       std::string& problem)
+{
+    pack_entry_bytes bytes;
+    if (!read_pack_entry({pack, nullptr, 0}, entry, bytes, problem)) return false;
+    size_t kept = std::min(bytes.head.size(), static_cast<size_t>(MAX_PICTURE_BYTES));
+    picture.bytes.assign(bytes.head.begin(), bytes.head.begin() + static_cast<std::ptrdiff_t>(kept));
+    // An entry too large to read to its end has no last bytes: no SAUCE block.
+    std::vector<uint8_t> last =
+        bytes.size > kept
+            ? entry_last_bytes(bytes, static_cast<size_t>(std::min<uint64_t>(bytes.size, SAUCE_BLOCK_MAX_BYTES)))
+            : picture.bytes;
+    take_picture_part(picture, last, std::max<uint64_t>(bytes.size, kept));
+    return true;
 }
 
 picture_page interpret_picture(const loaded_picture& picture)
@@ -158,7 +183,7 @@ std::vector<std::string> picture_notes(const loaded_picture& picture, const pict
     reading_losses losses;
     losses.modern = picture.modern;
     losses.picture_bytes = picture.picture_end;
-    losses.bytes_read = picture.cut_short ? reading_limit(picture.modern) : picture.picture_end;
+    losses.bytes_read = picture.cut_short ? picture.bytes.size() : picture.picture_end;
     losses.line_count = page.line_count;
     losses.rows_kept = page.rows_kept;
     losses.later_art = page.later_art;

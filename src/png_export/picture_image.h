@@ -25,6 +25,9 @@ struct loaded_picture {
 // False with a one-line problem (without the path) when the file cannot be
 // read or is no plain file (a FIFO or a device is never read as a picture).
 bool load_picture(const std::string& path, loaded_picture& picture, std::string& problem);
+// The same for the file `entry` of a pack, read into memory.
+bool load_pack_picture(const std::string& pack, const std::string& entry, loaded_picture& picture,
+                       std::string& problem);
 
 // The interpreted page and how much of it the image shows.
 struct picture_page {

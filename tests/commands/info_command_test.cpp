@@ -10,6 +10,7 @@
 
 #include "formats/author_code.h"
 #include "support/sauce_block.h"
+#include "support/pack_writer.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -178,6 +179,37 @@ TEST(InfoCommand, TheWholeCorpus)
     EXPECT_EQ(count(run.out, "\nfile: ") + 1, files);
     EXPECT_EQ(count(run.out, "\nsauce: yes\n"), 59u) << "as the corpus's list says";
     EXPECT_EQ(count(run.out, "\nice colours: yes\n"), 32u);
+}
+
+// A pack is printed file by file in name order, each named "pack:NAME";
+// an encrypted file and a pack that cannot be read are a line each.
+TEST(InfoCommand, APackIsPrintedFileByFile)
+{
+    ScratchFolder folder;
+    ASSERT_TRUE(write_pack("art.zip", {{"z.ans", "hi\r\n" + author_record("Ann", "Quay")},
+                                       {"sub/a.ans", "plain"}}));
+    ASSERT_TRUE(write_pack("secret.zip", {{"s.ans", "hidden"}}, "encryption=zipcrypt"));
+    folder.write("broken.7z", "7z\xbc\xaf\x27\x1c cut short");
+    info_run run = run_info(folder, "art.zip secret.zip broken.7z");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "file: art.zip:sub/a.ans\n"
+              "size: 5\n"
+              "sauce: no\n"
+              "author code: no\n"
+              "\n"
+              "file: art.zip:z.ans\n"
+              "size: 67\n"
+              "sauce: no\n"
+              "author code: yes\n"
+              "code author: Ann\n"
+              "code description: Quay\n"
+              "code start rows: 50\n"
+              "code ansimation: no\n");
+    std::string expected_start = "brindlecap: cannot read \"secret.zip:s.ans\": an encrypted entry\n"
+                                 "brindlecap: cannot read \"broken.7z\": ";
+    EXPECT_EQ(run.err.substr(0, expected_start.size()), expected_start) << run.err;
+    EXPECT_EQ(count(run.err, "\n"), 2u) << run.err;
 }
 
 }  // namespace

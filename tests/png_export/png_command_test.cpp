@@ -23,6 +23,7 @@
 #include "png_export/picture_image.h"
 #include "support/sanitizer.h"
 #include "support/sauce_block.h"
+#include "support/pack_writer.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -579,6 +580,46 @@ TEST(PngCommand, ImagesDecodeToTheInterpretersPage)
         ASSERT_EQ(export_pngs({"--dots", std::to_string(dots), "-o", image, path}).status, 0);
         expect_image_is_page(path, image, dots);
     }
+}
+
+// ---- Packs.
+
+TEST(PngCommand, APackGivesAnImageAFileWithSafeNames)
+{
+    ScratchFolder folder;
+    ASSERT_TRUE(write_pack("art.zip", {{"a.ans", "A"},
+                                       {"sub/b.ans", "B"},
+                                       {"sub_b.ans", "the same image as sub/b.ans"},
+                                       {"../up.ans", "U"},
+                                       {"ctl\x1b[2J.ans", "C"}}));
+    std::filesystem::create_directory("out");
+    run_result result = export_pngs({"art.zip", "-o", "out/"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "brindlecap: art.zip:sub_b.ans: its image out/sub_b.ans.png is also another picture's\n");
+    EXPECT_EQ(names_in("out"), (std::vector<std::string>{"__up.ans.png", "a.ans.png", "ctl_[2J.ans.png",
+                                                         "sub_b.ans.png"}));
+    EXPECT_FALSE(folder.exists("up.ans.png"));
+    decoded_image image;
+    ASSERT_TRUE(decode_png("out/sub_b.ans.png", image));
+    EXPECT_EQ(image.height, 16u) << "the first in name order, sub/b.ans, one row";
+
+    // Without -o, into a folder beside the pack.
+    ASSERT_TRUE(write_pack("one.7z", {{"x.ans", "X"}}));
+    std::string pack = folder.read("one.7z");
+    EXPECT_EQ(export_pngs({"one.7z"}).status, 0);
+    EXPECT_EQ(names_in("one.7z.png"), (std::vector<std::string>{"x.ans.png"}));
+    EXPECT_EQ(folder.read("one.7z"), pack);
+
+    // A pack that cannot be read, or holds nothing, is one line.
+    folder.write("broken.zip", "PK\x03\x04 cut short");
+    ASSERT_TRUE(write_pack("empty.zip", {}));
+    result = export_pngs({"broken.zip", "empty.zip", "-o", "out"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(sorted_lines(result.errors).size(), 2u) << result.errors;
+    EXPECT_NE(result.errors.find("brindlecap: empty.zip: the pack holds no files\n"), std::string::npos);
+    EXPECT_FALSE(folder.exists("broken.zip.png"));
+    // A pack is several pictures: -o must then name a folder.
+    EXPECT_EQ(export_pngs({"one.7z", "-o", "single.png"}).status, 2);
 }
 
 }  // namespace

@@ -103,11 +103,11 @@ void print_text_field(field_place field, const char* text)
     }
 }
 
-const char* bare_name(const char* path)
+// The name the user knows the file by: "pack.zip:NAME" for a file in a pack.
+std::string bare_name(const char* path)
 {
     if (is_standard_input(path)) return STANDARD_INPUT_NAME;
-    const char* slash = std::strrchr(path, '/');
-    return slash != nullptr ? slash + 1 : path;
+    return dos_file_name(path);
 }
 
 // A count in decimal, or rounded to units, or to units of units, with "K"
