@@ -204,6 +204,13 @@ file_bytes entry_file_bytes(const pack_entry_bytes& bytes)
     size_t head = std::min<uint64_t>(bytes.size, MAX_PICTURE_BYTES);
     file.head.assign(bytes.head.begin(), bytes.head.begin() + static_cast<std::ptrdiff_t>(head));
     file.tail = entry_last_bytes(bytes, std::min<uint64_t>(bytes.size, SAUCE_BLOCK_MAX_BYTES));
+    // The modern reading counts what the pack reader kept of the picture part.
+    const picture_part part = find_picture_part(file.head.data(), file.head.size(),
+                                                file.tail.data(), file.tail.size(), file.size);
+    ansi_state state;
+    ansi_start(state, ansi_reading::modern, nullptr, 0);
+    ansi_feed(state, bytes.head.data(), std::min<uint64_t>(bytes.head.size(), part.end));
+    file.modern_lines = ansi_line_count(state);
     return file;
 }
 

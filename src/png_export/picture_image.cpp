@@ -47,7 +47,7 @@ void take_whole_part(const picture_part& part, loaded_picture& picture)
     const size_t kept = static_cast<size_t>(std::min<uint64_t>(picture.bytes.size(), part.end));
     author_code_fields code;
     const bool coded = find_author_code(picture.bytes.data(), kept, code);
-    picture.cut_short = part.end > MODERN_MAX_FILE_BYTES;
+    picture.cut_short = part.end > kept;
     picture.picture_bytes = kept - (coded ? AUTHOR_RECORD_BYTES : 0);
     picture.fifty_rows = coded && code.start_mode != 0;
 }
@@ -60,6 +60,7 @@ void take_picture_part(loaded_picture& picture, const std::vector<uint8_t>& last
                                           last.size(), size);
     picture.cut_short = part.cut_short;
     picture.picture_bytes = picture_part_size(part);
+    picture.picture_end = part.end;
     picture.fifty_rows = part.has_author_code && part.author_code.start_mode != 0;
     picture.picture_end = part.end;
     picture.ice_colours = part.sauce.found && part.sauce.ice_colours;
@@ -183,7 +184,7 @@ std::vector<std::string> picture_notes(const loaded_picture& picture, const pict
     reading_losses losses;
     losses.modern = picture.modern;
     losses.picture_bytes = picture.picture_end;
-    losses.bytes_read = picture.cut_short ? reading_limit(picture.modern) : picture.picture_end;
+    losses.bytes_read = picture.cut_short ? picture.bytes.size() : picture.picture_end;
     losses.line_count = page.line_count;
     losses.rows_kept = page.rows_kept;
     losses.later_art = page.later_art;
