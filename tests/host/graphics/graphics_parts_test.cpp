@@ -188,8 +188,12 @@ PixelFrame page_frame(int top_row, int scan_offset)
     crt_picture& picture = frame.picture;
     picture.display_start = static_cast<uint16_t>(frame.top_cell);
     picture.scan_offset = scan_offset;
-    picture.cells.assign(frame.memory.begin() + top_row * FRAME_ROW_BYTES,
-                         frame.memory.begin() + (top_row + picture.rows + 1) * FRAME_ROW_BYTES);
+    // Past the end of text memory the CRT reads on from its start.
+    const size_t first = static_cast<size_t>(top_row) * FRAME_ROW_BYTES;
+    const size_t count = static_cast<size_t>(picture.rows + 1) * FRAME_ROW_BYTES;
+    picture.cells.clear();
+    for (size_t at = 0; at < count; ++at)
+        picture.cells.push_back(frame.memory[(first + at) % frame.memory.size()]);
     return frame;
 }
 
