@@ -6,18 +6,13 @@
 // that are windows onto pictures taller than any page.
 #include "formats/ansi_stream.h"
 
+#include "formats/ansi_bytes.h"
+
 #include <algorithm>
 
 namespace {
 
 constexpr uint8_t BYTE_BELL = 0x07;
-constexpr uint8_t BYTE_BACKSPACE = 0x08;
-constexpr uint8_t BYTE_TAB = 0x09;
-constexpr uint8_t BYTE_LINE_FEED = 0x0A;
-constexpr uint8_t BYTE_CARRIAGE_RETURN = 0x0D;
-constexpr uint8_t BYTE_END_OF_PICTURE = 0x1A;
-constexpr uint8_t BYTE_ESC = 0x1B;
-constexpr uint8_t BYTE_NOTHING = 0x1C;
 
 constexpr int MAX_DIGITS = 5;  // digits past the fifth are read and ignored
 constexpr uint8_t START_ATTRIBUTE = 0x07;
