@@ -9,8 +9,12 @@
 #include <cstring>
 
 #include "formats/ansi.h"
+#include "formats/ansi_stream.h"
 #include "formats/picture_file.h"
 #include "formats/picture_part.h"
+#include "formats/reading_notice.h"
+#include "formats/sauce.h"
+#include "packs/pack_reader.h"
 #include "pixels/frame.h"
 #include "pixels/png/png_image.h"
 
@@ -34,11 +38,41 @@ bool read_up_to(int handle, uint8_t* into, size_t wanted, off_t offset, size_t& 
     return true;
 }
 
-// The file's first bytes, as many as the viewer keeps, and its last ones
+// The most bytes a reading takes of a file.
+size_t reading_limit(bool modern) { return modern ? MODERN_MAX_FILE_BYTES : MAX_PICTURE_BYTES; }
+
+// The modern reading takes the whole picture part, up to its limit, with the
+// author code at its real end.
+void take_whole_part(const picture_part& part, loaded_picture& picture)
+{
+    const size_t kept = static_cast<size_t>(std::min<uint64_t>(picture.bytes.size(), part.end));
+    author_code_fields code;
+    const bool coded = find_author_code(picture.bytes.data(), kept, code);
+    picture.cut_short = part.end > kept;
+    picture.picture_bytes = kept - (coded ? AUTHOR_RECORD_BYTES : 0);
+    picture.fifty_rows = coded && code.start_mode != 0;
+}
+
+// What of the kept bytes is the picture, given the file's last bytes (for
+// the SAUCE block) and its size.
+void take_picture_part(loaded_picture& picture, const std::vector<uint8_t>& last, uint64_t size)
+{
+    picture_part part = find_picture_part(picture.bytes.data(), picture.bytes.size(), last.data(),
+                                          last.size(), size);
+    picture.sauce = part.sauce;
+    picture.cut_short = part.cut_short;
+    picture.picture_bytes = picture_part_size(part);
+    picture.fifty_rows = part.has_author_code && part.author_code.start_mode != 0;
+    picture.picture_end = part.end;
+    picture.ice_colours = part.sauce.found && part.sauce.ice_colours;
+    if (picture.modern) take_whole_part(part, picture);
+}
+
+// The file's first bytes, as many as the reading keeps, and its last ones
 // for the SAUCE block (the first ones again when they are the whole file).
 bool read_picture_part(int handle, uint64_t size, loaded_picture& picture)
 {
-    picture.bytes.resize(static_cast<size_t>(std::min<uint64_t>(size, MAX_PICTURE_BYTES)));
+    picture.bytes.resize(static_cast<size_t>(std::min<uint64_t>(size, reading_limit(picture.modern))));
     size_t got = 0;
     if (!read_up_to(handle, picture.bytes.data(), picture.bytes.size(), 0, got)) return false;
     picture.bytes.resize(got);
@@ -53,39 +87,45 @@ bool read_picture_part(int handle, uint64_t size, loaded_picture& picture)
         tail.resize(tail_got == tail.size() ? tail_got : 0);  // a file cut meanwhile has none
         last = &tail;
     }
-    picture_part part = find_picture_part(picture.bytes.data(), got, last->data(), last->size(),
-                                          size > got ? size : got);
-    picture.sauce = part.sauce;
-    picture.cut_short = part.cut_short;
-    picture.picture_bytes = picture_part_size(part);
-    picture.fifty_rows = part.has_author_code && part.author_code.start_mode != 0;
-    picture.ice_colours = part.sauce.found && part.sauce.ice_colours;
+    take_picture_part(picture, *last, size > got ? size : got);
     return true;
 }
 
-// A picture of the other formats is read whole: up to its SAUCE block (or
-// the file's end), as far as MAX_FORMAT_FILE_BYTES. Its reader, not the
-// ANSI reading, decides what of it is the picture.
-bool read_other_formats_whole(int handle, uint64_t size, const std::string& path,
-                              loaded_picture& picture)
+// The format of the picture named `name`: its reader, not the ANSI reading,
+// then decides what of the bytes is the picture. False for ANSI.
+bool take_other_format(loaded_picture& picture, const std::string& name)
 {
     picture.format =
-        choose_picture_format(picture.bytes.data(), picture.bytes.size(), picture.sauce, path);
-    if (picture.format == picture_format::ansi) return true;
-    uint64_t end = picture.sauce.found ? picture.sauce.block_start : size;
-    picture.bytes.resize(static_cast<size_t>(std::min<uint64_t>(end, MAX_FORMAT_FILE_BYTES)));
-    size_t got = 0;
-    if (!read_up_to(handle, picture.bytes.data(), picture.bytes.size(), 0, got)) return false;
+        choose_picture_format(picture.bytes.data(), picture.bytes.size(), picture.sauce, name);
+    if (picture.format == picture_format::ansi) return false;
+    picture.fifty_rows = false;  // an author code belongs to ANSI pictures only
+    return true;
+}
+
+// The bytes of another format's picture part that were read: all of it,
+// unless the file goes on past the limit or a pack reader kept less.
+void keep_other_format_bytes(loaded_picture& picture, size_t got)
+{
     picture.bytes.resize(got);
     picture.picture_bytes = got;
-    picture.cut_short = end > MAX_FORMAT_FILE_BYTES;
-    picture.fifty_rows = false;  // an author code belongs to ANSI pictures only
+    picture.cut_short = picture.picture_end > got;
+}
+
+// A picture of the other formats is read whole: up to its SAUCE block (or
+// the file's end), as far as MAX_FORMAT_FILE_BYTES.
+bool read_other_formats_whole(int handle, const std::string& path, loaded_picture& picture)
+{
+    if (!take_other_format(picture, path)) return true;
+    picture.bytes.resize(static_cast<size_t>(std::min<uint64_t>(picture.picture_end, MAX_FORMAT_FILE_BYTES)));
+    size_t got = 0;
+    if (!read_up_to(handle, picture.bytes.data(), picture.bytes.size(), 0, got)) return false;
+    keep_other_format_bytes(picture, got);
     return true;
 }
 
 int last_row_in_use(const std::vector<uint8_t>& cells)
 {
-    for (int row = PAGE_ROWS - 1; row > 0; --row) {
+    for (int row = static_cast<int>(cells.size() / PAGE_ROW_BYTES) - 1; row > 0; --row) {
         auto begin = cells.begin() + row * PAGE_ROW_BYTES;
         if (std::any_of(begin, begin + PAGE_ROW_BYTES, [](uint8_t byte) { return byte != 0; }))
             return row;
@@ -102,6 +142,7 @@ picture_page read_other_format(const loaded_picture& loaded, int columns)
     picture_page page;
     page.columns = picture.width;
     page.rows = std::max(picture.rows, 1);
+    page.rows_kept = page.rows;
     page.line_count = picture.rows;
     page.cells = std::move(picture.cells);
     page.cells.resize(static_cast<size_t>(page.rows) * page.columns * PICTURE_CELL_BYTES, 0);
@@ -133,21 +174,58 @@ bool load_picture(const std::string& path, loaded_picture& picture, std::string&
     else if (!S_ISREG(status.st_mode))
         problem = NOT_A_PLAIN_FILE;
     else if (!read_picture_part(handle, static_cast<uint64_t>(status.st_size), picture) ||
-             !read_other_formats_whole(handle, static_cast<uint64_t>(status.st_size), path,
-                                       picture))
+             !read_other_formats_whole(handle, path, picture))
         problem = std::strerror(errno);
     close(handle);
     return problem.empty();
+}
+
+bool load_pack_picture(const std::string& pack, const std::string& entry, loaded_picture& picture,
+                       std::string& problem)
+{
+    pack_entry_bytes bytes;
+    if (!read_pack_entry({pack, nullptr, 0}, entry, bytes, problem)) return false;
+    size_t kept = std::min(bytes.head.size(), static_cast<size_t>(MAX_PICTURE_BYTES));
+    picture.bytes.assign(bytes.head.begin(), bytes.head.begin() + static_cast<std::ptrdiff_t>(kept));
+    // An entry too large to read to its end has no last bytes: no SAUCE block.
+    std::vector<uint8_t> last =
+        bytes.size > kept
+            ? entry_last_bytes(bytes, static_cast<size_t>(std::min<uint64_t>(bytes.size, SAUCE_BLOCK_MAX_BYTES)))
+            : picture.bytes;
+    take_picture_part(picture, last, std::max<uint64_t>(bytes.size, kept));
+    // Another format's picture part, as far as the pack reader kept it.
+    if (take_other_format(picture, entry)) {
+        const auto whole = static_cast<size_t>(std::min<uint64_t>(bytes.head.size(), picture.picture_end));
+        picture.bytes.assign(bytes.head.begin(), bytes.head.begin() + static_cast<std::ptrdiff_t>(whole));
+        keep_other_format_bytes(picture, whole);
+    }
+    return true;
 }
 
 picture_page interpret_picture(const loaded_picture& picture, int columns)
 {
     if (picture.format != picture_format::ansi) return read_other_format(picture, columns);
     picture_page page;
-    page.line_count = render_ansi(picture.bytes.data(),
-                                  static_cast<uint16_t>(picture.picture_bytes), page.cells.data());
-    page.rows = last_row_in_use(page.cells) + 1;
+    // The modern reading counts first, and tells the exact one what it
+    // cannot take.
+    ansi_state state;
+    ansi_start(state, ansi_reading::modern, nullptr, 0);
+    ansi_feed(state, picture.bytes.data(), picture.picture_bytes);
+    page.later_art = state.later_art;
     page.ice_colours = picture.ice_colours;
+    if (picture.modern) {
+        // The cursor's last row may hold cells too.
+        page.rows_kept = std::max(std::min(ansi_line_count(state) + 1, MODERN_MAX_ROWS), 1);
+        page.cells.assign(static_cast<size_t>(page.rows_kept) * PAGE_ROW_BYTES, 0);
+        ansi_start(state, ansi_reading::modern, page.cells.data(), page.rows_kept);
+        ansi_feed(state, picture.bytes.data(), picture.picture_bytes);
+        page.line_count = ansi_line_count(state);
+        page.ice_colours = page.ice_colours || state.bright_backgrounds;
+    } else {
+        page.line_count = render_ansi(picture.bytes.data(),
+                                      static_cast<uint16_t>(picture.picture_bytes), page.cells.data());
+    }
+    page.rows = last_row_in_use(page.cells) + 1;
     return page;
 }
 
@@ -185,18 +263,35 @@ glyph_set characters_shown(const picture_page& page)
     return characters;
 }
 
-std::vector<std::string> picture_notes(const loaded_picture& picture, const picture_page& page)
+namespace {
+
+// The other formats: what the reader found broken, and the bytes it was
+// not given.
+std::vector<std::string> other_format_notes(const loaded_picture& picture, const picture_page& page)
 {
     std::vector<std::string> notes;
     if (!page.notice.empty()) notes.push_back(page.notice);
-    size_t most_bytes =
-        picture.format == picture_format::ansi ? MAX_PICTURE_BYTES : MAX_FORMAT_FILE_BYTES;
     if (picture.cut_short)
-        notes.push_back("only its first " + std::to_string(most_bytes) + " bytes are drawn");
-    // The cursor went below the page: whatever it drew there is lost.
-    if (picture.format == picture_format::ansi && page.line_count >= PAGE_ROWS)
-        notes.push_back("only its first " + std::to_string(PAGE_ROWS) + " rows are drawn");
+        notes.push_back("only its first " + std::to_string(picture.bytes.size()) +
+                        " bytes are drawn");
     return notes;
+}
+
+}  // namespace
+
+std::vector<std::string> picture_notes(const loaded_picture& picture, const picture_page& page)
+{
+    if (picture.format != picture_format::ansi) return other_format_notes(picture, page);
+    reading_losses losses;
+    losses.modern = picture.modern;
+    losses.picture_bytes = picture.picture_end;
+    losses.bytes_read = picture.cut_short ? picture.bytes.size() : picture.picture_end;
+    losses.line_count = page.line_count;
+    losses.rows_kept = page.rows_kept;
+    losses.later_art = page.later_art;
+    std::string notice = reading_notice(losses);
+    if (notice.empty()) return {};
+    return {notice};
 }
 
 void paint_picture(const picture_page& page, const vga_font& font, int dots, size_t first,

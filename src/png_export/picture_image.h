@@ -1,8 +1,8 @@
 // One picture file into the image the export writes. An ANSI picture is
-// read and interpreted as the viewer does, into a page of 200 rows, and
-// drawn with the VGA's font; a picture of the scene's other formats is read
-// whole, every row and the whole width, and drawn with its own palette and
-// font where it carries them.
+// read and interpreted as the viewer does, in the exact reading into a page
+// of 200 rows, or in the modern one whole, and drawn with the VGA's font; a
+// picture of the scene's other formats is read whole, every row and the
+// whole width, and drawn with its own palette and font where it carries them.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +18,15 @@
 
 // What the viewer takes of a picture file.
 struct loaded_picture {
+    bool modern = false;  // the reading of ANSI, chosen before loading (--modern)
     picture_format format = picture_format::ansi;
     sauce_record sauce;
-    // ANSI: at most the first 64000 bytes of the file; the other formats:
-    // the whole picture part (up to MAX_FORMAT_FILE_BYTES).
+    // ANSI: at most the first 64000 bytes of the file (the modern reading:
+    // MODERN_MAX_FILE_BYTES); the other formats: the whole picture part (up
+    // to MAX_FORMAT_FILE_BYTES, or what a pack reader kept).
     std::vector<uint8_t> bytes;
     bool cut_short = false;      // the file holds more than that
+    uint64_t picture_end = 0;    // the picture part's length in the file
     size_t picture_bytes = 0;    // the bytes interpreted: the author code and SAUCE block left out
     bool fifty_rows = false;     // the author code asks for 80x50
     bool ice_colours = false;    // SAUCE says attribute bit 7 is a bright background
@@ -32,13 +35,18 @@ struct loaded_picture {
 // False with a one-line problem (without the path) when the file cannot be
 // read or is no plain file (a FIFO or a device is never read as a picture).
 bool load_picture(const std::string& path, loaded_picture& picture, std::string& problem);
+// The same for the file `entry` of a pack, read into memory.
+bool load_pack_picture(const std::string& pack, const std::string& entry, loaded_picture& picture,
+                       std::string& problem);
 
 // The interpreted page and how much of it the image shows.
 struct picture_page {
-    std::vector<uint8_t> cells = std::vector<uint8_t>(PAGE_BYTES, 0);
+    std::vector<uint8_t> cells = std::vector<uint8_t>(PAGE_BYTES, 0);  // rows_kept rows
     int columns = PAGE_COLUMNS;
-    int line_count = 0;  // what the interpreter returned (ANSI)
+    int line_count = 0;  // what the interpreter returned; the other formats: their rows
     int rows = 1;        // ANSI: row 0 to the last row holding a non-zero byte; at least one
+    int rows_kept = PAGE_ROWS;
+    uint8_t later_art = 0;  // LATER_ART_* bits the modern reading meets in the bytes
     bool ice_colours = false;
     // The other formats: what the picture carries besides its cells.
     bool has_palette = false;

@@ -6,8 +6,8 @@
 #include "formats/picture_file.h"
 
 const char PNG_USAGE[] =
-    "usage: brindlecap --png [--dots 8|9] [--rows 25|50] [--columns N] [-o OUT] [--jobs N] "
-    "FILE...";
+    "usage: brindlecap --png [--modern] [--dots 8|9] [--rows 25|50] [--columns N] [-o OUT] "
+    "[--jobs N] FILE...";
 
 namespace {
 
@@ -65,6 +65,8 @@ bool parse_png_options(int argc, char** argv, png_options& options, std::string&
             options.files.push_back(word);
         } else if (word == "--") {
             only_files = true;
+        } else if (word == "--modern") {
+            options.modern = true;
         } else if (!is_option(word)) {
             problem = "unknown option " + word;
             return false;

@@ -1,5 +1,6 @@
 // The command line of the PNG export:
-//   brindlecap --png [--dots 8|9] [--rows 25|50] [--columns N] [-o OUT] [--jobs N] FILE...
+//   brindlecap --png [--modern] [--dots 8|9] [--rows 25|50] [--columns N] [-o OUT] [--jobs N]
+//                    FILE...
 #pragma once
 
 #include <string>
@@ -14,6 +15,7 @@ struct png_options {
     int columns = 0;                     // a binary text picture's width; 0: SAUCE's, else 160
     std::string output;                  // -o: a file, a folder, or empty (beside each picture)
     unsigned jobs = 0;                   // pictures at once; 0: one per core
+    bool modern = false;                 // --modern: the whole picture, in the modern reading
     std::vector<std::string> files;
 };
 

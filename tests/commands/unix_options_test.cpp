@@ -77,16 +77,16 @@ TEST(UnixOptions, TheVariableIsReadFirstAndHoldsOnlyOptions)
         std::string out_start;
         std::string err;
     } cases[] = {
-        {"--list --baud 9600", "--help", "0\n", HELP_START, ""},
+        {"--list --preview=9", "--help", "0\n", HELP_START, ""},
         {"--preview=10", "--version", "0\n", "brindlecap 3.0\n", ""},
         {"--help", "--version", "2\n", "",
          "brindlecap: unknown option \"--help\" in BRINDLECAP_OPTIONS; see brindlecap --help\n"},
-        {"--baud=12", "--version", "2\n", "",
-         "brindlecap: option --baud needs a rate from 300 to 115200 (in BRINDLECAP_OPTIONS); "
+        {"--preview=0", "--version", "2\n", "",
+         "brindlecap: option --preview needs milliseconds from 1 to 1000 (in BRINDLECAP_OPTIONS); "
          "see brindlecap --help\n"},
         {"--list", "--list=1 x.ans", "2\n", "",
          "brindlecap: option --list takes no value; see brindlecap --help\n"},
-        {"--list", "--animate --frob", "2\n", "",
+        {"--list", "--preview --frob", "2\n", "",
          "brindlecap: unknown option \"--frob\"; see brindlecap --help\n"},
         // The sibling programs read it too.
         {"--frob", "--png x.ans", "2\n", "",

@@ -30,6 +30,12 @@ bool take_list(const char*, run_options& options)
     return true;
 }
 
+bool take_modern(const char*, run_options& options)
+{
+    options.modern = true;
+    return true;
+}
+
 bool take_preview(const char* value, run_options& options)
 {
     uint32_t milliseconds = DEFAULT_PREVIEW_MS;
@@ -39,31 +45,16 @@ bool take_preview(const char* value, run_options& options)
     return true;
 }
 
-uint64_t rate_of_baud(uint32_t baud)
+bool take_pixels(const char* value, run_options& options)
 {
-    return static_cast<uint64_t>(baud) * MILLISECONDS_PER_KILOSECOND / BITS_PER_LINE_BYTE / 1000;
-}
-
-// A delay of x milliseconds a byte is 1000 / x bytes a second.
-bool take_animate(const char* value, run_options& options)
-{
-    uint64_t rate = rate_of_baud(DEFAULT_ANIMATION_BAUD);
-    uint32_t milliseconds = 0;
-    if (value != nullptr) {
-        if (!read_count(value, 1, LONGEST_ANIMATION_MS, milliseconds)) return false;
-        rate = MILLISECONDS_PER_KILOSECOND / milliseconds;
-    }
-    options.animate = true;
-    options.animation_rate = rate;
-    return true;
-}
-
-bool take_baud(const char* value, run_options& options)
-{
-    uint32_t baud = 0;
-    if (!read_count(value, SLOWEST_BAUD, FASTEST_BAUD, baud)) return false;
-    options.animate = true;
-    options.animation_rate = rate_of_baud(baud);
+    if (value == nullptr)
+        options.pixels = pixel_graphics::detect;
+    else if (std::strcmp(value, "kitty") == 0)
+        options.pixels = pixel_graphics::kitty;
+    else if (std::strcmp(value, "sixel") == 0)
+        options.pixels = pixel_graphics::sixel;
+    else
+        return false;
     return true;
 }
 
@@ -78,9 +69,9 @@ bool take_columns(const char* value, run_options& options)
 // The options, one row each.
 constexpr option_row option_table[] = {
     {"--list", option_value::none, take_list, ""},
+    {"--modern", option_value::none, take_modern, ""},
     {"--preview", option_value::optional, take_preview, "milliseconds from 1 to 1000"},
-    {"--animate", option_value::optional, take_animate, "milliseconds from 1 to 1000"},
-    {"--baud", option_value::required, take_baud, "a rate from 300 to 115200"},
+    {"--pixels", option_value::optional, take_pixels, "kitty or sixel"},
     {"--columns", option_value::required, take_columns, "a count from 1 to 4096"},
 };
 
@@ -183,7 +174,6 @@ bool take_dos_switch(const char* argument, run_options& options)
     if (argument[0] != '/') return false;
     char letter = argument[1];
     const char* digits = argument[2] != '\0' ? argument + 2 : nullptr;
-    if (letter == 'a' || letter == 'A') return take_animate(digits, options);
     if (letter == 'p' || letter == 'P') return take_preview(digits, options);
     return false;
 }

@@ -1,7 +1,7 @@
 // The run's options: the Unix-style words that change how pictures are shown
-// (--list, --preview, --animate, --baud, --columns), read from BRINDLECAP_OPTIONS and
-// then from the front of the command line, and the DOS switches /Axx and
-// /Pxx that may follow the file specifications. The wiring reads them into
+// (--list, --modern, --preview, --pixels, --columns, ...), read from
+// BRINDLECAP_OPTIONS and then from the front of the command line, and the DOS
+// switch /Pxx that may follow the file specifications. The wiring reads them into
 // program_options before the program runs; the program only reads them.
 #pragma once
 
@@ -16,23 +16,17 @@ constexpr const char OPTIONS_VARIABLE[] = "BRINDLECAP_OPTIONS";
 // the Good method's start speed.
 constexpr uint16_t DEFAULT_PREVIEW_MS = 6;
 constexpr uint16_t LONGEST_PREVIEW_MS = 1000;
-// Ansimation: the pace of a 9600-baud line, 960 bytes a second.
-constexpr uint32_t DEFAULT_ANIMATION_BAUD = 9600;
-constexpr uint32_t SLOWEST_BAUD = 300;
-constexpr uint32_t FASTEST_BAUD = 115200;
-constexpr uint32_t LONGEST_ANIMATION_MS = 1000;  // per byte
-// A line carries a byte in ten bits: a start bit, eight, a stop bit.
-constexpr uint32_t BITS_PER_LINE_BYTE = 10;
-constexpr uint64_t MILLISECONDS_PER_KILOSECOND = 1000000;
+
+// Whether the terminal shows the card's dots (--pixels), and through which
+// graphics: the terminal's answer, or the one named.
+enum class pixel_graphics { off, detect, kitty, sixel };
 
 struct run_options {
     bool list = false;  // the frontend's file list, whatever bc3.cfg says
+    pixel_graphics pixels = pixel_graphics::off;
+    bool modern = false;  // the modern reading: whole pictures, sequences of later art
     bool preview = false;
     uint16_t preview_ms = DEFAULT_PREVIEW_MS;  // per scan line
-    bool animate = false;                      // every picture; else as its author code says
-    // The pace of ansimation, in bytes per thousand seconds, so that both a
-    // baud rate and a delay per byte are held exactly enough.
-    uint64_t animation_rate = DEFAULT_ANIMATION_BAUD / BITS_PER_LINE_BYTE * 1000;
     uint16_t columns = 0;  // binary text's width (--columns); 0: SAUCE's, else 160
 };
 
@@ -75,6 +69,6 @@ struct command_line {
 bool read_run_options(const char* variable, int argc, char** argv, run_options& options,
                       command_line& line);
 
-// A DOS switch that may follow the file specifications: "/A" or "/P" and
-// digits, any case. Sets the option and says true; false for anything else.
+// A DOS switch that may follow the file specifications: "/P" and digits,
+// any case. Sets the option and says true; false for anything else.
 bool take_dos_switch(const char* argument, run_options& options);

@@ -18,6 +18,7 @@
 #include "program/screens/screens.h"
 #include "program/shell/file_list.h"
 #include "program/viewer/other_formats.h"
+#include "program/viewer/picture_reading.h"
 #include "program/viewer/scrolling.h"
 #include "program/viewer/viewer.h"
 
@@ -199,8 +200,8 @@ int walk_files(int count, char** specifications)
     return progress.viewed ? EXIT_DONE : EXIT_NOTHING_VIEWED;
 }
 
-// The DOS switches /Axx and /Pxx may follow the first specification, as
-// the usage screen shows them; they are taken out, the rest kept in order.
+// The DOS switch /Pxx may follow the first specification, as
+// the usage screen shows it; it is taken out, the rest kept in order.
 std::vector<char*> specifications_without_switches(int count, char** arguments)
 {
     std::vector<char*> specifications(arguments, arguments + 1);
@@ -218,7 +219,6 @@ int run_file_specification(int count, char** arguments)
     auto count_left = static_cast<int>(specifications.size());
     if (viewer_config.use_frontend == 1 || program_options.list)
         return show_frontend(count_left, specifications.data());
-    picture_columns = program_options.columns;
     return walk_files(count_left, specifications.data());
 }
 
@@ -299,6 +299,8 @@ int show_frontend(int count, char** specifications)
 int brindlecap_main(int argc, char** argv)
 {
     int status = EXIT_DONE;
+    modern_reading = program_options.modern;
+    picture_columns = program_options.columns;
     if (!start_up()) {
         // Given back as after any run; no command ran on settings unknown.
         shut_down();

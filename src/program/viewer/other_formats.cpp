@@ -49,8 +49,7 @@ text_picture read_other_format(const char* path, picture_format format, uint32_t
                                         block != nullptr ? got : bytes_read, sauce,
                                         picture_columns);
     far_release(block);
-    // A part of unknown length (no SAUCE block) is cut only when the room was filled.
-    if (got == room && room < picture_bytes && picture.notice.empty())
+    if (std::max<uint32_t>(got, bytes_read) < picture_bytes && picture.notice.empty())
         picture.notice = "only its first " + std::to_string(std::max<uint32_t>(got, bytes_read)) +
                          " bytes are shown";
     return picture;

@@ -11,11 +11,11 @@
 // Binary text's width from --columns; NO_COLUMNS_OPTION (0): SAUCE's, else 160.
 extern uint16_t picture_columns;
 
-// Reads the picture part of the file at `path`, `picture_bytes` long
-// (UINT32_MAX when only the file's end tells), of which the first
-// `bytes_read` are in file_buffer. A longer part is read
-// again from the file into far memory, as much of it as there is room for
-// (a notice says when it is cut).
+// Reads the picture part of the file at `path`, `picture_bytes` long (up to
+// its SAUCE block, else the file's end), of which the first `bytes_read`
+// are in file_buffer. A longer part is read again from the file into far
+// memory, as much of it as there is room for, or as a pack keeps of a file
+// in it (a notice says when it is cut).
 text_picture read_other_format(const char* path, picture_format format, uint32_t picture_bytes,
                                uint16_t bytes_read, const sauce_record& sauce);
 

@@ -34,22 +34,15 @@ reading read_words(const char* variable, std::vector<std::string> words)
 
 using words = std::vector<std::string>;
 
-// Bytes a second of an ansimation pace.
-double bytes_per_second(const run_options& options)
-{
-    return static_cast<double>(options.animation_rate) / 1000.0;
-}
-
 TEST(RunOptions, LeadingOptionsCombineAndEndAtTheFirstOtherWord)
 {
-    reading r = read_words(nullptr, {"--list", "--animate", "--baud", "2400", "*.ans", "--list"});
+    reading r = read_words(nullptr, {"--list", "--preview=3", "--preview", "*.ans", "--list"});
     ASSERT_TRUE(r.read) << r.problem;
     EXPECT_TRUE(r.options.list);
-    EXPECT_TRUE(r.options.animate);
-    EXPECT_DOUBLE_EQ(bytes_per_second(r.options), 240.0) << "the last pace given wins";
-    EXPECT_FALSE(r.options.preview);
+    EXPECT_TRUE(r.options.preview);
+    EXPECT_EQ(r.options.preview_ms, DEFAULT_PREVIEW_MS) << "the last one given wins";
     EXPECT_EQ(r.rest, (words{"*.ans", "--list"})) << "a word after a file is a file";
-    EXPECT_EQ(r.options_given, (words{"--list", "--animate", "--baud", "2400"}));
+    EXPECT_EQ(r.options_given, (words{"--list", "--preview=3", "--preview"}));
 }
 
 TEST(RunOptions, ColumnsForBinaryText)
@@ -65,16 +58,11 @@ TEST(RunOptions, ValuesInEachForm)
         words given;
         bool preview;
         uint16_t preview_ms;
-        bool animate;
-        double bytes_per_second;
     } cases[] = {
-        {{"--preview"}, true, DEFAULT_PREVIEW_MS, false, 960},
-        {{"--preview=20"}, true, 20, false, 960},
-        {{"--animate"}, false, DEFAULT_PREVIEW_MS, true, 960},
-        {{"--animate=4"}, false, DEFAULT_PREVIEW_MS, true, 250},
-        {{"--baud=300"}, false, DEFAULT_PREVIEW_MS, true, 30},
-        {{"--baud", "115200"}, false, DEFAULT_PREVIEW_MS, true, 11520},
-        {{"--baud=300", "--animate=2"}, false, DEFAULT_PREVIEW_MS, true, 500},
+        {{"--preview"}, true, DEFAULT_PREVIEW_MS},
+        {{"--preview=20"}, true, 20},
+        {{"--preview=1000"}, true, 1000},
+        {{"--list"}, false, DEFAULT_PREVIEW_MS},
     };
     for (const Case& c : cases) {
         reading r = read_words(nullptr, c.given);
@@ -82,8 +70,6 @@ TEST(RunOptions, ValuesInEachForm)
         ASSERT_TRUE(r.read) << r.problem;
         EXPECT_EQ(r.options.preview, c.preview);
         EXPECT_EQ(r.options.preview_ms, c.preview_ms);
-        EXPECT_EQ(r.options.animate, c.animate);
-        EXPECT_DOUBLE_EQ(bytes_per_second(r.options), c.bytes_per_second);
         EXPECT_TRUE(r.rest.empty());
     }
 }
@@ -94,17 +80,17 @@ TEST(RunOptions, WrongValuesAreOneLineEach)
         words given;
         const char* problem;
     } cases[] = {
-        {{"--baud"}, "option --baud needs a rate from 300 to 115200"},
-        {{"--baud=299"}, "option --baud needs a rate from 300 to 115200"},
-        {{"--baud", "115201"}, "option --baud needs a rate from 300 to 115200"},
-        {{"--baud=96OO"}, "option --baud needs a rate from 300 to 115200"},
-        {{"--baud=99999999999999999999"}, "option --baud needs a rate from 300 to 115200"},
         {{"--columns=0"}, "option --columns needs a count from 1 to 4096"},
         {{"--columns", "4097"}, "option --columns needs a count from 1 to 4096"},
+        {{"--columns"}, "option --columns needs a count from 1 to 4096"},
         {{"--preview=0"}, "option --preview needs milliseconds from 1 to 1000"},
         {{"--preview="}, "option --preview needs milliseconds from 1 to 1000"},
-        {{"--animate=1001"}, "option --animate needs milliseconds from 1 to 1000"},
+        {{"--preview=1001"}, "option --preview needs milliseconds from 1 to 1000"},
+        {{"--preview=6O"}, "option --preview needs milliseconds from 1 to 1000"},
+        {{"--preview=99999999999999999999"}, "option --preview needs milliseconds from 1 to 1000"},
         {{"--list=yes"}, "option --list takes no value"},
+        {{"--pixels=vt340"}, "option --pixels needs kitty or sixel"},
+        {{"--pixels="}, "option --pixels needs kitty or sixel"},
     };
     for (const Case& c : cases) {
         reading r = read_words(nullptr, c.given);
@@ -120,18 +106,18 @@ TEST(RunOptions, CommandsAndUnknownWordsAreLeftForTheDispatch)
     EXPECT_EQ(read_words(nullptr, {"--list", "-C"}).rest, (words{"-C"}));
     EXPECT_EQ(read_words(nullptr, {"--png", "--list", "x"}).rest, (words{"--png", "--list", "x"}))
         << "--png keeps the words after it";
-    EXPECT_EQ(read_words(nullptr, {"--list", "--", "--baud"}).rest, (words{"--baud"}))
+    EXPECT_EQ(read_words(nullptr, {"--list", "--", "--preview"}).rest, (words{"--preview"}))
         << "-- ends the options and is dropped";
 }
 
 TEST(RunOptions, TheVariableComesFirstAndHoldsOnlyOptions)
 {
-    reading r = read_words(" --baud 1200\t--list ", {"--baud=2400", "-A", "pic.ans"});
+    reading r = read_words(" --preview=12\t--list ", {"--preview=24", "-A", "pic.ans"});
     ASSERT_TRUE(r.read) << r.problem;
     EXPECT_TRUE(r.options.list);
-    EXPECT_DOUBLE_EQ(bytes_per_second(r.options), 240.0) << "the command line comes after";
+    EXPECT_EQ(r.options.preview_ms, 24) << "the command line comes after";
     EXPECT_EQ(r.rest, (words{"-A", "pic.ans"})) << "the dispatch still sees -A first";
-    EXPECT_EQ(r.options_given, (words{"--baud=2400"})) << "the variable's are not the line's";
+    EXPECT_EQ(r.options_given, (words{"--preview=24"})) << "the variable's are not the line's";
 
     EXPECT_EQ(read_words("", {"-C"}).rest, (words{"-C"}));
     struct Case {
@@ -140,7 +126,8 @@ TEST(RunOptions, TheVariableComesFirstAndHoldsOnlyOptions)
     } cases[] = {
         {"--help", "unknown option \"--help\" in BRINDLECAP_OPTIONS"},
         {"--list pic.ans", "unknown option \"pic.ans\" in BRINDLECAP_OPTIONS"},
-        {"--baud", "option --baud needs a rate from 300 to 115200 (in BRINDLECAP_OPTIONS)"},
+        {"--preview=0",
+         "option --preview needs milliseconds from 1 to 1000 (in BRINDLECAP_OPTIONS)"},
     };
     for (const Case& c : cases) {
         reading bad = read_words(c.variable, {"pic.ans"});
@@ -154,27 +141,41 @@ TEST(RunOptions, DosSwitchesAfterTheFiles)
     struct Case {
         const char* argument;
         bool taken;
-        bool preview;
         uint16_t preview_ms;
-        bool animate;
-        double bytes_per_second;
     } cases[] = {
-        {"/P10", true, true, 10, false, 960},
-        {"/p", true, true, DEFAULT_PREVIEW_MS, false, 960},
-        {"/A", true, false, DEFAULT_PREVIEW_MS, true, 960},
-        {"/a2", true, false, DEFAULT_PREVIEW_MS, true, 500},
-        {"/A0", false, false, DEFAULT_PREVIEW_MS, false, 960},
-        {"/Apps", false, false, DEFAULT_PREVIEW_MS, false, 960},  // a folder, not a switch
-        {"/C", false, false, DEFAULT_PREVIEW_MS, false, 960},
-        {"pic.ans", false, false, DEFAULT_PREVIEW_MS, false, 960},
+        {"/P10", true, 10},
+        {"/p", true, DEFAULT_PREVIEW_MS},
+        {"/P0", false, DEFAULT_PREVIEW_MS},
+        {"/Pics", false, DEFAULT_PREVIEW_MS},  // a folder, not a switch
+        {"/C", false, DEFAULT_PREVIEW_MS},
+        {"pic.ans", false, DEFAULT_PREVIEW_MS},
     };
     for (const Case& c : cases) {
         run_options options;
         EXPECT_EQ(take_dos_switch(c.argument, options), c.taken) << c.argument;
-        EXPECT_EQ(options.preview, c.preview) << c.argument;
+        EXPECT_EQ(options.preview, c.taken) << c.argument;
         EXPECT_EQ(options.preview_ms, c.preview_ms) << c.argument;
-        EXPECT_EQ(options.animate, c.animate) << c.argument;
-        EXPECT_DOUBLE_EQ(bytes_per_second(options), c.bytes_per_second) << c.argument;
+    }
+}
+
+TEST(RunOptions, PixelsAskTheTerminalOrNameTheGraphics)
+{
+    struct {
+        const char* variable;
+        words given;
+        pixel_graphics expected;
+    } cases[] = {
+        {nullptr, {"a.ans"}, pixel_graphics::off},
+        {nullptr, {"--pixels", "a.ans"}, pixel_graphics::detect},
+        {nullptr, {"--pixels=kitty", "a.ans"}, pixel_graphics::kitty},
+        {"--pixels=sixel", {"a.ans"}, pixel_graphics::sixel},
+        {"--pixels=sixel", {"--pixels", "a.ans"}, pixel_graphics::detect},
+    };
+    for (const auto& c : cases) {
+        reading r = read_words(c.variable, c.given);
+        EXPECT_TRUE(r.read) << r.problem;
+        EXPECT_EQ(r.options.pixels, c.expected) << c.given.front();
+        EXPECT_EQ(r.rest, words{"a.ans"});
     }
 }
 
