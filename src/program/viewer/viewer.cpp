@@ -451,9 +451,7 @@ int16_t view_file(const char* path)
     int16_t top_offset = 0;
     int key = NO_PENDING_KEY;
     if (program_options.preview) {
-        // A preview scrolls the rows the page holds.
-        preview_end end =
-            run_preview(top_offset, line_count_in_page(shown_picture, facts.line_count), key);
+        preview_end end = run_preview(top_offset, facts.line_count, key);
         if (end == preview_end::next_picture) key = KEY_ENTER;
         if (end == preview_end::walk_ended) key = KEY_ESC;
     }
