@@ -1,6 +1,7 @@
 // Pictures of the scene's other formats (binary text, XBin, Artworx, iCE
 // Draw, PCBoard, Avatar, TundraDraw) in the viewer: read whole by their
-// reader, then their first 200 rows and 80 columns copied into the page.
+// reader, then the first 80 columns of every row shown, a tall picture's
+// through extended memory as the modern reading shows a tall ANSI picture.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,8 @@ extern uint16_t picture_columns;
 text_picture read_other_format(const char* path, picture_format format, uint32_t picture_bytes,
                                uint16_t bytes_read, const sauce_record& sauce);
 
-// Copies the cells of the picture's first rows and columns that the page
-// holds into it; returns the line count the scrolling is bounded by.
-int16_t draw_other_format(const text_picture& picture, uint8_t* page);
+// Shows the picture's first 80 columns: its rows in the page of text memory
+// when they fit, else every row (up to MODERN_MAX_ROWS) in a tall picture,
+// shown_picture, whose first rows the page shows; with no room for that in
+// extended memory, the rows the page holds. Returns the rows kept.
+int32_t draw_other_format(const text_picture& picture);

@@ -324,7 +324,8 @@ picture_facts show_other_format(const char* path, picture_part& part, picture_fo
     prepare_status_panel(path, part, other.rows, &other);
     start_page(other.ice_colours);
     picture_facts facts;
-    facts.line_count = draw_other_format(other, text_memory());
+    facts.line_count = other.rows;
+    facts.rows_kept = draw_other_format(other);
     return facts;
 }
 
@@ -446,7 +447,9 @@ int16_t view_file(const char* path)
     const bool ansi = format == picture_format::ansi;
     picture_facts facts = ansi ? show_ansi(path, part) : show_other_format(path, part, format);
     show_title_of(path, part.sauce);
-    if (ansi) show_notice(lost_notice(facts, modern_reading));
+    // The other formats are read whole whatever the reading: what they lose
+    // (rows past the most kept) takes no advice.
+    show_notice(lost_notice(facts, modern_reading || !ansi));
 
     int16_t top_offset = 0;
     int key = NO_PENDING_KEY;

@@ -1,6 +1,7 @@
 // Viewing pictures of the scene's other formats: their cells in the page,
-// their first 80 columns and 200 rows, iCE colours, the whole of a file
-// longer than the buffer, and a broken file's notice on the status panel.
+// their first 80 columns, iCE colours, the whole of a file longer than the
+// buffer, and a broken file's notice on the status panel. Pictures taller
+// than the page: whole_picture_test.
 #include "console/vga.h"
 #include "program/viewer/other_formats.h"
 #include "support/sauce_block.h"
@@ -65,7 +66,7 @@ TEST_F(OtherFormats, AWideBinShowsItsFirst80ColumnsAndColumnsSetsTheWidth)
     EXPECT_EQ(screen_text(1, 2, 4), "EFGH");
 }
 
-TEST_F(OtherFormats, AFileLongerThanTheBufferIsReadWholeAndShowsItsFirst200Rows)
+TEST_F(OtherFormats, AFileLongerThanTheBufferIsReadWhole)
 {
     const int rows = 500;  // 80000 bytes of cells
     folder.write("LONG.XB", xbin_header(80, rows, 0) + cells(80 * rows, 0x1F));
