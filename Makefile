@@ -9,21 +9,30 @@ FUZZ_SECONDS ?= 20
 # The project's own builds treat warnings as errors; a consumer's need not.
 WERROR     ?= -DBRINDLECAP_WERROR=ON
 
-.PHONY: all setup configure program build test asan run install fuzz fuzz-smoke bench clean
+.PHONY: all setup setup-run configure program build test asan run install fuzz fuzz-smoke bench clean
 
 all: build
 
-# The Debian packages the build needs, installed when missing.
+# The Debian packages, installed when missing: setup-run for building and
+# running alone (setup/packages-run.txt), setup for everything, tests too.
 setup:
-	@bash setup/ensure-packages
+	@bash setup/ensure-packages run test
+
+setup-run:
+	@bash setup/ensure-packages run
 
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR)
+# Building and running alone need no test framework: the test folder is left
+# out of that configuration, and put back by the next one that builds it.
+CONFIGURE_TESTS = $(CONFIGURE) -DBRINDLECAP_TESTS=ON
+CONFIGURE_PROGRAMS = $(CONFIGURE) -DBRINDLECAP_TESTS=OFF
 
 configure: setup
-	$(CONFIGURE) >/dev/null
+	$(CONFIGURE_TESTS) >/dev/null
 
 # The program alone, for run: no test has to be built to look at pictures.
-program: configure
+program: setup-run
+	$(CONFIGURE_PROGRAMS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target brindlecap
 
 build: configure
@@ -36,16 +45,17 @@ test: build
 # keeps bc3.cfg in its current directory, so it runs in a scratch folder with
 # a copy of the demo configuration and no tracked file changes.
 # The build says one line; its output goes to a log, shown only when it fails.
-run: setup
+run: setup-run
 	@echo "Building $(BUILD)/brindlecap (log: $(BUILD)/run-build.log)"
-	@mkdir -p $(BUILD) && { $(CONFIGURE) && cmake --build $(BUILD) -j $(JOBS) --target brindlecap; } \
+	@mkdir -p $(BUILD) && { $(CONFIGURE_PROGRAMS) && cmake --build $(BUILD) -j $(JOBS) --target brindlecap; } \
 	  >$(BUILD)/run-build.log 2>&1 || { cat $(BUILD)/run-build.log; exit 1; }
 	@scratch=$$(mktemp -d) && cp examples/bc3.cfg "$$scratch" && \
 	  (cd "$$scratch" && "$(abspath $(BUILD))/brindlecap" "$(CURDIR)"/examples/*.ans); \
 	  status=$$?; rm -rf "$$scratch"; exit $$status
 
 # The programs and the man page under PREFIX (DESTDIR works as usual).
-install: configure
+install: setup-run
+	$(CONFIGURE_PROGRAMS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target installed_programs
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
 

@@ -1,5 +1,7 @@
 // render_ansi over every picture of the corpus (its first 64000 bytes, as the
-// viewer reads them), and the same bytes through libvterm into an 80x200
+// viewer reads them), the same bytes through the resumable interpreter in
+// its exact reading (into the 200-row page) and its modern one (into a page
+// of every row the picture uses), and through libvterm into an 80x200
 // screen, in one run. Each file is one benchmark of each kind; at the end a
 // summary gives every file's figures and the corpus medians:
 //
@@ -30,6 +32,7 @@ extern "C" {
 }
 
 #include "formats/ansi.h"
+#include "formats/ansi_stream.h"
 
 namespace {
 
@@ -79,6 +82,36 @@ void render_ansi_file(benchmark::State& state, const picture* p)
         benchmark::ClobberMemory();
     }
     set_counters(state, p->bytes.size());
+}
+
+// The resumable interpreter in one reading, the whole picture fed at once.
+// Its page holds every row the reading reaches, counted beforehand.
+void stream_file(benchmark::State& state, const picture* p, ansi_reading reading)
+{
+    ansi_state counting;
+    ansi_start(counting, reading, nullptr, 0);
+    ansi_feed(counting, p->bytes.data(), p->bytes.size());
+    const int32_t rows =
+        reading == ansi_reading::exact ? PAGE_ROWS : std::max(ansi_line_count(counting) + 1, 1);
+    std::vector<uint8_t> page(static_cast<size_t>(rows) * PAGE_ROW_BYTES, 0);
+    for (auto _ : state) {
+        ansi_state s;
+        ansi_start(s, reading, page.data(), rows);
+        ansi_feed(s, p->bytes.data(), p->bytes.size());
+        benchmark::DoNotOptimize(s.highest_row);
+        benchmark::ClobberMemory();
+    }
+    set_counters(state, p->bytes.size());
+}
+
+void exact_stream_file(benchmark::State& state, const picture* p)
+{
+    stream_file(state, p, ansi_reading::exact);
+}
+
+void modern_file(benchmark::State& state, const picture* p)
+{
+    stream_file(state, p, ansi_reading::modern);
 }
 
 // libvterm with its screen layer (cells kept, no callbacks but a sink for
@@ -171,6 +204,29 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The resumable interpreter's readings against render_ansi and libvterm:
+// the corpus medians of MB/s, and of each file's ratio.
+template <typename Find>
+void print_reading_medians(const std::vector<picture>& pictures, const Find& find)
+{
+    for (const char* reading : {"exact_stream", "modern"}) {
+        std::vector<double> rates, against_vterm, against_render;
+        for (const picture& p : pictures) {
+            const double ns = find(std::string(reading) + "/" + p.name);
+            const double theirs = find("libvterm/" + p.name);
+            const double exact = find("render_ansi/" + p.name);
+            if (ns <= 0 || theirs <= 0 || exact <= 0) continue;
+            rates.push_back(static_cast<double>(p.bytes.size()) / ns * 1e3);
+            against_vterm.push_back(theirs / ns);
+            against_render.push_back(exact / ns);
+        }
+        if (rates.empty()) continue;
+        std::printf("  %-12s %10.1f MB/s; the median file %.1fx libvterm (target 10x), %.2fx "
+                    "render_ansi\n",
+                    reading, median(rates), median(against_vterm), median(against_render));
+    }
+}
+
 void print_summary(const std::vector<picture>& pictures, const summary_reporter& reporter)
 {
     const auto find = [&](const std::string& key) {
@@ -206,6 +262,7 @@ void print_summary(const std::vector<picture>& pictures, const summary_reporter&
         "  the median file's ratio: %.1fx; ratio of the medians (MB/s): %.1fx (target 25x on "
         "both)\n",
         median(ratios), m_ours / m_theirs);
+    print_reading_medians(pictures, find);
 }
 
 }  // namespace
@@ -219,6 +276,8 @@ int main(int argc, char** argv)
     }
     for (const picture& p : pictures) {
         benchmark::RegisterBenchmark(("render_ansi/" + p.name).c_str(), render_ansi_file, &p);
+        benchmark::RegisterBenchmark(("exact_stream/" + p.name).c_str(), exact_stream_file, &p);
+        benchmark::RegisterBenchmark(("modern/" + p.name).c_str(), modern_file, &p);
         if (libvterm_survives(p)) {
             benchmark::RegisterBenchmark(("libvterm/" + p.name).c_str(), libvterm_file, &p)
                 ->UseManualTime();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/pixels_command.h"
 #include "commands/png_command.h"
 #include "commands/sibling_program.h"
 #include "commands/unix_options.h"
@@ -49,6 +50,9 @@ std::vector<char*> command_arguments(unix_command command, command_line& line)
     std::vector<char*> arguments(line.rest.begin(), line.rest.begin() + 2);
     if (command == run_window_command)
         arguments.insert(arguments.end(), line.option_words.begin(), line.option_words.end());
+    // The export reads no run options of its own but this one.
+    static char modern_word[] = "--modern";
+    if (command == run_png_command && program_options.modern) arguments.push_back(modern_word);
     arguments.insert(arguments.end(), line.rest.begin() + 2, line.rest.end());
     arguments.push_back(nullptr);
     return arguments;
@@ -64,6 +68,8 @@ int main(int argc, char** argv)
         std::vector<char*> arguments = command_arguments(command, line);
         return command(static_cast<int>(arguments.size()) - 1, arguments.data());
     }
+    // The dots in the terminal: the pixel program reads the options again.
+    if (program_options.pixels != pixel_graphics::off) return run_pixels_command(argc, argv);
     line.rest.push_back(nullptr);
     std::string problem;
     bool terminal_found = false;

@@ -11,8 +11,8 @@
 
 int main(int argc, char** argv)
 {
-    // The run's options are the viewer's: none changes an export yet, but a
-    // word the variable should not hold is a mistake here as everywhere.
+    // The run's options are the viewer's: only --modern changes an export,
+    // but a word the variable should not hold is a mistake here as everywhere.
     command_line line;
     if (!read_program_options(1, argv, line)) return OPTION_MISTAKE_STATUS;
     int status = 0;
@@ -23,5 +23,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "brindlecap: %s\n%s\n", shown_text(problem).c_str(), PNG_USAGE);
         return EXPORT_USAGE_MISTAKE;
     }
+    options.modern = options.modern || program_options.modern;
     return run_png_export(options);
 }

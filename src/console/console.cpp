@@ -12,6 +12,7 @@
 #include "console/dos.h"
 #include "console/format.h"
 #include "console/host.h"
+#include "console/xms.h"
 #include "console/vga.h"
 
 namespace {
@@ -228,6 +229,7 @@ void reset_console()
 {
     reset_adapter();
     reset_dos();
+    reset_xms();
     current_attribute = DEFAULT_ATTRIBUTE;
     direct_video_on = false;
 }

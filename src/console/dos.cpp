@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@
 
 #include "console/console.h"
 #include "console/host.h"
+#include "console/pack_volume.h"
 
 // ---------------------------------------------------------------- far memory
 
@@ -84,19 +86,35 @@ namespace {
 
 // The program's own refusals: no system call failed, so they have no error
 // number of their own.
-enum class refusal { none, not_plain_file, foreign_link };
+enum class refusal { none, not_plain_file, foreign_link, read_only_pack, unreadable_pack };
 
 // Why the last failing service failed. Kept at the failure itself, since
 // the clean-up after it (a close, an unlink) may change errno.
 struct service_failure {
     int system_error = 0;
     refusal refused = refusal::none;
+    std::string pack_problem;  // what the pack reader said, for unreadable_pack
 };
 service_failure last_failure;
 
-void record_system_error(int system_error) { last_failure = {system_error, refusal::none}; }
+void record_system_error(int system_error) { last_failure = {system_error, refusal::none, {}}; }
 
-void record_refusal(refusal why) { last_failure = {0, why}; }
+void record_refusal(refusal why) { last_failure = {0, why, {}}; }
+
+void record_pack_problem(const std::string& problem)
+{
+    last_failure = {0, refusal::unreadable_pack, problem};
+}
+
+// Whether the path is a pack or runs through one: a writer is refused there
+// as a write-protected disk refuses it, since a pack is only ever read.
+bool refused_as_pack(const char* path)
+{
+    pack_path split;
+    if (!split_pack_path(path, split)) return false;
+    record_refusal(refusal::read_only_pack);
+    return true;
+}
 
 // Whether the last failure was the permission bits' doing, which a narrower
 // way of opening may get past.
@@ -109,6 +127,7 @@ bool denied_by_permissions()
 
 int dos_extended_error()
 {
+    if (last_failure.refused == refusal::read_only_pack) return DOS_ERROR_WRITE_PROTECTED;
     if (last_failure.refused != refusal::none) return DOS_ERROR_ACCESS_DENIED;
     switch (last_failure.system_error) {
     case 0: return DOS_ERROR_NONE;
@@ -123,11 +142,15 @@ int dos_extended_error()
     }
 }
 
+std::string dos_file_name(const char* path) { return shown_file_name(path); }
+
 std::string dos_error_reason()
 {
     switch (last_failure.refused) {
     case refusal::not_plain_file: return "not a plain file";
     case refusal::foreign_link: return "a link made by another user";
+    case refusal::read_only_pack: return "a pack is read-only";
+    case refusal::unreadable_pack: return last_failure.pack_problem;
     case refusal::none: break;
     }
     return std::strerror(last_failure.system_error);
@@ -172,12 +195,49 @@ bool is_plain_file(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// A pack met in a folder stands for its files, "pack.zip/NAME" each, read
+// when the search comes to it. One that holds none it can show, or cannot
+// be read, stays a match of its own: opening it then says why.
+void open_pack_match(find_result* result)
+{
+    const std::string& name = result->matches[result->next];
+    if (result->in_pack || !is_pack_name(name)) return;
+    const pack_listing* listing = nullptr;
+    std::string problem;
+    if (!pack_listing_of(result->directory + name, &listing, problem)) return;
+    std::vector<std::string> files = pack_search(*listing, "", "*");
+    if (files.empty()) return;
+    for (std::string& file : files) file.insert(0, name + "/");
+    auto at = result->matches.begin() + static_cast<std::ptrdiff_t>(result->next);
+    at = result->matches.erase(at);
+    result->matches.insert(at, files.begin(), files.end());
+}
+
 bool fill_current_match(find_result* result)
 {
     if (result->next >= result->matches.size()) return false;
-    result->name = result->matches[result->next++];
-    result->path = result->directory + result->name;
+    open_pack_match(result);
+    result->path = result->directory + result->matches[result->next++];
+    result->name = shown_file_name(result->path);
     return true;
+}
+
+// A search whose folder is a pack, or a folder in one.
+int find_in_pack(const pack_path& folder, const std::string& pattern, find_result* result)
+{
+    result->in_pack = true;
+    const pack_listing* listing = nullptr;
+    std::string problem;
+    if (!pack_listing_of(folder.pack, &listing, problem)) {
+        record_pack_problem(problem);
+        return FIND_FAILED;
+    }
+    if (listing->entries.empty()) {
+        record_pack_problem("the pack holds no files");
+        return FIND_FAILED;
+    }
+    result->matches = pack_search(*listing, folder.entry, pattern.c_str());
+    return fill_current_match(result) ? 0 : FIND_NO_MORE;
 }
 
 // The key two names share when they differ only in letter case, as the
@@ -317,6 +377,9 @@ int find_first(const char* specification, int /*attribute*/, find_result* result
     std::string pattern = slash == std::string::npos ? spec : spec.substr(slash + 1);
     result->matches.clear();
     result->next = 0;
+    result->in_pack = false;
+    pack_path pack_folder;
+    if (split_pack_path(result->directory, pack_folder)) return find_in_pack(pack_folder, pattern, result);
     // A name without wildcards is looked up, not searched for among every
     // name in its folder; only when it is not there as spelt does the search
     // look for it in another letter case.
@@ -343,7 +406,15 @@ int find_next(find_result* result) { return fill_current_match(result) ? 0 : FIN
 
 namespace {
 
-std::set<int> open_handles;
+// What a handle reads: a file on the disk through its descriptor, or a file
+// in a pack from memory (the descriptor then holds the pack itself open, so
+// that no two handles are alike).
+struct open_handle {
+    bool in_pack = false;
+    pack_entry_bytes bytes;
+    uint64_t position = 0;
+};
+std::map<int, open_handle> open_handles;
 
 // A link is followed only when the user running the program made it: one
 // planted by someone else in a folder they may write could send a write of
@@ -422,16 +493,62 @@ int open_file(const char* path, int flags)
 
 // ------------------------------------------------------------- handle files
 
+namespace {
+
+// A pack opened as a file: it is a folder, unless it cannot be read or holds
+// nothing, which is then the reason.
+int refused_pack_folder(const std::string& pack)
+{
+    const pack_listing* listing = nullptr;
+    std::string problem;
+    if (!pack_listing_of(pack, &listing, problem)) {
+        record_pack_problem(problem);
+    } else if (listing->entries.empty()) {
+        record_pack_problem("the pack holds no files");
+    } else {
+        record_refusal(refusal::not_plain_file);
+    }
+    return DOS_INVALID_HANDLE;
+}
+
+int open_in_pack(const pack_path& path)
+{
+    if (path.entry.empty() || path.entry.back() == '/') return refused_pack_folder(path.pack);
+    open_handle opened{true, {}, 0};
+    std::string problem;
+    bool missing = false;
+    if (!read_pack_file(path, opened.bytes, problem, missing)) {
+        if (missing) return failed_open(ENOENT);
+        record_pack_problem(problem);
+        return DOS_INVALID_HANDLE;
+    }
+    int handle = open_file(path.pack.c_str(), O_RDONLY);
+    if (handle != DOS_INVALID_HANDLE) open_handles[handle] = std::move(opened);
+    return handle;
+}
+
+}  // namespace
+
 int dos_open_read(const char* path)
 {
     current_host().check_break();
+    pack_path split;
+    if (split_pack_path(path, split)) return open_in_pack(split);
     int handle = open_file(path, O_RDONLY);
-    if (handle != DOS_INVALID_HANDLE) open_handles.insert(handle);
+    if (handle != DOS_INVALID_HANDLE) open_handles[handle] = {};
     return handle;
 }
 
 uint16_t dos_read(int handle, uint8_t* buffer, uint16_t count)
 {
+    auto found = open_handles.find(handle);
+    if (found == open_handles.end()) return 0;
+    open_handle& opened = found->second;
+    if (opened.in_pack) {
+        size_t copied = copy_pack_bytes(opened.bytes, opened.position, buffer, count);
+        opened.position += copied;
+        return static_cast<uint16_t>(copied);
+    }
     size_t total = 0;
     while (total < count) {
         ssize_t got = read(handle, buffer + total, count - total);
@@ -445,8 +562,16 @@ uint16_t dos_read(int handle, uint8_t* buffer, uint16_t count)
 long dos_seek(int handle, long offset, int origin)
 {
     static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    if (open_handles.count(handle) == 0 || origin < DOS_SEEK_START || origin > DOS_SEEK_END)
-        return -1;
+    auto found = open_handles.find(handle);
+    if (found == open_handles.end() || origin < DOS_SEEK_START || origin > DOS_SEEK_END) return -1;
+    open_handle& opened = found->second;
+    if (opened.in_pack) {
+        const uint64_t bases[] = {0, opened.position, opened.bytes.size};
+        long place = static_cast<long>(bases[origin]) + offset;
+        if (place < 0) return -1;
+        opened.position = static_cast<uint64_t>(place);
+        return place;
+    }
     off_t place = lseek(handle, offset, whence[origin]);
     return place < 0 ? -1 : static_cast<long>(place);
 }
@@ -458,8 +583,32 @@ void dos_close(int handle)
 
 // ------------------------------------------------------------ names on disk
 
+namespace {
+
+int pack_attributes(const pack_path& path)
+{
+    if (path.entry.empty()) return DOS_ATTRIBUTE_DIRECTORY;
+    const pack_listing* listing = nullptr;
+    std::string problem;
+    if (!pack_listing_of(path.pack, &listing, problem)) {
+        record_pack_problem(problem);
+        return DOS_FAILED;
+    }
+    switch (pack_name_is(*listing, path.entry)) {
+    case pack_name_kind::file: return DOS_ATTRIBUTE_ARCHIVE;
+    case pack_name_kind::folder: return DOS_ATTRIBUTE_DIRECTORY;
+    case pack_name_kind::nothing: break;
+    }
+    record_system_error(ENOENT);
+    return DOS_FILE_NOT_FOUND;
+}
+
+}  // namespace
+
 int dos_get_attributes(const char* path)
 {
+    pack_path split;
+    if (split_pack_path(path, split)) return pack_attributes(split);
     struct stat info;
     if (lstat(path, &info) != 0) {
         record_system_error(errno);
@@ -474,6 +623,7 @@ int dos_get_attributes(const char* path)
 
 int dos_delete(const char* path)
 {
+    if (refused_as_pack(path)) return DOS_FAILED;
     if (unlink(path) == 0) return 0;
     record_system_error(errno);
     return DOS_FAILED;
@@ -651,6 +801,7 @@ buffered_file* buffered_open(const char* path, const char* mode)
         record_system_error(flags < 0 ? EINVAL : ENOENT);
         return nullptr;
     }
+    if (refused_as_pack(path)) return nullptr;
     auto* file = new buffered_file;
     file->path = path;
     bool replacing = std::string(mode) == "wb";
@@ -780,8 +931,9 @@ void reset_dos()
     reset_standard_input();
     release_all_blocks();
     heap_capacity = FAR_HEAP_BYTES;
-    for (int handle : open_handles) close(handle);
+    for (auto& handle : open_handles) close(handle.first);
     open_handles.clear();
+    reset_pack_volume();
     for (buffered_file* file : open_files) discard(file);
     open_files.clear();
     folder_listings.clear();

@@ -26,19 +26,24 @@ constexpr int FIND_NO_MORE = -1;
 constexpr int FIND_FAILED = -2;
 
 struct find_result {
-    std::string name;  // the bare name of the match
+    std::string name;  // the bare name of the match, "pack.zip:NAME" in a pack
     std::string path;  // directory part of the specification + name
     // Where the search stands; the program does not look inside.
     std::vector<std::string> matches;
     size_t next = 0;
     std::string directory;
+    bool in_pack = false;
 };
 
 // DOS wildcards * and ? in the last component, letter case ignored; plain
 // files only; matches in name order. A name spelt out is looked up where it
 // stands; a folder is read through only for a pattern or a name not there
 // as spelt, and then once while it stays unchanged, however many searches
-// look in it. 0 when a match was found,
+// look in it. A pack (a zip, a 7z and the like, known by its name) is a
+// folder: a pack that matches stands for all its files, at its place in the
+// order, and a specification may reach into one ("pack.zip/*.ans"); in a
+// pack the pattern is matched against each file's own name, and files in
+// its folders count. 0 when a match was found,
 // FIND_NO_MORE when none was (the folder missing included), FIND_FAILED when
 // the folder could not be read (the extended error says why).
 int find_first(const char* specification, int attribute, find_result* result);
@@ -54,6 +59,7 @@ constexpr int DOS_ERROR_PATH_NOT_FOUND = 3;
 constexpr int DOS_ERROR_TOO_MANY_OPEN_FILES = 4;
 constexpr int DOS_ERROR_ACCESS_DENIED = 5;
 constexpr int DOS_ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr int DOS_ERROR_WRITE_PROTECTED = 19;  // a write into a pack
 constexpr int DOS_ERROR_GENERAL_FAILURE = 31;
 
 int dos_extended_error();
@@ -62,7 +68,8 @@ int dos_extended_error();
 // not followed.
 std::string dos_error_reason();
 
-// ---- Handle files.
+// ---- Handle files. A file in a pack ("pack.zip/NAME") opens as any other;
+// its bytes come from memory, as far as a picture reader keeps them.
 constexpr int DOS_INVALID_HANDLE = -1;
 int dos_open_read(const char* path);  // a handle, or -1
 // Reads until the count or the end of the file; the number of bytes read
@@ -86,7 +93,11 @@ constexpr int DOS_FAILED = -1;
 // is followed, and a link to nothing still stands there, as a file),
 // DOS_FILE_NOT_FOUND when nothing does, DOS_FAILED when the disk cannot say.
 int dos_get_attributes(const char* path);
-// Delete file: 0, or DOS_FAILED.
+// How the user knows the file at a path: its bare name, or "pack.zip:NAME"
+// for a file in a pack.
+std::string dos_file_name(const char* path);
+// Delete file: 0, or DOS_FAILED. Nothing in a pack is ever written:
+// writers and deletes there fail with DOS_ERROR_WRITE_PROTECTED.
 int dos_delete(const char* path);
 
 // ---- Buffered files: modes "rb", "wb", "ab", and "r+b" (an existing file,

@@ -38,6 +38,8 @@
 //   other core idle and busy: the two favour different code.
 #include "formats/ansi.h"
 
+#include "formats/ansi_bytes.h"
+
 #include <cstring>
 
 // SSE2 stores the long runs of glyphs; the portable reading is built when it
@@ -70,13 +72,6 @@ namespace {
 #define ANSI_LOOPS
 #endif
 
-constexpr uint8_t BYTE_BACKSPACE = 0x08;
-constexpr uint8_t BYTE_TAB = 0x09;
-constexpr uint8_t BYTE_LINE_FEED = 0x0A;
-constexpr uint8_t BYTE_CARRIAGE_RETURN = 0x0D;
-constexpr uint8_t BYTE_END_OF_PICTURE = 0x1A;
-constexpr uint8_t BYTE_ESC = 0x1B;
-constexpr uint8_t BYTE_NOTHING = 0x1C;
 
 constexpr int MAX_PARAMETERS = 10;  // parameters past the tenth are read and ignored
 constexpr int MAX_DIGITS = 5;       // digits past the fifth are read and ignored

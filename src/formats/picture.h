@@ -3,6 +3,8 @@
 // sequences count on, and the most bytes of a file that are ever read.
 #pragma once
 
+#include <cstdint>
+
 // A cell_page: rows of 80 screen_cells (character byte, attribute byte),
 // 160 bytes a row; the viewer's page and the scratch page hold 200 rows.
 constexpr int PAGE_ROWS = 200;
@@ -18,3 +20,8 @@ constexpr int PICTURE_SCREEN_ROWS = 25;
 
 // The most bytes of a picture file that are ever read (the file_buffer).
 constexpr int MAX_PICTURE_BYTES = 64000;
+
+// The modern reading reads the whole file and keeps every row, up to these:
+// 32 MiB of file, and 100000 rows (16 MB of cells).
+constexpr uint32_t MODERN_MAX_FILE_BYTES = 32u << 20;
+constexpr int32_t MODERN_MAX_ROWS = 100000;

@@ -12,6 +12,7 @@ picture_part find_picture_part(const uint8_t* head, size_t head_size, const uint
     picture_part part;
     part.sauce = read_sauce(tail, tail_size, file_size);
     uint64_t picture_end = part.sauce.found ? part.sauce.block_start : file_size;
+    part.end = picture_end;
     part.length =
         static_cast<size_t>(std::min<uint64_t>({head_size, MAX_PICTURE_BYTES, picture_end}));
     part.cut_short = picture_end > static_cast<uint64_t>(MAX_PICTURE_BYTES);

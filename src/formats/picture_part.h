@@ -22,6 +22,9 @@ struct picture_part {
     sauce_record sauce;
     // The file's picture goes on past the kept bytes (they were cut short).
     bool cut_short = false;
+    // Where the picture ends in the whole file: the SAUCE block's start, or
+    // the file's end (the modern reading reads up to here).
+    uint64_t end = 0;
 };
 
 // `head` is the file's first bytes (min(file_size, MAX_PICTURE_BYTES) when

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -135,14 +136,16 @@ const vga_font_source* vga_font_source_for(int height)
     return nullptr;
 }
 
-void font_from_glyphs(const uint8_t* glyphs, int height, size_t stride, vga_font& font)
+void font_from_glyphs(const uint8_t* glyphs, int count, int height, size_t stride, vga_font& font)
 {
-    int lines = height < GLYPH_MAX_LINES ? height : GLYPH_MAX_LINES;
+    int lines = std::min(height, FONT_MAX_HEIGHT);
     font.height = lines;
-    for (int character = 0; character < FONT_GLYPHS; ++character) {
+    font.glyphs = count > FONT_GLYPHS ? FONT_MAX_GLYPHS : FONT_GLYPHS;
+    for (int character = 0; character < font.glyphs; ++character) {
         std::memset(font.rows[character], 0, sizeof font.rows[character]);
-        std::memcpy(font.rows[character], glyphs + static_cast<size_t>(character) * stride,
-                    static_cast<size_t>(lines));
+        if (character < count)
+            std::memcpy(font.rows[character], glyphs + static_cast<size_t>(character) * stride,
+                        static_cast<size_t>(lines));
     }
 }
 

@@ -8,22 +8,25 @@
 #include <string>
 
 constexpr int FONT_GLYPHS = 256;
-constexpr int FONT_MAX_HEIGHT = 16;      // the tallest ROM font
+// A picture's own font may hold two sets of 256, attribute bit 3 picking
+// the set, and glyphs of up to 32 lines, as the card's character generator.
+constexpr int FONT_MAX_GLYPHS = 512;
+constexpr int FONT_MAX_HEIGHT = 32;
 constexpr int FONT_HEIGHT_25_ROWS = 16;  // 80x25: 8x16 cells
 constexpr int FONT_HEIGHT_EGA = 14;      // the EGA's 8x14 cells
 constexpr int FONT_HEIGHT_50_ROWS = 8;   // 80x50: 8x8 cells
-// A character map holds up to 32 scan lines a glyph, and so may a font a
-// picture brings.
-constexpr int GLYPH_MAX_LINES = 32;
 
 struct vga_font {
-    int height = FONT_HEIGHT_25_ROWS;                 // scan lines per glyph
-    uint8_t rows[FONT_GLYPHS][GLYPH_MAX_LINES] = {};  // one byte a scan line, bit 7 = leftmost dot
+    int height = FONT_HEIGHT_25_ROWS;  // scan lines per glyph: 16 or 8 for the card's own
+    int glyphs = FONT_GLYPHS;          // 256, or 512 for a picture's font of two sets
+    uint8_t rows[FONT_MAX_GLYPHS][FONT_MAX_HEIGHT] = {};  // a byte a scan line, bit 7 leftmost
 };
 
-// A font from glyph bytes: `height` lines a glyph, glyph c at
-// c x `stride` (as a character map keeps them, 32 apart, or packed).
-void font_from_glyphs(const uint8_t* glyphs, int height, size_t stride, vga_font& font);
+// A font of `count` glyphs (256, or up to 512 for two sets) from glyph
+// bytes: `height` lines a glyph, glyph c at c x `stride` (as a character map
+// keeps them, 32 apart, or packed). Glyphs past `count` are blank.
+void font_from_glyphs(const uint8_t* glyphs, int count, int height, size_t stride,
+                      vga_font& font);
 
 // Where a font of `height` scan lines is found, and which Debian package
 // brings it.

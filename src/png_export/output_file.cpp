@@ -1,5 +1,7 @@
 #include "png_export/output_file.h"
 
+#include "packs/pack_reader.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
@@ -185,8 +187,9 @@ std::string plain_target(const std::string& path, std::string& problem)
 
 std::string base_name(const std::string& path)
 {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string folder, name;
+    split_path(path, folder, name);
+    return name;
 }
 
 }  // namespace
@@ -212,6 +215,30 @@ std::string image_path(const std::string& picture, const std::string& output)
     if (!is_folder(output)) return output;
     std::string folder = output.back() == '/' ? output : output + '/';
     return folder + base_name(picture) + IMAGE_SUFFIX;
+}
+
+std::string pack_image_folder(const std::string& pack)
+{
+    std::string folder = pack;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder + IMAGE_SUFFIX;
+}
+
+std::string pack_image_path(const std::string& pack, const std::string& entry,
+                            const std::string& output)
+{
+    std::string folder = output.empty() ? pack_image_folder(pack) : output;
+    if (folder.back() != '/') folder += '/';
+    return folder + flat_entry_name(entry) + IMAGE_SUFFIX;
+}
+
+bool make_image_folder(const std::string& folder, std::string& problem)
+{
+    constexpr mode_t NEW_FOLDER_PERMISSIONS = 0777;  // narrowed by the umask
+    if (mkdir(folder.c_str(), NEW_FOLDER_PERMISSIONS) == 0 || (errno == EEXIST && is_folder(folder)))
+        return true;
+    problem = errno == EEXIST ? "it is there and no folder" : std::strerror(errno);
+    return false;
 }
 
 bool is_one_of(const std::string& path, const std::vector<std::string>& pictures)

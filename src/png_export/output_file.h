@@ -12,6 +12,17 @@
 // (no -o).
 std::string image_path(const std::string& picture, const std::string& output);
 
+// The image path of the file `entry` of `pack`: in OUT (-o, a folder), or
+// in the folder "<pack>.png" beside the pack, never inside it. The entry's
+// folders are joined by '_', and nothing of its name can reach outside the
+// folder.
+std::string pack_image_path(const std::string& pack, const std::string& entry,
+                            const std::string& output);
+// The folder beside a pack that takes its images when no -o is given.
+std::string pack_image_folder(const std::string& pack);
+// Makes that folder when it is missing: false with a one-line problem.
+bool make_image_folder(const std::string& folder, std::string& problem);
+
 // Whether -o names an existing folder (a link to one only when it is the
 // user's own).
 bool is_folder(const std::string& path);

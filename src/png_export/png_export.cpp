@@ -3,8 +3,10 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -16,6 +18,7 @@
 
 #include "formats/cp437_text.h"
 
+#include "packs/pack_reader.h"
 #include "png_export/output_file.h"
 #include "png_export/picture_image.h"
 
@@ -24,9 +27,11 @@ namespace {
 constexpr int FONT_HEIGHTS = 3;  // 16, 14 and 8 scan lines
 
 struct export_job {
-    std::string picture;
+    std::string picture;  // as messages name it: "pack.zip:NAME" for a file in a pack
     std::string image;
     std::string refused;  // why the image must not be written, or empty
+    std::string pack;     // the pack the picture is a file of, or empty
+    std::string entry;    // its name in the pack
 };
 
 // A font is rasterised the first time a picture needs it; a missing font is
@@ -74,6 +79,7 @@ const vga_font* shared_font(export_run& run, int height)
 // fonts rasterised whole, once.
 const vga_font* font_for(export_run& run, const picture_page& page, int height, vga_font& own)
 {
+    if (picture_own_font(page, own)) return &own;
     if (run.jobs.size() > 1) return shared_font(run, height);
     std::string problem;
     if (load_vga_font_glyphs(height, characters_shown(page), own, problem)) return &own;
@@ -89,21 +95,25 @@ bool export_picture(export_run& run, const export_job& job)
         return false;
     }
     loaded_picture picture;
+    picture.modern = run.options.modern;
     std::string problem;
-    if (!load_picture(job.picture, picture, problem)) {
+    bool loaded = job.pack.empty() ? load_picture(job.picture, picture, problem)
+                                   : load_pack_picture(job.pack, job.entry, picture, problem);
+    if (!loaded) {
         say(run, job.picture + ": " + problem);
         return false;
     }
-    picture_page page = interpret_picture(picture);
+    picture_page page = interpret_picture(picture, run.options.columns);
     for (const std::string& note : picture_notes(picture, page))
         say(run, job.picture + ": " + note);
-    vga_font own_font;
+    // A vga_font is large (512 glyphs of 32 lines); one a picture, not a thread's stack.
+    auto own_font = std::make_unique<vga_font>();
     const vga_font* font =
-        font_for(run, page, picture_font_height(picture, run.options.rows), own_font);
+        font_for(run, page, picture_font_height(picture, run.options.rows), *own_font);
     if (font == nullptr) return false;
     std::vector<uint8_t> png;
-    bool stretch = run.options.aspect && picture.stretch;
-    if (!encode_picture(page, *font, picture_dots(picture, run.options.dots), stretch, png,
+    bool stretch = run.options.aspect && picture_stretched(picture);
+    if (!encode_picture(page, *font, picture_dots(picture, page, run.options.dots), stretch, png,
                         problem) ||
         !write_whole_file(job.image, png, problem)) {
         say(run, job.image + ": " + problem);
@@ -147,19 +157,45 @@ std::vector<std::thread> start_helpers(export_run& run, unsigned wanted)
     return helpers;
 }
 
+// A pack stands for its files, in name order, each a picture of its own;
+// one that cannot be read, or holds nothing, is one refused job.
+void plan_pack_jobs(const std::string& pack, const std::string& output, std::vector<export_job>& jobs)
+{
+    pack_listing listing;
+    std::string problem;
+    if (list_pack({pack, nullptr, 0}, listing, problem) && listing.entries.empty())
+        problem = "the pack holds no files";
+    if (problem.empty() && output.empty() && !make_image_folder(pack_image_folder(pack), problem))
+        problem = "cannot make " + pack_image_folder(pack) + ": " + problem;
+    if (!problem.empty()) {
+        jobs.push_back({pack, {}, problem, {}, {}});
+        return;
+    }
+    for (const pack_entry& entry : listing.entries) {
+        jobs.push_back({pack + ":" + entry.name, pack_image_path(pack, entry.name, output), {}, pack,
+                        entry.name});
+    }
+}
+
 // Each picture's image path, refused where it would overwrite a picture
-// or an image another picture of this run writes.
+// or an image another picture of this run writes (the first one keeps it).
 std::vector<export_job> plan_jobs(const png_options& options)
 {
     std::vector<export_job> jobs;
-    std::set<std::string> images;
     for (const std::string& picture : options.files) {
-        export_job job{picture, image_path(picture, options.output), {}};
+        if (is_pack_name(picture)) {
+            plan_pack_jobs(picture, options.output, jobs);
+        } else {
+            jobs.push_back({picture, image_path(picture, options.output), {}, {}, {}});
+        }
+    }
+    std::set<std::string> images;
+    for (export_job& job : jobs) {
+        if (!job.refused.empty()) continue;
         if (is_one_of(job.image, options.files))
             job.refused = "its image " + job.image + " would overwrite a picture";
         else if (!images.insert(job.image).second)
             job.refused = "its image " + job.image + " is also another picture's";
-        jobs.push_back(job);
     }
     return jobs;
 }
@@ -177,7 +213,7 @@ unsigned available_cores()
 
 std::string shown_text(const std::string& text)
 {
-    return printable_text(text, descriptor_text_encoding(STDERR_FILENO));
+    return printable_field(text, descriptor_text_encoding(STDERR_FILENO));
 }
 
 int run_png_export(const png_options& options)
@@ -187,7 +223,10 @@ int run_png_export(const png_options& options)
                      FOREIGN_LINK);
         return EXPORT_SOME_FAILED;
     }
-    if (options.files.size() > 1 && !options.output.empty() && !is_folder(options.output)) {
+    bool several = options.files.size() > 1 ||
+                   std::any_of(options.files.begin(), options.files.end(),
+                               [](const std::string& file) { return is_pack_name(file); });
+    if (several && !options.output.empty() && !is_folder(options.output)) {
         std::fprintf(stderr, "brindlecap: %s is no folder, and several pictures are named\n",
                      shown_text(options.output).c_str());
         return EXPORT_USAGE_MISTAKE;

@@ -12,5 +12,6 @@ constexpr int EXPORT_USAGE_MISTAKE = 2;
 int run_png_export(const png_options& options);
 
 // The text as every program shows a name on stderr: nothing in it can act
-// on a terminal, and characters that hide or reorder text are spelt out.
+// on a terminal or start a line of its own, and characters that hide or
+// reorder text are spelt out.
 std::string shown_text(const std::string& text);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "pixels/frame.h"
@@ -33,7 +34,7 @@ bool read_size(const char* text, int& size)
 std::vector<uint8_t> top_dots(const picture_page& page, const vga_font& font, int dots,
                               size_t& width, size_t& height)
 {
-    width = frame_width(dots);
+    width = frame_width(dots, page.columns);
     size_t page_lines = static_cast<size_t>(page.rows) * font.height;
     height = std::min(page_lines, width);
     size_t rows = (height + font.height - 1) / font.height;
@@ -42,9 +43,9 @@ std::vector<uint8_t> top_dots(const picture_page& page, const vga_font& font, in
     return pixels;
 }
 
-// Each thumbnail pixel the mean colour of the dots under it.
+// Each thumbnail pixel the mean colour of the dots under it, in `colours`.
 std::vector<uint8_t> shrink(const std::vector<uint8_t>& dots, size_t width, size_t height,
-                            size_t out_width, size_t out_height)
+                            size_t out_width, size_t out_height, const png_colours& colours)
 {
     std::vector<uint8_t> rgb(out_width * out_height * PALETTE_CHANNELS);
     for (size_t y = 0; y < out_height; ++y) {
@@ -57,7 +58,7 @@ std::vector<uint8_t> shrink(const std::vector<uint8_t>& dots, size_t width, size
             for (size_t source_y = top; source_y < bottom; ++source_y)
                 for (size_t source_x = left; source_x < right; ++source_x)
                     for (int channel = 0; channel < PALETTE_CHANNELS; ++channel)
-                        sum[channel] += VGA_PALETTE[dots[source_y * width + source_x]][channel];
+                        sum[channel] += colours.rgb[dots[source_y * width + source_x]][channel];
             size_t count = (bottom - top) * (right - left);
             uint8_t* pixel = rgb.data() + (y * out_width + x) * PALETTE_CHANNELS;
             for (int channel = 0; channel < PALETTE_CHANNELS; ++channel)
@@ -75,16 +76,19 @@ bool write_thumbnail(const std::string& picture_path, int size, const std::strin
     loaded_picture picture;
     if (!load_picture(picture_path, picture, problem)) return false;
     picture_page page = interpret_picture(picture);
-    vga_font font;
-    if (!load_vga_font_glyphs(picture_font_height(picture, FOLLOW_AUTHOR_CODE_ROWS),
-                              characters_shown(page), font, problem))
+    auto font = std::make_unique<vga_font>();  // 512 glyphs of 32 lines: not for the stack
+    if (!picture_own_font(page, *font) &&
+        !load_vga_font_glyphs(picture_font_height(picture, FOLLOW_AUTHOR_CODE_ROWS),
+                              characters_shown(page), *font, problem))
         return false;
+    png_colours colours;
+    if (!picture_own_colours(page, colours)) std::memcpy(colours.rgb, VGA_PALETTE, sizeof colours.rgb);
     size_t width = 0, height = 0;
     std::vector<uint8_t> dots =
-        top_dots(page, font, picture_dots(picture, FOLLOW_SAUCE_DOTS), width, height);
+        top_dots(page, *font, picture_dots(picture, page, FOLLOW_SAUCE_DOTS), width, height);
     auto out_width = static_cast<size_t>(size);
     size_t out_height = std::max<size_t>(1, height * out_width / width);
-    std::vector<uint8_t> rgb = shrink(dots, width, height, out_width, out_height);
+    std::vector<uint8_t> rgb = shrink(dots, width, height, out_width, out_height, colours);
     std::vector<uint8_t> png;
     return encode_rgb_png(rgb.data(), out_width, out_height, png, problem) &&
            write_whole_file(image, png, problem);

@@ -133,9 +133,10 @@ TEST(PictureImage, APictureCutShortSaysSoOnce)
         std::vector<std::string> notes;
     };
     const cut_case cases[] = {
-        {long_rows, {"only its first 200 rows are drawn"}},
+        {long_rows, {"Cut at 200 of 230 rows: --modern shows it whole"}},
         {full, {}},
-        {full + "x", {"only its first 64000 bytes are drawn"}},
+        {full + "x", {"Cut at 64000 of 64001 bytes: --modern shows it whole"}},
+        {"\x1b[?7hart", {"The picture uses sequences of later art: --modern reads them"}},
     };
     for (const cut_case& c : cases) {
         loaded_picture picture = picture_of(c.bytes);

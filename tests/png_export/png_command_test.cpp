@@ -19,12 +19,14 @@
 #include <thread>
 
 #include "formats/author_code.h"
+#include "packs/pack_reader.h"
 #include "pixels/palette.h"
 #include "pixels/reference_glyphs.h"
 #include "png_export/picture_image.h"
 #include "png_export/png_options.h"
 #include "support/sanitizer.h"
 #include "support/sauce_block.h"
+#include "support/pack_writer.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -164,9 +166,10 @@ TEST(PngCommand, MistakesAndFailuresAreOneLineEachAndTheRestGoOn)
     run_result result = export_pngs({"a.ans", "missing.ans", hostile, "c.ans"});
     EXPECT_EQ(result.status, 1);
     // One line each, in whichever order the jobs met them.
-    EXPECT_EQ(sorted_lines(result.errors),
-              (std::vector<std::string>{"brindlecap: ?]2;owned?.ans: No such file or directory",
-                                        "brindlecap: missing.ans: No such file or directory"}));
+    EXPECT_EQ(
+        sorted_lines(result.errors),
+        (std::vector<std::string>{"brindlecap: \\x1B]2;owned\\x07.ans: No such file or directory",
+                                  "brindlecap: missing.ans: No such file or directory"}));
     EXPECT_TRUE(folder.exists("a.ans.png") && folder.exists("c.ans.png"));
 
     // An input is never overwritten, by -o nor by another picture's image.
@@ -581,6 +584,9 @@ TEST(PngCommand, WithoutRoomForThreadsTheMainOneDoesTheWork)
 TEST(PngCommand, WithoutProcessesToSpareTheMainOneDoesTheWork)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can run the export as user nobody";
+    if (ADDRESS_SANITIZER)
+        GTEST_SKIP() << "the leak checker needs a thread of its own at the end, which the limit "
+                        "refuses";
     ScratchFolder folder;
     chmod(folder.path().c_str(), 0777);
     folder.write("p1.ans", "1");
@@ -596,19 +602,22 @@ TEST(PngCommand, WithoutProcessesToSpareTheMainOneDoesTheWork)
     expect_both_images(export_pngs({"--jobs", "2", "-o", "out", "p1.ans", "p2.ans"}, one_process));
 }
 
-// Names in messages: characters that hide or reorder text are spelt out, as
-// in every message of the program.
+// Names in messages: characters that hide or reorder text are spelt out,
+// and a line end is shown escaped so that a name cannot forge a line, as in
+// every message of the program.
 TEST(PngCommand, NamesInMessagesShowHidingCharactersEscaped)
 {
     ScratchFolder folder;
     run_setup utf8;
     utf8.in_child = [] { setenv("LC_ALL", "C.UTF-8", 1); };
-    run_result result = export_pngs({"\u202Eevil\u200B\u2028.ans", "caf\u00e9.ans"}, utf8);
+    run_result result = export_pngs(
+        {"\u202Eevil\u200B\u2028.ans", "caf\u00e9.ans", "x\nbrindlecap: forged.ans"}, utf8);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(sorted_lines(result.errors),
               (std::vector<std::string>{
                   "brindlecap: \\u202Eevil\\u200B\\u2028.ans: No such file or directory",
-                  "brindlecap: caf\u00e9.ans: No such file or directory"}));
+                  "brindlecap: caf\u00e9.ans: No such file or directory",
+                  "brindlecap: x\\nbrindlecap: forged.ans: No such file or directory"}));
 }
 
 // ---- Images against the page.
@@ -674,6 +683,126 @@ TEST(PngCommand, ImagesDecodeToTheInterpretersPage)
         ASSERT_EQ(export_pngs({"--dots", std::to_string(dots), "-o", image, path}).status, 0);
         expect_image_is_page(path, image, dots);
     }
+}
+
+// ---- The other formats.
+
+// An XBin of 3 x 2 cells in a font of its own (4 lines: 'A' full, 'B'
+// empty) and a palette of its own (colour 1 pure red, 2 pure green).
+std::string own_font_xbin()
+{
+    std::string file = std::string("XBIN\x1a\x03\x00\x02\x00\x04\x03", 11);
+    std::string palette(48, '\0');
+    palette[3] = 63;
+    palette[7] = 63;
+    std::string font(256 * 4, '\0');
+    font.replace('A' * 4, 4, std::string(4, '\xff'));
+    return file + palette + font + "A\x21" "B\x21" "A\x12" "B\x12" "A\x01" "B\x01";
+}
+
+TEST(PngCommand, OtherFormatsAreDrawnWholeInTheirOwnPaletteFontAndWidth)
+{
+    ScratchFolder folder;
+    std::string xbin = folder.write("own.xb", own_font_xbin());
+    std::string image = folder.path() + "/own.png";
+    run_result run = export_pngs({"-o", image, xbin});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    decoded_image decoded;
+    ASSERT_TRUE(decode_png(image, decoded));
+    // The font's own height, and 8 dots: its tools drew in the card's 8-dot modes.
+    ASSERT_EQ(decoded.width, 3u * 8);
+    ASSERT_EQ(decoded.height, 2u * 4);
+    auto pixel = [&](size_t x, size_t y) {
+        const uint8_t* rgb = decoded.rgb.data() + (y * decoded.width + x) * 3;
+        return std::vector<uint8_t>(rgb, rgb + 3);
+    };
+    const std::vector<uint8_t> red = {0xFF, 0, 0}, green = {0, 0xFF, 0};
+    EXPECT_EQ(pixel(3, 2), red) << "'A' in colour 1";
+    EXPECT_EQ(pixel(8 + 3, 2), green) << "'B' on colour 2";
+    EXPECT_EQ(pixel(16 + 7, 3), green) << "'A' in colour 2";
+    EXPECT_EQ(pixel(8 + 7, 4 + 3), red) << "'B' on colour 1";
+
+    // Binary text as wide as --columns says, at the card's 9 dots.
+    std::string bin = folder.write("wide.bin", std::string("A\x07" "B\x07" "C\x07", 6));
+    run = export_pngs({"--columns", "3", "-o", image, bin});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_TRUE(decode_png(image, decoded));
+    EXPECT_EQ(decoded.width, 3u * 9);
+    EXPECT_EQ(decoded.height, 16u);
+}
+
+TEST(PngCommand, EveryFileOfTheFormatCorpusIsDrawn)
+{
+    const std::string corpus = std::string(BRINDLECAP_CORPUS) + "/../formats/files";
+    if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no format corpus at " << corpus;
+    ScratchFolder folder;
+    std::vector<std::string> arguments = {"-o", folder.path()};
+    for (const auto& entry : std::filesystem::directory_iterator(corpus))
+        arguments.push_back(entry.path().string());
+    run_result run = export_pngs(arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(names_in(folder.path()).size(), arguments.size() - 2);
+}
+
+// ---- Packs.
+
+TEST(PngCommand, APackGivesAnImageAFileWithSafeNames)
+{
+    ScratchFolder folder;
+    ASSERT_TRUE(write_pack("art.zip", {{"a.ans", "A"},
+                                       {"sub/b.ans", "B"},
+                                       {"sub_b.ans", "the same image as sub/b.ans"},
+                                       {"../up.ans", "U"},
+                                       {"ctl\x1b[2J.ans", "C"}}));
+    std::filesystem::create_directory("out");
+    run_result result = export_pngs({"art.zip", "-o", "out/"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "brindlecap: art.zip:sub_b.ans: its image out/sub_b.ans.png is also another picture's\n");
+    EXPECT_EQ(names_in("out"), (std::vector<std::string>{"__up.ans.png", "a.ans.png", "ctl_[2J.ans.png",
+                                                         "sub_b.ans.png"}));
+    EXPECT_FALSE(folder.exists("up.ans.png"));
+    decoded_image image;
+    ASSERT_TRUE(decode_png("out/sub_b.ans.png", image));
+    EXPECT_EQ(image.height, 16u) << "the first in name order, sub/b.ans, one row";
+
+    // Without -o, into a folder beside the pack.
+    ASSERT_TRUE(write_pack("one.7z", {{"x.ans", "X"}}));
+    std::string pack = folder.read("one.7z");
+    EXPECT_EQ(export_pngs({"one.7z"}).status, 0);
+    EXPECT_EQ(names_in("one.7z.png"), (std::vector<std::string>{"x.ans.png"}));
+    EXPECT_EQ(folder.read("one.7z"), pack);
+
+    // A pack that cannot be read, or holds nothing, is one line.
+    folder.write("broken.zip", "PK\x03\x04 cut short");
+    ASSERT_TRUE(write_pack("empty.zip", {}));
+    result = export_pngs({"broken.zip", "empty.zip", "-o", "out"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(sorted_lines(result.errors).size(), 2u) << result.errors;
+    EXPECT_NE(result.errors.find("brindlecap: empty.zip: the pack holds no files\n"), std::string::npos);
+    EXPECT_FALSE(folder.exists("broken.zip.png"));
+    // A pack is several pictures: -o must then name a folder.
+    EXPECT_EQ(export_pngs({"one.7z", "-o", "single.png"}).status, 2);
+}
+
+// The other formats in a pack: chosen by the file's name in it, drawn whole
+// as far as the pack reader keeps a file, and said to be cut past that.
+TEST(PngCommand, OtherFormatsInAPack)
+{
+    ScratchFolder folder;
+    const std::string long_bin(PACK_ENTRY_HEAD_BYTES + 320 * 10, '\x07');
+    ASSERT_TRUE(write_pack("art.zip", {{"own.xb", own_font_xbin()}, {"long.bin", long_bin}}));
+    run_result result = export_pngs({"art.zip", "-o", folder.path()});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.errors, "brindlecap: art.zip:long.bin: only its first " +
+                                 std::to_string(PACK_ENTRY_HEAD_BYTES) + " bytes are drawn\n");
+    decoded_image image;
+    ASSERT_TRUE(decode_png(folder.path() + "/own.xb.png", image));
+    EXPECT_EQ(image.width, 3u * 8) << "its own width and 8-dot cells";
+    EXPECT_EQ(image.height, 2u * 4) << "its own font's height";
+    ASSERT_TRUE(decode_png(folder.path() + "/long.bin.png", image));
+    EXPECT_EQ(image.width, 160u * 9);
+    EXPECT_EQ(image.height, (PACK_ENTRY_HEAD_BYTES + 319) / 320 * 16u) << "a partial row is drawn";
 }
 
 }  // namespace

@@ -710,6 +710,22 @@ TEST_F(TerminalFaults, AdderPastTheFileSizeLimitCutsTheFileBack)
     }
 }
 
+// A file-size limit (`ulimit -f 0`) while the menu saves: the write fails
+// as on a full disk, bc3.cfg keeps its bytes and no temporary file is left
+// beside it. (The failure's line cannot be written to a file either.)
+TEST_F(TerminalFaults, SavingSettingsUnderASizeLimitLeavesNoTemporaryFile)
+{
+    folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
+    TmuxPane pane(program_then_report(folder_, "-C", "prlimit --fsize=0"));
+    ASSERT_TRUE(pane.wait_for_text("VGA Type")) << pane.text();
+    pane.keys({"1", "q"});
+    ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+    EXPECT_EQ(status(), "STATUS=0\n");
+    EXPECT_EQ(listing(folder_.path()), std::vector<std::string>{"bc3.cfg"});
+    EXPECT_EQ(folder_.read("bc3.cfg"), GOOD_WALK_SETTINGS);
+    expect_terminal_given_back(pane);
+}
+
 // ---- Nothing of a picture or a name reaches the terminal raw.
 
 // A picture stuffed with what a terminal would obey (the clipboard, the

@@ -44,7 +44,13 @@ bool HeadlessHost::key_waiting()
     return !keys_.empty() && keys_.front().due_us <= clock_us_;
 }
 
-void HeadlessHost::present(const Display&) { ++presents_; }
+void HeadlessHost::present(const Display& display)
+{
+    ++presents_;
+    bottom_row_.clear();
+    for (int column = 0; column < SCREEN_COLUMNS; ++column)
+        bottom_row_ += static_cast<char>(display.character_at(display.rows - 1, column));
+}
 
 void HeadlessHost::wait_for_retrace()
 {
@@ -56,7 +62,7 @@ void HeadlessHost::wait_for_retrace()
 void HeadlessHost::sleep_ms(unsigned milliseconds)
 {
     constexpr uint64_t MICROSECONDS_PER_MILLISECOND = 1000;
-    events_.push_back({clock_us_, EventKind::delay, 0, 0, milliseconds, {}});
+    events_.push_back({clock_us_, EventKind::delay, 0, 0, milliseconds, bottom_row_});
     clock_us_ += milliseconds * MICROSECONDS_PER_MILLISECOND;
 }
 

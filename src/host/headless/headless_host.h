@@ -13,7 +13,7 @@
 enum class EventKind {
     port_write,
     retrace_wait,
-    delay,
+    delay,  // text: the glyphs of the screen's last row while it lasted
     standard_output,
     bell,
     key_read,
@@ -87,4 +87,5 @@ private:
     std::vector<HostEvent> events_;
     uint64_t clock_us_ = 0;
     int presents_ = 0;
+    std::string bottom_row_;  // the glyphs of the last row shown
 };

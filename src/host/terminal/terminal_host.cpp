@@ -80,16 +80,21 @@ std::string unfit_terminal_problem(const char* type, TextEncoding encoding)
 
 }  // namespace
 
-std::unique_ptr<TerminalHost> TerminalHost::open(std::string& problem, bool& terminal_found)
+bool TerminalHost::open_terminal(std::string& problem, bool& terminal_found, TextEncoding& text)
 {
     terminal_found = tty_open(problem);
-    if (!terminal_found) return nullptr;
-    TextEncoding text = locale_text_encoding();
+    if (!terminal_found) return false;
+    text = locale_text_encoding();
     problem = unfit_terminal_problem(std::getenv("TERM"), text);
-    if (!problem.empty()) {
-        tty_close();
-        return nullptr;
-    }
+    if (problem.empty()) return true;
+    tty_close();
+    return false;
+}
+
+std::unique_ptr<TerminalHost> TerminalHost::open(std::string& problem, bool& terminal_found)
+{
+    TextEncoding text = TextEncoding::utf8;
+    if (!open_terminal(problem, terminal_found, text)) return nullptr;
     std::unique_ptr<TerminalHost> host(new TerminalHost(text));
     tty_take();
     return host;
@@ -130,6 +135,7 @@ void TerminalHost::serve_signals()
 void TerminalHost::forget_and_redraw()
 {
     shown_known_ = false;
+    terminal_changed();
     if (have_screen_) redraw();
 }
 
@@ -147,9 +153,20 @@ void TerminalHost::end_by_signal(int signal_number)
 
 // ---- Drawing.
 
-bool TerminalHost::blink_on(uint64_t now_us) const
+bool TerminalHost::blink_on(uint64_t now_us) { return (now_us / BLINK_PHASE_MICROSECONDS) % 2 == 0; }
+
+uint64_t TerminalHost::clock_us() { return elapsed_microseconds(); }
+
+bool TerminalHost::blinking_shown() const
 {
-    return (now_us / BLINK_PHASE_MICROSECONDS) % 2 == 0;
+    return shows_blinking(screen_, terminal_rows_, terminal_columns_,
+                          window_.first_row(terminal_rows_));
+}
+
+void TerminalHost::show_notice(std::string_view text)
+{
+    notice_text_ = std::string(text);
+    notice_until_us_ = elapsed_microseconds() + SMALL_TERMINAL_NOTICE_MS * MICROSECONDS_PER_MILLISECOND;
 }
 
 // The notice comes when the terminal turns out too small for the screen,
@@ -169,8 +186,11 @@ void TerminalHost::redraw()
     update_notice(now_us);
     Frame next = compose_frame(screen_, blink_on(now_us), terminal_rows_, terminal_columns_,
                                window_.first_row(terminal_rows_));
+    if (now_us >= notice_until_us_) notice_text_.clear();
     if (now_us < notice_until_us_)
-        overlay_notice(next, small_terminal_notice(screen_, terminal_rows_, terminal_columns_));
+        overlay_notice(next, notice_text_.empty() ? small_terminal_notice(screen_, terminal_rows_,
+                                                                          terminal_columns_)
+                                                  : notice_text_);
     // A frame cut short leaves the terminal showing something unknown.
     shown_known_ = tty_write(render_frame(shown_known_ ? &shown_ : nullptr, next, depth_, text_));
     shown_ = std::move(next);
@@ -202,11 +222,12 @@ int TerminalHost::poll_timeout_ms(uint64_t now_us) const
 {
     int64_t timeout = decoder_.ms_until_expiry(to_milliseconds(now_us));
     if (now_us < notice_until_us_) timeout = sooner(timeout, now_us, notice_until_us_);
-    if (have_screen_ && shows_blinking(screen_, terminal_rows_, terminal_columns_,
-                                       window_.first_row(terminal_rows_))) {
+    if (have_screen_ && blinking_shown()) {
         uint64_t next_phase = (now_us / BLINK_PHASE_MICROSECONDS + 1) * BLINK_PHASE_MICROSECONDS;
         timeout = sooner(timeout, now_us, next_phase);
     }
+    uint64_t due_us = redraw_due_us();
+    if (due_us != 0) timeout = sooner(timeout, now_us, std::max(due_us, now_us));
     return timeout < 0 ? WAIT_FOREVER : static_cast<int>(timeout);
 }
 
@@ -230,6 +251,14 @@ void TerminalHost::read_terminal(uint64_t now_us, bool program_busy)
     for (ssize_t index = 0; index < count; ++index)
         decoder_.feed(bytes[index], to_milliseconds(now_us), decoded_);
     queue_decoded(now_us, program_busy);
+}
+
+void TerminalHost::take_typed_bytes(std::string_view bytes)
+{
+    uint64_t now_us = elapsed_microseconds();
+    for (char byte : bytes)
+        decoder_.feed(static_cast<uint8_t>(byte), to_milliseconds(now_us), decoded_);
+    queue_decoded(now_us, false);
 }
 
 // The decoder's codes become whole keys in the queue; an extended key's 0

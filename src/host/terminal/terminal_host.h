@@ -45,12 +45,35 @@ public:
     // end. Bytes that a terminal would act on are shown as '?'.
     void set_farewell(std::string_view text);
 
-private:
+    // Shows `text` on the last row for a while, as the small-terminal notice.
+    void show_notice(std::string_view text);
+
+protected:
     explicit TerminalHost(TextEncoding text);
+    // Opens the controlling terminal as open() does, without taking it:
+    // false with the reason in `problem` when it cannot show the screen.
+    static bool open_terminal(std::string& problem, bool& terminal_found, TextEncoding& text);
+    // Bytes read from the terminal before the host took its input, as keys.
+    void take_typed_bytes(std::string_view bytes);
+    // Draws the screen of the last present() on the terminal; a host that
+    // draws otherwise (pixels) replaces it.
+    virtual void redraw();
+    // After a stop, a resume or a resize: what the terminal shows is unknown.
+    virtual void terminal_changed() {}
+    // Whether the screen shows a blinking cell: then the blink timer runs.
+    virtual bool blinking_shown() const;
+    // A time (on the host's clock) at which redraw() must be called again
+    // even without a key, or 0 for none.
+    virtual uint64_t redraw_due_us() const { return 0; }
+    int terminal_rows() const { return terminal_rows_; }
+    int terminal_columns() const { return terminal_columns_; }
+    bool have_screen() const { return have_screen_; }
+    static bool blink_on(uint64_t now_us);
+    static uint64_t clock_us();
+
+private:
     void serve_signals();
-    void redraw();
     void update_notice(uint64_t now_us);
-    bool blink_on(uint64_t now_us) const;
     int poll_timeout_ms(uint64_t now_us) const;
     bool wait_for_input(const struct timespec* timeout);
     void read_terminal(uint64_t now_us, bool program_busy);
@@ -73,6 +96,7 @@ private:
     bool was_too_small_ = false;
     bool resized_ = false;          // since the last look at the notice
     uint64_t notice_until_us_ = 0;  // the small-terminal notice shows until then
+    std::string notice_text_;       // a notice other than the small terminal's
     KeyDecoder decoder_;
     std::vector<int> decoded_;  // key codes the decoder gave, not yet queued
     KeyQueue queue_;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <algorithm>
 #include <array>
 
 #include "host/terminal/title.h"
@@ -24,6 +25,9 @@ constexpr char TAKE_SEQUENCE[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
 // Plain colours, no scroll region, auto-wrap on, cursor shown, back to the
 // normal screen and its cursor. Written from signal handlers as it stands.
 constexpr char GIVE_BACK_SEQUENCE[] = "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[?1049l";
+// The host's own undoing, written before GIVE_BACK_SEQUENCE.
+char give_back_extra[GIVE_BACK_EXTRA_LIMIT];
+size_t give_back_extra_length = 0;
 
 // Every signal whose default action ends the process, so that no way out
 // leaves the terminal raw: those that only terminate end the program between
@@ -79,7 +83,8 @@ void restore_from_handler()
         ssize_t ignored = write(tty_fd, TITLE_POP_SEQUENCE, sizeof TITLE_POP_SEQUENCE - 1);
         (void)ignored;
     }
-    ssize_t ignored = write(tty_fd, GIVE_BACK_SEQUENCE, sizeof GIVE_BACK_SEQUENCE - 1);
+    ssize_t ignored = write(tty_fd, give_back_extra, give_back_extra_length);
+    ignored = write(tty_fd, GIVE_BACK_SEQUENCE, sizeof GIVE_BACK_SEQUENCE - 1);
     (void)ignored;
     restore_modes();
 }
@@ -237,12 +242,20 @@ void tty_give_back()
     if (tty_fd < 0 || !taken) return;
     // Written with the patience of a normal write first, so a busy terminal
     // still gets the whole sequence; the handler's write is then a no-op.
-    if (write_to_terminal(GIVE_BACK_SEQUENCE, ENDING_PATIENCE_MS)) {
+    if (write_to_terminal(std::string_view(give_back_extra, give_back_extra_length),
+                          ENDING_PATIENCE_MS) &&
+        write_to_terminal(GIVE_BACK_SEQUENCE, ENDING_PATIENCE_MS)) {
         taken = 0;
         restore_modes();
         return;
     }
     restore_from_handler();
+}
+
+void tty_set_give_back_extra(std::string_view sequence)
+{
+    give_back_extra_length = std::min(sequence.size(), GIVE_BACK_EXTRA_LIMIT);
+    std::memcpy(give_back_extra, sequence.data(), give_back_extra_length);
 }
 
 void tty_suspend()

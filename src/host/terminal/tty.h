@@ -38,6 +38,12 @@ void tty_take();
 // Undoes everything tty_take did to the terminal. Safe to call again.
 void tty_give_back();
 
+// Bytes written before the rest of the give-back on every way out, signal
+// handlers included: what a host added to the terminal (images) taken off
+// again. Set before tty_take; at most GIVE_BACK_EXTRA_LIMIT bytes are kept.
+constexpr size_t GIVE_BACK_EXTRA_LIMIT = 64;
+void tty_set_give_back_extra(std::string_view sequence);
+
 // Sets the window title with `set_sequence`, saving the user's title on the
 // terminal's title stack first. The user's title comes back with
 // tty_restore_title and on every way out; a stop gives it back too, and

@@ -43,7 +43,7 @@ std::shared_ptr<const vga_font> loaded_font(const Display& display, int set, int
 {
     if (display.font[set] == nullptr) return nullptr;
     auto font = std::make_shared<vga_font>();
-    font_from_glyphs(display.font[set], height, DISPLAY_GLYPH_BYTES, *font);
+    font_from_glyphs(display.font[set], FONT_GLYPHS, height, DISPLAY_GLYPH_BYTES, *font);
     return font;
 }
 
@@ -64,6 +64,16 @@ void take_card_output(const Display& display, crt_picture& picture)
 const vga_font& font_or(const std::shared_ptr<const vga_font>& font, const vga_font& rom_font)
 {
     return font ? *font : rom_font;
+}
+
+// Two character sets as the one font of 512 glyphs the pixels draw: the set
+// of attribute bit 3 clear, then the set of bit 3 set.
+void join_sets(const vga_font& clear, const vga_font& set, vga_font& joined)
+{
+    joined.height = clear.height;
+    joined.glyphs = FONT_MAX_GLYPHS;
+    std::memcpy(joined.rows, clear.rows, sizeof clear.rows[0] * FONT_GLYPHS);
+    std::memcpy(joined.rows[FONT_GLYPHS], set.rows, sizeof set.rows[0] * FONT_GLYPHS);
 }
 
 }  // namespace
@@ -111,28 +121,72 @@ bool shows_blinking_cells(const crt_picture& picture)
     return false;
 }
 
+void take_card_drawing(const crt_picture& picture, frame_request& request)
+{
+    request.dots = picture.dots;
+    request.line_graphics = picture.line_graphics;
+    // The card passes attribute bit 3 to the palette also with two sets.
+    request.eight_colours_with_two_sets = false;
+    request.blink_enabled = picture.blink_enabled;
+}
+
+const vga_font& picture_font(const crt_picture& picture, const vga_font& rom_font,
+                             std::unique_ptr<vga_font>& joined)
+{
+    const vga_font& clear = font_or(picture.fonts[0], rom_font);
+    if (picture.fonts[1] == picture.fonts[0]) return clear;
+    if (!joined) joined = std::make_unique<vga_font>();
+    join_sets(clear, font_or(picture.fonts[1], rom_font), *joined);
+    return *joined;
+}
+
+void picture_colours(const crt_picture& picture, uint8_t (&rgb)[DISPLAY_COLOURS][3])
+{
+    for (int colour = 0; colour < DISPLAY_COLOURS; ++colour) {
+        rgb[colour][0] = picture.colours[colour].red;
+        rgb[colour][1] = picture.colours[colour].green;
+        rgb[colour][2] = picture.colours[colour].blue;
+    }
+}
+
+bool RomFonts::load(std::string& problem)
+{
+    return load_vga_font(FONT_HEIGHT_25_ROWS, tall_, problem) &&
+           load_vga_font(FONT_HEIGHT_50_ROWS, short_, problem);
+}
+
+const vga_font& RomFonts::for_height(int cell_height) const
+{
+    if (cell_height == FONT_HEIGHT_EGA) {
+        if (!ega_) {
+            ega_ = std::make_unique<vga_font>();
+            std::string problem;
+            if (!load_vga_font(FONT_HEIGHT_EGA, *ega_, problem)) *ega_ = tall_;
+        }
+        return *ega_;
+    }
+    return cell_height <= FONT_HEIGHT_50_ROWS ? short_ : tall_;
+}
+
 void draw_picture(const crt_picture& picture, const vga_font& rom_font, bool characters_on,
                   bool cursor_on, uint8_t* pixels)
 {
-    const vga_font& font = font_or(picture.fonts[0], rom_font);
-    const vga_font& second_font = font_or(picture.fonts[1], rom_font);
+    std::unique_ptr<vga_font> joined;
+    const vga_font* font = &picture_font(picture, rom_font, joined);
     frame_request request;
     request.cells = picture.cells.data();
     request.columns = picture.columns;
     request.rows = picture.rows;
     request.scan_offset = picture.scan_offset;
-    request.dots = picture.dots;
-    request.line_graphics = picture.line_graphics;
-    request.second_font = &second_font != &font ? &second_font : nullptr;
-    request.blink_enabled = picture.blink_enabled;
+    take_card_drawing(picture, request);
     request.blink_visible = characters_on;
     size_t width = static_cast<size_t>(picture.width());
     if (picture.columns == FRAME_COLUMNS) {
-        render_frame(request, font, pixels);
+        render_frame(request, *font, pixels);
     } else {
         // The panned picture: drawn a column wider, then cut at the panning.
-        std::vector<uint8_t> wide(frame_bytes(request, font));
-        render_frame(request, font, wide.data());
+        std::vector<uint8_t> wide(frame_bytes(request, *font));
+        render_frame(request, *font, wide.data());
         size_t wide_width = frame_width(picture.dots, picture.columns);
         for (int y = 0; y < picture.height(); ++y)
             std::memcpy(pixels + y * width, wide.data() + y * wide_width + picture.pel_panning,

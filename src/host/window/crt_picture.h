@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "console/host.h"
@@ -42,6 +43,35 @@ struct crt_picture {
 };
 
 crt_picture capture_picture(const Display& display);
+
+// The ROM fonts the hosts draw the card's text in when the program loaded
+// none: 8x16 and 8x8 loaded at start, the EGA's 8x14 the first time a
+// program asks for it (the 8x16 standing in when it is missing).
+class RomFonts {
+public:
+    // False with a one-line problem naming the package when a font is missing.
+    bool load(std::string& problem);
+    // The font of a cell height; a height no ROM font has gets the nearest.
+    const vga_font& for_height(int cell_height) const;
+
+private:
+    vga_font tall_;   // 8x16 cells, for 80x25
+    vga_font short_;  // 8x8 cells, for 80x50
+    mutable std::unique_ptr<vga_font> ega_;
+};
+
+// What the card draws the picture's cells with, besides the cells: its dots,
+// line graphics, blink, and attribute bit 3 passed to the palette.
+void take_card_drawing(const crt_picture& picture, frame_request& request);
+
+// The font the picture's cells are drawn in: the program's sets, else
+// `rom_font`; two sets that differ are joined into `joined`, whose glyphs
+// 256-511 are the set of attribute bit 3.
+const vga_font& picture_font(const crt_picture& picture, const vga_font& rom_font,
+                             std::unique_ptr<vga_font>& joined);
+
+// The sixteen colours the picture is shown in, 0-255 a channel.
+void picture_colours(const crt_picture& picture, uint8_t (&rgb)[DISPLAY_COLOURS][3]);
 
 // True when a cell on the screen blinks: only then must the blink timer run.
 bool shows_blinking_cells(const crt_picture& picture);

@@ -13,9 +13,6 @@
 namespace {
 
 constexpr const char* WINDOW_TITLE = "Brindlecap";
-constexpr int TALL_CELL_HEIGHT = 16;
-constexpr int SHORT_CELL_HEIGHT = 8;
-constexpr int EGA_CELL_HEIGHT = 14;
 constexpr int PICTURE_HEIGHT = 400;  // 25 rows of 16 lines, or 50 of 8
 constexpr uint64_t MICROSECONDS_PER_MILLISECOND = 1000;
 constexpr int CRT_LINES = 6, TEXT_MODE_LINES = 5;
@@ -61,8 +58,7 @@ WindowHost::~WindowHost() { close_window(); }
 
 bool WindowHost::create(std::string& problem)
 {
-    if (!load_vga_font(TALL_CELL_HEIGHT, tall_font_, problem)) return false;
-    if (!load_vga_font(SHORT_CELL_HEIGHT, short_font_, problem)) return false;
+    if (!rom_fonts_.load(problem)) return false;
     // Signals keep their usual meaning: the program's own handling of them
     // stays in charge, and only closing the window is a hang-up.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -104,21 +100,6 @@ void WindowHost::close_window()
     window_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
-}
-
-// The ROM font of a cell height. The EGA's is loaded when first wanted; a
-// height no ROM font has, or a font missing, draws with the nearest.
-const vga_font& WindowHost::font_for(int cell_height) const
-{
-    if (cell_height == EGA_CELL_HEIGHT) {
-        if (!ega_font_) {
-            ega_font_ = std::make_unique<vga_font>();
-            std::string problem;
-            if (!load_vga_font(EGA_CELL_HEIGHT, *ega_font_, problem)) *ega_font_ = tall_font_;
-        }
-        return *ega_font_;
-    }
-    return cell_height <= SHORT_CELL_HEIGHT ? short_font_ : tall_font_;
 }
 
 // ---- Frames: the picture at each retrace.
@@ -170,7 +151,7 @@ void WindowHost::show_due_frame(uint64_t now_us)
     }
     // The cursor stands still: its blink would wake an idle viewer nine times
     // a second, wherever the console left it.
-    draw_picture(shown_, font_for(shown_.cell_height), characters_on, true, indexes_.data());
+    draw_picture(shown_, rom_fonts_.for_height(shown_.cell_height), characters_on, true, indexes_.data());
     put_on_window();
     record(now_us);
 }

@@ -68,7 +68,6 @@ protected:
     bool keys_queued() const { return !keys_.empty(); }
 
 private:
-    const vga_font& font_for(int cell_height) const;
     void run_until(uint64_t deadline_us, bool until_key);
     uint64_t next_wake(uint64_t now_us) const;
     void show_due_frame(uint64_t now_us);
@@ -83,10 +82,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int texture_height_ = 0;
-    vga_font tall_font_;   // 8x16 cells, for 80x25
-    vga_font short_font_;  // 8x8 cells, for 80x50
-    // 8x14 cells, the EGA's, loaded the first time a program asks for them.
-    mutable std::unique_ptr<vga_font> ega_font_;
+    RomFonts rom_fonts_;
 
     crt_picture pending_;  // what the CRT shows now, from the last present()
     bool have_pending_ = false;

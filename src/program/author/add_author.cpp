@@ -232,7 +232,9 @@ int add_author_code(const char* file_name)
     console_print("Brindlecap %d.%d Author Code Adder\n", VERSION_MAJOR, VERSION_MINOR);
     if (!can_append(file_name)) {
         // Ended here, without shut-down, so the message stays on the screen.
-        console_print("Error: file does not exit.\n");
+        // A picture in a pack is there, but may not be changed.
+        bool in_pack = dos_extended_error() == DOS_ERROR_WRITE_PROTECTED;
+        console_print(in_pack ? "Error: a pack is read-only.\n" : "Error: file does not exit.\n");
         dos_exit(AUTHOR_CODE_NOT_ADDED);
     }
 

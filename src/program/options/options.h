@@ -1,7 +1,7 @@
 // The run's options: the Unix-style words that change how pictures are shown
-// (--list, --preview, --dots, ...), read from BRINDLECAP_OPTIONS and
-// then from the front of the command line, and the DOS switch /Pxx that
-// may follow the file specifications. The wiring reads them into
+// (--list, --modern, --preview, --pixels, --columns, --dots, ...), read from
+// BRINDLECAP_OPTIONS and then from the front of the command line, and the DOS
+// switch /Pxx that may follow the file specifications. The wiring reads them into
 // program_options before the program runs; the program only reads them.
 #pragma once
 
@@ -17,11 +17,18 @@ constexpr const char OPTIONS_VARIABLE[] = "BRINDLECAP_OPTIONS";
 constexpr uint16_t DEFAULT_PREVIEW_MS = 6;
 constexpr uint16_t LONGEST_PREVIEW_MS = 1000;
 
+// Whether the terminal shows the card's dots (--pixels), and through which
+// graphics: the terminal's answer, or the one named.
+enum class pixel_graphics { off, detect, kitty, sixel };
+
 struct run_options {
     bool list = false;  // the frontend's file list, whatever bc3.cfg says
+    pixel_graphics pixels = pixel_graphics::off;
+    bool modern = false;  // the modern reading: whole pictures, sequences of later art
     bool preview = false;
     uint16_t preview_ms = DEFAULT_PREVIEW_MS;  // per scan line
-    int dots = 0;  // dots a character, 8 or 9; 0: as the picture's SAUCE record asks
+    uint16_t columns = 0;  // binary text's width (--columns); 0: SAUCE's, else 160
+    int dots = 0;          // dots a character, 8 or 9; 0: as the picture asks
 };
 
 extern run_options program_options;

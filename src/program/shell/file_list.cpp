@@ -26,7 +26,6 @@ constexpr const char NOTHING_MATCHES[] = "No file matches.";
 constexpr const char MODE_25[] = "25";
 constexpr const char MODE_50[] = "50";
 constexpr const char ANIMATED[] = "Y";
-constexpr int LIST_WIDTH = LIST_RIGHT_COLUMN - LIST_LEFT_COLUMN + 1;
 
 // Where the list stands: the chosen entry and the one on the top row.
 struct list_place {
@@ -62,11 +61,8 @@ std::string fitted_name(const std::string& name, size_t width)
     return name.substr(0, head) + static_cast<char>(CUT_MARK) + name.substr(name.size() - tail);
 }
 
-std::string bare_name(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+// The name the user knows the file by: "pack.zip:NAME" for a file in a pack.
+std::string bare_name(const std::string& path) { return dos_file_name(path.c_str()); }
 
 // A text field of the author code: up to its first NUL.
 std::string field_text(const char* field) { return std::string(field, strnlen(field, 31)); }

@@ -19,10 +19,13 @@
 #include "formats/ansi.h"
 #include "formats/author_code.h"
 #include "formats/cp437_text.h"
+#include "formats/picture_file.h"
 #include "formats/picture_part.h"
 #include "formats/sauce.h"
 #include "program/options/options.h"
 #include "program/screens/screens.h"
+#include "program/viewer/other_formats.h"
+#include "program/viewer/picture_reading.h"
 #include "program/viewer/preview.h"
 #include "program/viewer/scrolling.h"
 
@@ -50,6 +53,13 @@ constexpr field_place LINES_FIELD = {10, 8};
 constexpr field_place START_MODE_FIELD = {15, 9};
 constexpr field_place SPEED_FIELD = {10, 10};
 constexpr field_place FREE_MEMORY_FIELD = {16, 11};
+// The room between a field's brackets.
+constexpr int SIZE_FIELD_WIDTH = 5;
+constexpr int LINES_FIELD_WIDTH = 3;
+// A size too long for its field is given in KiB or MiB, a line count in
+// thousands or millions: 1000000 bytes is "977K", 12345 lines "12K".
+constexpr uint32_t BYTES_UNIT = 1024;
+constexpr uint32_t LINES_UNIT = 1000;
 
 // A text may run over its field's "]", but never onto the panel's right
 // frame, the last column of the panel.
@@ -60,7 +70,6 @@ constexpr int PANEL_FRAME_COLUMN = STATUS_PANEL_COLUMNS;
 constexpr uint16_t BLACK_PAGE_ROW = 50;
 constexpr uint16_t OFF_PAGE_DISPLAY_START = BLACK_PAGE_ROW * ROW_CELLS;
 
-constexpr uint16_t SCRATCH_PAGE_BYTES = PAGE_BYTES;
 constexpr uint16_t NO_SCROLL = 0;
 
 // Bytes the console acts on instead of drawing: a name or an author code
@@ -98,40 +107,55 @@ void print_text_field(field_place field, const char* text)
     }
 }
 
-const char* bare_name(const char* path)
+// The name the user knows the file by: "pack.zip:NAME" for a file in a pack.
+std::string bare_name(const char* path)
 {
     if (is_standard_input(path)) return STANDARD_INPUT_NAME;
-    const char* slash = std::strrchr(path, '/');
-    return slash != nullptr ? slash + 1 : path;
+    return dos_file_name(path);
 }
 
-void print_file_fields(const char* path, const picture_part& part)
+// A count in decimal, or rounded to units, or to units of units, with "K"
+// or "M", when its digits would not fit `width`.
+std::string shortened(uint64_t value, int width, uint64_t unit)
+{
+    std::string digits = std::to_string(value);
+    if (static_cast<int>(digits.size()) <= width) return digits;
+    std::string in_units = std::to_string((value + unit / 2) / unit) + "K";
+    if (static_cast<int>(in_units.size()) <= width) return in_units;
+    return std::to_string((value + unit * unit / 2) / (unit * unit)) + "M";
+}
+
+// The exact reading gives the size of the bytes it kept; a reading of the
+// whole picture (the modern one, another format's) the whole picture
+// part's; both without the author code.
+uint64_t shown_size(const picture_part& part, bool whole)
+{
+    if (!whole) return picture_part_size(part);
+    return part.end - (part.has_author_code ? AUTHOR_RECORD_BYTES : 0);
+}
+
+void print_file_fields(const char* path, const picture_part& part, bool whole)
 {
     set_text_attribute(FIELD_ATTRIBUTE);
     print_text_field(FILENAME_FIELD, code_page_437_name(bare_name(path)).c_str());
     print_text_field(AUTHOR_FIELD, current_author_code.author);
     print_text_field(DESCRIPTION_FIELD, current_author_code.description);
     position_cursor(SIZE_FIELD.column, SIZE_FIELD.row);
-    console_print("%u", static_cast<unsigned>(picture_part_size(part)));
-}
-
-// The line count is wanted before the panel is saved, yet the page itself
-// is still holding the panel; so the picture is drawn into a scratch page,
-// or, with no room for one, only counted.
-int16_t count_lines(uint16_t bytes_read)
-{
-    uint8_t* scratch = far_reserve(SCRATCH_PAGE_BYTES);
-    int16_t lines = render_ansi(file_buffer, bytes_read, scratch);
-    far_release(scratch);
-    return lines;
+    console_print("%s", shortened(shown_size(part, whole), SIZE_FIELD_WIDTH, BYTES_UNIT).c_str());
 }
 
 // Start Mode shows the row count the picture starts in: the author code's
 // when the file has one, else the one the display already has.
-void print_count_fields(int16_t lines)
+void print_count_fields(int32_t lines, bool whole)
 {
     position_cursor(LINES_FIELD.column, LINES_FIELD.row);
-    console_print("%u", static_cast<unsigned>(lines));
+    // The exact reading's count runs over the field as it always has.
+    if (whole) {
+        console_print("%s",
+                      shortened(static_cast<uint64_t>(lines), LINES_FIELD_WIDTH, LINES_UNIT).c_str());
+    } else {
+        console_print("%u", static_cast<unsigned>(lines));
+    }
     position_cursor(START_MODE_FIELD.column, START_MODE_FIELD.row);
     console_print(fifty_line_mode != 0 ? "50" : "25");
     position_cursor(SPEED_FIELD.column, SPEED_FIELD.row);
@@ -140,13 +164,21 @@ void print_count_fields(int16_t lines)
     console_print("%lu", static_cast<unsigned long>(far_free_bytes()));
 }
 
-void prepare_status_panel(const char* path, const picture_part& part)
+// The line count is wanted before the panel is saved, yet the page itself
+// is still holding the panel: the picture is counted first, drawn after.
+// `other`: a picture of another format, already read (a notice of what is
+// broken takes the empty Description field); null for ANSI.
+void prepare_status_panel(const char* path, const picture_part& part, int32_t lines,
+                          const text_picture* other)
 {
     set_display_start(OFF_PAGE_DISPLAY_START);
     wait_retrace();
     far_copy(text_memory(), status_screen, SCREEN_80X25_BYTES);
-    print_file_fields(path, part);
-    print_count_fields(count_lines(static_cast<uint16_t>(part.length)));
+    const bool whole = modern_reading || other != nullptr;
+    print_file_fields(path, part, whole);
+    if (other != nullptr && !other->notice.empty())
+        print_text_field(DESCRIPTION_FIELD, other->notice.c_str());
+    print_count_fields(lines, whole);
     save_rectangle(1, 1, STATUS_PANEL_COLUMNS, STATUS_PANEL_ROWS, status_panel);
 }
 
@@ -205,6 +237,23 @@ bool load_file(const char* path, picture_part* part)
     return true;
 }
 
+// The modern reading reads the whole picture part: its author code is at
+// its real end, which the buffer of a long file does not reach.
+void find_modern_author_code(const char* path, picture_part& part)
+{
+    if (!modern_reading || is_standard_input(path) || part.end <= part.length ||
+        part.end < AUTHOR_RECORD_BYTES)
+        return;
+    uint8_t record[AUTHOR_RECORD_BYTES];
+    int handle = dos_open_read(path);
+    if (handle == DOS_INVALID_HANDLE) return;
+    bool read = dos_seek(handle, static_cast<long>(part.end - AUTHOR_RECORD_BYTES),
+                         DOS_SEEK_START) >= 0 &&
+                dos_read(handle, record, AUTHOR_RECORD_BYTES) == AUTHOR_RECORD_BYTES;
+    dos_close(handle);
+    part.has_author_code = read && find_author_code(record, AUTHOR_RECORD_BYTES, part.author_code);
+}
+
 // The current author code becomes the picture's, or says there is none.
 void take_author_code(const picture_part& part)
 {
@@ -238,11 +287,78 @@ void show_title_of(const char* path, const sauce_record& sauce)
     if (sauce.aspect_ratio == sauce_aspect_ratio::stretch) show_crt_aspect(true);
 }
 
+// What the reading lost, on the screen's last row over the picture, until
+// a key comes or the time is up; then the row is the picture's again. The
+// wait looks for a key between short delays, as a DOS program polls the
+// keyboard while the timer runs.
+constexpr uint8_t NOTICE_ATTRIBUTE = 0x70;  // black on light grey
+constexpr unsigned NOTICE_MS = 2000;
+constexpr unsigned NOTICE_STEP_MS = 50;
+
+void show_notice(const std::string& text)
+{
+    if (text.empty()) return;
+    const int row = screen_rows();
+    uint8_t kept[ROW_BYTES];
+    save_rectangle(1, row, SCREEN_COLUMNS, row, kept);
+    uint8_t* cells = text_memory() + (row - 1) * ROW_BYTES;
+    for (size_t column = 0; column < SCREEN_COLUMNS; ++column) {
+        cells[column * CELL_BYTES] = static_cast<uint8_t>(column < text.size() ? text[column] : ' ');
+        cells[column * CELL_BYTES + 1] = NOTICE_ATTRIBUTE;
+    }
+    for (unsigned waited = 0; waited < NOTICE_MS && !key_pressed(); waited += NOTICE_STEP_MS)
+        delay_ms(NOTICE_STEP_MS);
+    restore_rectangle(1, row, SCREEN_COLUMNS, row, kept);
+}
+
+// The page the panel was prepared in, cleared for the picture.
+void start_page(bool ice_colours)
+{
+    far_fill(text_memory(), 0, PAGE_BYTES);
+    set_display_start(NO_SCROLL);
+    picture_ice_colours = ice_colours;
+    follow_picture_card();
+}
+
+// An ANSI picture, in the reading the run chose.
+picture_facts show_ansi(const char* path, picture_part& part)
+{
+    find_modern_author_code(path, part);
+    take_author_code(part);
+    read_card_settings(part.sauce, part.has_author_code);
+    const auto kept = static_cast<uint16_t>(part.length);
+    picture_facts facts = count_picture(path, kept, part.end);
+    prepare_status_panel(path, part, facts.line_count, nullptr);
+    start_page(part.sauce.ice_colours || facts.bright_backgrounds);
+    draw_picture(path, kept, facts);
+    return facts;
+}
+
+// A picture of another format, read whole by its reader.
+picture_facts show_other_format(const char* path, picture_part& part, picture_format format)
+{
+    const text_picture other =
+        read_other_format(path, format, static_cast<uint32_t>(std::min<uint64_t>(part.end, UINT32_MAX)),
+                          static_cast<uint16_t>(part.length), part.sauce);
+    // The author code is appended to ANSI pictures only: in any other
+    // format its place holds cells.
+    part.has_author_code = false;
+    take_author_code(part);
+    read_card_settings(part.sauce, false);
+    prepare_status_panel(path, part, other.rows, &other);
+    start_page(other.ice_colours);
+    picture_facts facts;
+    facts.line_count = other.rows;
+    facts.rows_kept = draw_other_format(other);
+    return facts;
+}
+
 // Blink, the card and the title go back to what they were for the next
 // picture: a mode set of the same mode puts the card back and keeps text
 // memory, as on a real one.
 void leave_picture()
 {
+    close_tall_picture(shown_picture);
     restore_title();
     show_crt_aspect(false);
     if (picture_ice_colours) set_blink_enabled(true);
@@ -303,19 +419,30 @@ const key_entry* find_key(int key)
     return nullptr;
 }
 
+// Home and End go to the ends of a tall picture: its window moves there
+// first, and the key then acts within the page.
+void follow_key(int key)
+{
+    if (key == SCAN_HOME) show_first_rows(shown_picture);
+    if (key == SCAN_END) show_last_rows(shown_picture);
+}
+
 // Runs from the display start given, first acting on `pending_key` when a
 // preview handed the picture over with one. Returns the key that ended the
-// loop, Enter, Space or Esc.
-int run_key_loop(int16_t top_offset, int16_t line_count, int pending_key)
+// loop, Enter, Space or Esc. A tall picture's window follows the display
+// start before each frame; the keys count rows within the page.
+int run_key_loop(int16_t top_offset, int32_t line_count, int pending_key)
 {
     for (;;) {
+        follow_display_start(shown_picture, top_offset);
         set_display_start(static_cast<uint16_t>(top_offset));
         int key = pending_key != NO_PENDING_KEY ? pending_key : read_folded_key();
         pending_key = NO_PENDING_KEY;
         const key_entry* entry = find_key(key);
         if (entry == nullptr) continue;
         if (entry->action == nullptr) return key;
-        entry->action(top_offset, line_count);
+        follow_key(key);
+        entry->action(top_offset, line_count_in_page(shown_picture, line_count));
     }
 }
 
@@ -344,27 +471,23 @@ int16_t view_file(const char* path)
     far_fill(text_memory(), 0, PAGE_BYTES);
     picture_part part;
     if (!load_file(path, &part)) return VIEW_NEXT_FILE;
-    const sauce_record& sauce = part.sauce;
-    take_author_code(part);
-    read_card_settings(sauce, part.has_author_code);
-    prepare_status_panel(path, part);
-
-    far_fill(text_memory(), 0, PAGE_BYTES);
-    set_display_start(NO_SCROLL);
-    picture_ice_colours = sauce.ice_colours;
-    follow_picture_card();
-    int16_t line_count =
-        render_ansi(file_buffer, static_cast<uint16_t>(part.length), text_memory());
-    show_title_of(path, sauce);
+    picture_format format =
+        choose_picture_format(file_buffer, part.length, part.sauce, is_standard_input(path) ? "" : path);
+    const bool ansi = format == picture_format::ansi;
+    picture_facts facts = ansi ? show_ansi(path, part) : show_other_format(path, part, format);
+    show_title_of(path, part.sauce);
+    // The other formats are read whole whatever the reading: what they lose
+    // (rows past the most kept) takes no advice.
+    show_notice(lost_notice(facts, modern_reading || !ansi));
 
     int16_t top_offset = 0;
     int key = NO_PENDING_KEY;
     if (program_options.preview) {
-        preview_end end = run_preview(top_offset, line_count, key);
+        preview_end end = run_preview(top_offset, facts.line_count, key);
         if (end == preview_end::next_picture) key = KEY_ENTER;
         if (end == preview_end::walk_ended) key = KEY_ESC;
     }
-    if (key != KEY_ENTER && key != KEY_ESC) key = run_key_loop(top_offset, line_count, key);
+    if (key != KEY_ENTER && key != KEY_ESC) key = run_key_loop(top_offset, facts.line_count, key);
     set_display_start(NO_SCROLL);
     leave_picture();
     return key == KEY_ESC ? VIEW_WALK_ENDED : VIEW_NEXT_FILE;
@@ -380,4 +503,7 @@ void reset_viewer_state()
     std::memset(panel_backing, 0, sizeof panel_backing);
     picture_ice_colours = false;
     picture_card = picture_card_settings{};
+    // The reading is the run's choice: kept from one picture to the next.
+    reset_picture_reading_state();
+    picture_columns = NO_COLUMNS_OPTION;
 }

@@ -11,6 +11,7 @@
 
 #include "formats/ansi.h"
 #include "host/window/crt_picture.h"
+#include "host/window/rendered_page.h"
 #include "host/window/xvfb_display.h"
 #include "pixels/palette.h"
 #include "support/scratch_folder.h"
@@ -19,25 +20,6 @@
 namespace {
 
 const std::string PICTURE = std::string(BRINDLECAP_CORPUS) + "/alvold__examples__avg-alove.ans";
-
-// The picture as the renderer draws it from an interpretation of its own,
-// `top_row` rows down the page.
-std::vector<uint8_t> rendered_page(int top_row)
-{
-    std::ifstream file(PICTURE, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<uint8_t> page(PAGE_BYTES + FRAME_ROW_BYTES * 26, 0);
-    render_ansi(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint16_t>(bytes.size()),
-                page.data());
-    vga_font font;
-    std::string problem;
-    EXPECT_TRUE(load_vga_font(16, font, problem)) << problem;
-    frame_request request;
-    request.cells = page.data() + top_row * FRAME_ROW_BYTES;
-    std::vector<uint8_t> dots(static_cast<size_t>(PICTURE_WIDTH) * 400);
-    render_frame(request, font, dots.data());
-    return dots;
-}
 
 size_t differences(const std::vector<uint8_t>& screen, int x, int y,
                    const std::vector<uint8_t>& dots)
@@ -70,7 +52,7 @@ TEST(WindowEndToEnd, OpensOnTheDesktopAndAnswersTheKeyboard)
     SKIP_UNLESS_XVFB();
     SKIP_UNLESS_INSTALLED("xdotool");
     if (access(PICTURE.c_str(), R_OK) != 0) GTEST_SKIP() << "the corpus is not here";
-    const std::vector<uint8_t> top = rendered_page(0), one_down = rendered_page(1);
+    const std::vector<uint8_t> top = rendered_page(PICTURE, 0), one_down = rendered_page(PICTURE, 1);
     // Without a terminal (setsid) on a desktop; and asked for with --window.
     for (const char* start : {"setsid -w " BRINDLECAP_BINARY, BRINDLECAP_BINARY " --window"}) {
         SCOPED_TRACE(start);

@@ -18,6 +18,7 @@
 #include "formats/sauce.h"
 #include "host/headless/headless_host.h"
 #include "program/author/author.h"
+#include "support/pack_writer.h"
 #include "support/sauce_block.h"
 #include "support/scratch_folder.h"
 #include "support/screen.h"
@@ -246,6 +247,25 @@ TEST(AddAuthor, FileThatCannotBeOpened)
     }
     EXPECT_FALSE(folder.exists("no-such-folder"));
     EXPECT_FALSE(folder.exists("missing.ans")) << "nothing is created";
+}
+
+// A pack is read-only: a picture in it and the pack itself are each refused
+// with the reason, and the pack stays as it was.
+TEST(AddAuthor, APackAndEveryNameInItAreRefused)
+{
+    ScratchFolder folder;
+    ASSERT_TRUE(write_pack("art.zip", {{"pic.ans", PICTURE}}));
+    std::string pack = folder.read("art.zip");
+    const std::vector<int> keys = answers("Ann", {'5'}, "Dawn", {'y'});
+    for (const char* name : {"art.zip/pic.ans", "art.zip"}) {
+        SCOPED_TRACE(name);
+        adder_run run = run_adder(name, keys);
+        EXPECT_TRUE(run.outcome.exited);
+        EXPECT_EQ(1, run.outcome.status);
+        EXPECT_EQ("Error: a pack is read-only.", screen_text(33, 2, 27)) << dump_screen(1, 3);
+        EXPECT_EQ(keys.size(), run.keys_left);
+    }
+    EXPECT_EQ(pack, folder.read("art.zip"));
 }
 
 // Permission bits do not stop root, so as root the run is made as an

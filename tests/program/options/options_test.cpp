@@ -45,6 +45,13 @@ TEST(RunOptions, LeadingOptionsCombineAndEndAtTheFirstOtherWord)
     EXPECT_EQ(r.options_given, (words{"--list", "--preview=3", "--preview"}));
 }
 
+TEST(RunOptions, ColumnsForBinaryText)
+{
+    EXPECT_EQ(read_words(nullptr, {"--columns", "80", "a.bin"}).options.columns, 80);
+    EXPECT_EQ(read_words(nullptr, {"--columns=4096"}).options.columns, 4096);
+    EXPECT_EQ(read_words(nullptr, {"a.bin"}).options.columns, 0) << "SAUCE's width, else 160";
+}
+
 TEST(RunOptions, ValuesInEachForm)
 {
     struct Case {
@@ -73,12 +80,17 @@ TEST(RunOptions, WrongValuesAreOneLineEach)
         words given;
         const char* problem;
     } cases[] = {
+        {{"--columns=0"}, "option --columns needs a count from 1 to 4096"},
+        {{"--columns", "4097"}, "option --columns needs a count from 1 to 4096"},
+        {{"--columns"}, "option --columns needs a count from 1 to 4096"},
         {{"--preview=0"}, "option --preview needs milliseconds from 1 to 1000"},
         {{"--preview="}, "option --preview needs milliseconds from 1 to 1000"},
         {{"--preview=1001"}, "option --preview needs milliseconds from 1 to 1000"},
         {{"--preview=6O"}, "option --preview needs milliseconds from 1 to 1000"},
         {{"--preview=99999999999999999999"}, "option --preview needs milliseconds from 1 to 1000"},
         {{"--list=yes"}, "option --list takes no value"},
+        {{"--pixels=vt340"}, "option --pixels needs kitty or sixel"},
+        {{"--pixels="}, "option --pixels needs kitty or sixel"},
         {{"--dots=10"}, "option --dots needs 8 or 9"},
         {{"--dots"}, "option --dots needs 8 or 9"},
     };
@@ -152,6 +164,27 @@ TEST(RunOptions, DosSwitchesAfterTheFiles)
         EXPECT_EQ(take_dos_switch(c.argument, options), c.taken) << c.argument;
         EXPECT_EQ(options.preview, c.taken) << c.argument;
         EXPECT_EQ(options.preview_ms, c.preview_ms) << c.argument;
+    }
+}
+
+TEST(RunOptions, PixelsAskTheTerminalOrNameTheGraphics)
+{
+    struct {
+        const char* variable;
+        words given;
+        pixel_graphics expected;
+    } cases[] = {
+        {nullptr, {"a.ans"}, pixel_graphics::off},
+        {nullptr, {"--pixels", "a.ans"}, pixel_graphics::detect},
+        {nullptr, {"--pixels=kitty", "a.ans"}, pixel_graphics::kitty},
+        {"--pixels=sixel", {"a.ans"}, pixel_graphics::sixel},
+        {"--pixels=sixel", {"--pixels", "a.ans"}, pixel_graphics::detect},
+    };
+    for (const auto& c : cases) {
+        reading r = read_words(c.variable, c.given);
+        EXPECT_TRUE(r.read) << r.problem;
+        EXPECT_EQ(r.options.pixels, c.expected) << c.given.front();
+        EXPECT_EQ(r.rest, words{"a.ans"});
     }
 }
 

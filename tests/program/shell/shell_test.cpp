@@ -21,6 +21,7 @@
 #include "program/options/options.h"
 #include "program/shell/shell.h"
 #include "program/viewer/viewer.h"
+#include "support/pack_writer.h"
 #include "support/scratch_folder.h"
 #include "support/screen.h"
 
@@ -419,6 +420,58 @@ TEST_F(ShellTest, AFolderShowsEveryPlainFileInItInNameOrder)
     fresh_machine();
     EXPECT_EQ(run({"empty"}).status, 1);
     EXPECT_STREQ(closing_message(), "No file matches \"empty\".\n");
+}
+
+// A pack is walked as the folder it would be unpacked into, named or met in
+// a folder, and the status panel names each picture "pack.zip:NAME".
+TEST_F(ShellTest, APackIsWalkedLikeAFolderOfItsFiles)
+{
+    mkdir("art", 0755);
+    folder.write("art/a.ans", "picture a");
+    folder.write("art/c.ans", "picture c");
+    ASSERT_TRUE(write_pack("art/b.zip", {{"two/y.ans", "picture by"}, {"x.ans", "picture bx"}}));
+    ASSERT_TRUE(write_pack("art/b.7z", {{"z.ans", "picture bz"}}));
+    folder.write("bc3.cfg", CHEAP_25_WALK);
+    // In name order: "two/y.ans" before "x.ans".
+    const std::vector<std::string> in_folder = {"picture a", "picture bz", "picture by", "picture bx",
+                                                "picture c"};
+    struct Case {
+        const char* argument;
+        std::vector<std::string> viewed;
+    } cases[] = {
+        {"art", in_folder},
+        {"art/*.*", in_folder},
+        {"art/b.zip", {"picture by", "picture bx"}},
+        {"art/b.zip/TWO/*.ANS", {"picture by"}},
+    };
+    for (const Case& c : cases) {
+        fresh_machine();
+        run_result result = run({c.argument}, std::vector<int>(c.viewed.size(), KEY_ENTER));
+        EXPECT_EQ(pictures_viewed(*host), c.viewed) << c.argument;
+        EXPECT_EQ(result.status, 0) << c.argument;
+    }
+    fresh_machine();
+    run({"art/b.zip/two/y.ans"}, {'S', KEY_ESC, KEY_ESC});
+    ASSERT_EQ(host->waits.size(), 3u);
+    EXPECT_NE(host->waits[1].text.find(" Filename [b.zip:two/y.ans "), std::string::npos)
+        << host->waits[1].text;
+}
+
+TEST_F(ShellTest, APackThatCannotBeReadIsOneLineAndTheWalkGoesOn)
+{
+    folder.write("a.ans", "picture a");
+    folder.write("b.zip", "PK\x03\x04 cut short");
+    ASSERT_TRUE(write_pack("c.zip", {{"s.ans", "secret"}}, "encryption=zipcrypt"));
+    folder.write("d.ans", "picture d");
+    folder.write("bc3.cfg", CHEAP_25_WALK);
+    run_result result = run({"a.ans", "*.zip", "d.ans"}, {KEY_ENTER, KEY_ENTER});
+    EXPECT_EQ(pictures_viewed(*host), (std::vector<std::string>{"picture a", "picture d"}));
+    EXPECT_EQ(result.status, 0);
+    std::string closing = closing_message();
+    EXPECT_EQ(std::count(closing.begin(), closing.end(), '\n'), 2) << closing;
+    EXPECT_NE(closing.find("Could not open \"b.zip\": a damaged pack ("), std::string::npos) << closing;
+    EXPECT_NE(closing.find("Could not open \"c.zip/s.ans\": an encrypted entry.\n"), std::string::npos)
+        << closing;
 }
 
 // Standard input replaced for one test by a file or a pipe.

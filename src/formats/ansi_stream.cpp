@@ -1,0 +1,631 @@
+// The resumable interpreter. Every step may stop at the end of a piece and
+// go on with the next, so all it keeps lives in ansi_state: the phase of the
+// step in progress and the parameters read so far. The one-call render_ansi
+// is tuned for the exact reading of a whole buffer; this one reads a byte at
+// a time (glyph runs excepted) and serves both readings, pieces, and pages
+// that are windows onto pictures taller than any page.
+#include "formats/ansi_stream.h"
+
+#include "formats/ansi_bytes.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint8_t BYTE_BELL = 0x07;
+
+constexpr int MAX_DIGITS = 5;  // digits past the fifth are read and ignored
+constexpr uint8_t START_ATTRIBUTE = 0x07;
+
+// Cursor moves and positions count from 1 when their parameter is empty.
+constexpr int32_t DEFAULT_COUNT = 1;
+
+// Bits of sequence_flags.
+constexpr uint8_t SEQUENCE_PRIVATE = 0x01;       // 3Ch-3Fh
+constexpr uint8_t SEQUENCE_INTERMEDIATE = 0x02;  // 20h-2Fh
+constexpr uint8_t SEQUENCE_SUBPARAMETER = 0x04;  // ':'
+
+// Attribute bits.
+constexpr uint8_t FOREGROUND_BITS = 0x07;
+constexpr uint8_t BOLD_BIT = 0x08;
+constexpr uint8_t BACKGROUND_BITS = 0x70;
+constexpr uint8_t BLINK_BIT = 0x80;
+constexpr uint8_t BRIGHT_COLOUR = 0x08;  // of a colour 0-15
+
+// ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white)
+// to PC colour numbers.
+constexpr uint8_t PC_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int32_t wrap16(int64_t v)
+{
+    const uint32_t low = static_cast<uint32_t>(v) & 0xFFFFu;
+    return low >= 0x8000u ? static_cast<int32_t>(low) - 0x10000 : static_cast<int32_t>(low);
+}
+
+bool is_digit(uint8_t b) { return static_cast<uint8_t>(b - '0') < 10; }
+bool modern(const ansi_state& s) { return s.reading == ansi_reading::modern; }
+
+int64_t floor_divide(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// ---- Rows, cells and the window.
+
+// The cells of picture row `row` in the page, or nullptr when they are not
+// there and the window's owner cannot bring them.
+uint8_t* row_cells(ansi_state& s, int64_t row)
+{
+    if (s.page == nullptr) return nullptr;
+    int64_t in_page = row - s.page_first_row;
+    if (in_page >= 0 && in_page < s.page_rows) return s.page + in_page * PAGE_ROW_BYTES;
+    if (s.move_window == nullptr || row < 0 || row > ANSI_MODERN_ROW_LIMIT) return nullptr;
+    if (!s.move_window(s, static_cast<int32_t>(row))) return nullptr;
+    in_page = row - s.page_first_row;
+    if (in_page < 0 || in_page >= s.page_rows) return nullptr;
+    return s.page + in_page * PAGE_ROW_BYTES;
+}
+
+void note_stored_row(ansi_state& s, int64_t row)
+{
+    if (row > s.highest_stored_row) s.highest_stored_row = row;
+}
+
+// A cell at the exact rules' address, row * 160 + column * 2: a column past
+// 79 or below 0 reaches the rows below or above.
+void store_cell(ansi_state& s, int32_t row, int32_t column, uint8_t glyph)
+{
+    const int64_t address = int64_t{row} * PAGE_ROW_BYTES + int64_t{column} * PAGE_CELL_BYTES;
+    const int64_t target = floor_divide(address, PAGE_ROW_BYTES);
+    uint8_t* cells = row_cells(s, target);
+    if (cells == nullptr) return;
+    const int64_t offset = address - target * PAGE_ROW_BYTES;
+    cells[offset] = glyph;
+    cells[offset + 1] = s.attribute;
+    note_stored_row(s, target);
+}
+
+// Erases columns first..last (within 0-79) of a row: character and attribute.
+void erase_cells(ansi_state& s, int64_t row, int first, int last)
+{
+    if (first > last) return;
+    uint8_t* cells = row_cells(s, row);
+    if (cells == nullptr) return;
+    std::fill(cells + first * PAGE_CELL_BYTES, cells + (last + 1) * PAGE_CELL_BYTES, uint8_t{0});
+}
+
+void erase_rows(ansi_state& s, int64_t first, int64_t last)
+{
+    for (int64_t row = std::max<int64_t>(first, 0); row <= last; ++row) {
+        erase_cells(s, row, 0, PAGE_COLUMNS - 1);
+    }
+}
+
+void set_row(ansi_state& s, int64_t row)
+{
+    s.row = modern(s) ? static_cast<int32_t>(
+                            std::clamp<int64_t>(row, -ANSI_MODERN_ROW_LIMIT, ANSI_MODERN_ROW_LIMIT))
+                      : wrap16(row);
+    if (s.row > s.highest_row) s.highest_row = s.row;
+}
+
+void put_glyph(ansi_state& s, uint8_t glyph)
+{
+    if (s.page != nullptr) store_cell(s, s.row, s.column, glyph);
+    s.column = wrap16(s.column + 1);
+    if (s.column == PAGE_COLUMNS) {
+        s.column = 0;
+        set_row(s, int64_t{s.row} + 1);
+    }
+}
+
+// ---- Colours.
+
+void follow_pen(ansi_state& s)
+{
+    const uint8_t p = s.pen;
+    s.attribute = s.reverse ? static_cast<uint8_t>(p << 4 | p >> 4) : p;
+}
+
+// The 16 colours of the card, in PC order, as 8-bit red, green, blue.
+constexpr uint8_t VGA_RGB[16][3] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+// The PC colour (0-15) nearest to an RGB colour, by squared distance; the
+// lower number on a tie.
+uint8_t nearest_colour(int32_t red, int32_t green, int32_t blue)
+{
+    int best = 0;
+    int64_t best_distance = INT64_MAX;
+    for (int c = 0; c < 16; ++c) {
+        const int64_t dr = red - VGA_RGB[c][0], dg = green - VGA_RGB[c][1], db = blue - VGA_RGB[c][2];
+        const int64_t distance = dr * dr + dg * dg + db * db;
+        if (distance < best_distance) {
+            best = c;
+            best_distance = distance;
+        }
+    }
+    return static_cast<uint8_t>(best);
+}
+
+// The levels of the 6x6x6 cube of the 256-colour palette, and its greys.
+constexpr int CUBE_FIRST = 16;
+constexpr int GREY_FIRST = 232;
+constexpr int PALETTE_COLOURS = 256;
+constexpr uint8_t CUBE_LEVEL[6] = {0, 95, 135, 175, 215, 255};
+constexpr int GREY_START = 8;
+constexpr int GREY_STEP = 10;
+
+// Entry n of the 256-colour palette as a PC colour: the first sixteen are
+// the sixteen ANSI colours themselves.
+uint8_t palette_colour(int32_t n)
+{
+    if (n < 8) return PC_COLOUR[n];
+    if (n < CUBE_FIRST) return static_cast<uint8_t>(PC_COLOUR[n - 8] | BRIGHT_COLOUR);
+    if (n < GREY_FIRST) {
+        const int i = n - CUBE_FIRST;
+        return nearest_colour(CUBE_LEVEL[i / 36], CUBE_LEVEL[i / 6 % 6], CUBE_LEVEL[i % 6]);
+    }
+    const int grey = GREY_START + GREY_STEP * (n - GREY_FIRST);
+    return nearest_colour(grey, grey, grey);
+}
+
+void set_foreground(ansi_state& s, uint8_t colour)
+{
+    s.pen = static_cast<uint8_t>((s.pen & ~(FOREGROUND_BITS | BOLD_BIT)) | colour);
+}
+
+// Colour 8-15 as a background sets bit 7: a bright background where iCE
+// colours are on.
+void set_background(ansi_state& s, uint8_t colour)
+{
+    s.pen = static_cast<uint8_t>((s.pen & ~(BACKGROUND_BITS | BLINK_BIT)) | colour << 4);
+    if ((colour & BRIGHT_COLOUR) != 0) s.bright_backgrounds = true;
+}
+
+// The exact rules' SGR: 0, 1, 5, 30-37 and 40-47; a value of three digits or
+// more (or negative) does nothing.
+uint8_t exact_sgr(uint8_t a, int32_t p)
+{
+    if (p == 0) return START_ATTRIBUTE;
+    if (p == 1) return a | BOLD_BIT;
+    if (p == 5) return a | BLINK_BIT;
+    if (p >= 30 && p <= 37) return static_cast<uint8_t>((a & ~FOREGROUND_BITS) | PC_COLOUR[p - 30]);
+    if (p >= 40 && p <= 47) return static_cast<uint8_t>((a & ~BACKGROUND_BITS) | PC_COLOUR[p - 40] << 4);
+    return a;
+}
+
+constexpr int32_t SGR_EXTENDED_FOREGROUND = 38;
+constexpr int32_t SGR_EXTENDED_BACKGROUND = 48;
+constexpr int32_t EXTENDED_PALETTE = 5;
+constexpr int32_t EXTENDED_RGB = 2;
+
+// 38 or 48 at parameters[i]: ;5;n or ;2;r;g;b. Returns the parameters it
+// took after the 38 or 48.
+int extended_colour(ansi_state& s, int i)
+{
+    const int32_t* p = s.parameters;
+    const int left = s.count - i - 1;
+    uint8_t colour;
+    int taken;
+    if (left >= 2 && p[i + 1] == EXTENDED_PALETTE && p[i + 2] >= 0 && p[i + 2] < PALETTE_COLOURS) {
+        colour = palette_colour(p[i + 2]);
+        taken = 2;
+    } else if (left >= 4 && p[i + 1] == EXTENDED_RGB) {
+        colour = nearest_colour(p[i + 2], p[i + 3], p[i + 4]);
+        taken = 4;
+    } else {
+        return left;  // a form it does not know: the rest of the line is its
+    }
+    if (p[i] == SGR_EXTENDED_FOREGROUND) set_foreground(s, colour);
+    else set_background(s, colour);
+    return taken;
+}
+
+// One modern SGR parameter at parameters[i]; returns the further
+// parameters it took.
+int modern_sgr(ansi_state& s, int i)
+{
+    const int32_t p = s.parameters[i];
+    if (p == SGR_EXTENDED_FOREGROUND || p == SGR_EXTENDED_BACKGROUND) {
+        s.later_art |= LATER_ART_COLOURS;
+        return extended_colour(s, i);
+    }
+    if (p >= 90 && p <= 97) {
+        s.later_art |= LATER_ART_COLOURS;
+        set_foreground(s, static_cast<uint8_t>(PC_COLOUR[p - 90] | BRIGHT_COLOUR));
+    } else if (p >= 100 && p <= 107) {
+        s.later_art |= LATER_ART_COLOURS;
+        set_background(s, static_cast<uint8_t>(PC_COLOUR[p - 100] | BRIGHT_COLOUR));
+    } else if (p == 0) {
+        s.pen = START_ATTRIBUTE;
+        s.reverse = false;
+    } else if (p == 7 || p == 27) {
+        s.reverse = p == 7;
+    } else if (p == 22) {
+        s.pen &= static_cast<uint8_t>(~BOLD_BIT);
+    } else if (p == 25) {
+        s.pen &= static_cast<uint8_t>(~BLINK_BIT);
+    } else if (p == 39) {
+        s.pen = static_cast<uint8_t>((s.pen & ~FOREGROUND_BITS) | START_ATTRIBUTE);
+    } else if (p == 49) {
+        s.pen &= static_cast<uint8_t>(~BACKGROUND_BITS);
+    } else {
+        s.pen = exact_sgr(s.pen, p);
+    }
+    return 0;
+}
+
+void set_attributes(ansi_state& s)
+{
+    if (!modern(s)) {
+        for (int i = 0; i < s.count; ++i) s.pen = exact_sgr(s.pen, s.parameters[i]);
+    } else if (s.count == 0) {
+        s.pen = START_ATTRIBUTE;  // ESC[m is ESC[0m
+        s.reverse = false;
+    } else {
+        for (int i = 0; i < s.count; ++i) i += modern_sgr(s, i);
+    }
+    follow_pen(s);
+}
+
+// ESC[0;r;g;bt sets the background, ESC[1;r;g;bt the foreground.
+constexpr int TRUE_COLOUR_PARAMETERS = 4;
+void true_colour(ansi_state& s)
+{
+    if (s.count != TRUE_COLOUR_PARAMETERS || s.parameters[0] < 0 || s.parameters[0] > 1) return;
+    s.later_art |= LATER_ART_COLOURS;
+    const uint8_t colour = nearest_colour(s.parameters[1], s.parameters[2], s.parameters[3]);
+    if (s.parameters[0] == 1) set_foreground(s, colour);
+    else set_background(s, colour);
+    follow_pen(s);
+}
+
+// ---- Final bytes.
+
+// Parameter i, or fallback when it is missing (or, in the modern reading,
+// empty).
+int32_t parameter(const ansi_state& s, int i, int32_t fallback)
+{
+    if (i >= s.count || (modern(s) && !s.given[i])) return fallback;
+    return s.parameters[i];
+}
+
+int32_t screen_top(const ansi_state& s)
+{
+    return s.row < PICTURE_SCREEN_ROWS ? 0 : s.row - (PICTURE_SCREEN_ROWS - 1);
+}
+
+void position_cursor(ansi_state& s)
+{
+    const int32_t top = screen_top(s);
+    if (s.count == 0) {
+        s.column = 0;
+        set_row(s, top);
+        return;
+    }
+    const int32_t row = parameter(s, 0, DEFAULT_COUNT);
+    s.column = s.count >= 2 ? wrap16(parameter(s, 1, DEFAULT_COUNT) - 1) : 0;
+    set_row(s, int64_t{top} + row - 1);
+}
+
+void home(ansi_state& s)
+{
+    s.column = 0;
+    set_row(s, 0);
+}
+
+constexpr int32_t ERASE_TO_END = 0;
+constexpr int32_t ERASE_TO_START = 1;
+constexpr int32_t ERASE_ALL = 2;
+
+// The exact J only homes; the modern one erases as 0J, 1J and 2J ask.
+void clear_screen(ansi_state& s)
+{
+    const int32_t how = modern(s) ? parameter(s, 0, ERASE_TO_END) : -1;
+    const int32_t top = screen_top(s);
+    const int32_t bottom = top + PICTURE_SCREEN_ROWS - 1;
+    if (how == ERASE_TO_END) {
+        erase_cells(s, s.row, s.column, PAGE_COLUMNS - 1);
+        erase_rows(s, int64_t{s.row} + 1, bottom);
+    } else if (how == ERASE_TO_START) {
+        erase_rows(s, top, int64_t{s.row} - 1);
+        erase_cells(s, s.row, 0, s.column);
+    } else if (how == ERASE_ALL) {
+        erase_rows(s, 0, s.highest_stored_row);
+        home(s);
+    } else {
+        home(s);
+    }
+}
+
+// The exact K clears characters to the row's end and keeps attributes.
+void clear_line(ansi_state& s)
+{
+    if (!modern(s)) {
+        if (uint8_t* cells = row_cells(s, s.row)) {
+            for (int c = s.column; c < PAGE_COLUMNS; ++c) cells[c * PAGE_CELL_BYTES] = 0;
+        }
+        return;
+    }
+    const int32_t how = parameter(s, 0, ERASE_TO_END);
+    if (how == ERASE_TO_END) erase_cells(s, s.row, s.column, PAGE_COLUMNS - 1);
+    if (how == ERASE_TO_START) erase_cells(s, s.row, 0, s.column);
+    if (how == ERASE_ALL) erase_cells(s, s.row, 0, PAGE_COLUMNS - 1);
+}
+
+void move_row(ansi_state& s, int32_t by) { set_row(s, int64_t{s.row} + by); }
+
+void save_cursor(ansi_state& s)
+{
+    s.saved_row = s.row;
+    s.saved_column = s.column;
+}
+
+void restore_cursor(ansi_state& s)
+{
+    s.column = s.saved_column;
+    set_row(s, s.saved_row);
+}
+
+// A final byte, in the exact rules' order: the column's moves and clamps act
+// for every final byte, then the rest.
+void act(ansi_state& s, uint8_t final_byte)
+{
+    const int32_t amount = parameter(s, 0, DEFAULT_COUNT);
+    if (final_byte == 'C') s.column = wrap16(int64_t{s.column} + amount);
+    if (s.column > PAGE_COLUMNS - 1) s.column = PAGE_COLUMNS - 1;
+    if (final_byte == 'D') s.column = wrap16(int64_t{s.column} - amount);
+    if (s.column < 0) s.column = 0;
+    switch (final_byte) {
+    case 'm': set_attributes(s); break;
+    case 'A': move_row(s, -amount); break;
+    case 'B': move_row(s, amount); break;
+    case 's': save_cursor(s); break;
+    case 'u': restore_cursor(s); break;
+    case 'J': clear_screen(s); break;
+    case 'K': clear_line(s); break;
+    case 'H':
+    case 'F': position_cursor(s); break;
+    case 'f':
+        if (modern(s)) position_cursor(s);
+        break;
+    case 't':
+        if (modern(s)) true_colour(s);
+        break;
+    default: break;
+    }
+}
+
+// ---- Sequences.
+
+void begin_sequence(ansi_state& s)
+{
+    s.phase = ansi_phase::sequence;
+    s.sequence_flags = 0;
+    s.count = 0;
+    s.value = 0;
+    s.digits = 0;
+}
+
+void add_digit(ansi_state& s, uint8_t b)
+{
+    if (s.digits < MAX_DIGITS) s.value = s.value * 10 + static_cast<uint32_t>(b - '0');
+    ++s.digits;
+}
+
+void add_parameter(ansi_state& s)
+{
+    const int limit = modern(s) ? ANSI_MODERN_PARAMETERS : ANSI_EXACT_PARAMETERS;
+    if (s.count < limit) {
+        s.parameters[s.count] = wrap16(s.value);
+        s.given[s.count] = s.digits > 0;
+        ++s.count;
+    }
+    s.value = 0;
+    s.digits = 0;
+}
+
+void end_sequence(ansi_state& s, uint8_t final_byte)
+{
+    s.phase = ansi_phase::ground;
+    act(s, final_byte);
+}
+
+// The exact rules: digits and ';' after a first digit, then any byte ends.
+void exact_sequence_byte(ansi_state& s, uint8_t b)
+{
+    if (s.phase == ansi_phase::sequence && !is_digit(b)) {
+        end_sequence(s, b);
+        return;
+    }
+    s.phase = ansi_phase::parameters;
+    if (is_digit(b)) {
+        add_digit(s, b);
+        return;
+    }
+    add_parameter(s);
+    if (b != ';') end_sequence(s, b);
+}
+
+constexpr uint8_t FIRST_PRIVATE = 0x3C;       // < = > ?
+constexpr uint8_t LAST_PARAMETER_BYTE = 0x3F;
+constexpr uint8_t FIRST_INTERMEDIATE = 0x20;  // 20h-2Fh
+constexpr uint8_t LAST_INTERMEDIATE = 0x2F;
+
+// The modern reading: parameter bytes 30h-3Fh and intermediates 20h-2Fh,
+// then a final byte; a sequence with private, ':' or intermediate bytes is
+// consumed and does nothing.
+void modern_sequence_byte(ansi_state& s, uint8_t b)
+{
+    if (is_digit(b)) {
+        add_digit(s, b);
+    } else if (b == ';') {
+        if (s.count == 0 && s.digits == 0) s.later_art |= LATER_ART_SEQUENCES;
+        add_parameter(s);
+    } else if (b == ':') {
+        s.sequence_flags |= SEQUENCE_SUBPARAMETER;
+    } else if (b >= FIRST_PRIVATE && b <= LAST_PARAMETER_BYTE) {
+        s.sequence_flags |= SEQUENCE_PRIVATE;
+    } else if (b >= FIRST_INTERMEDIATE && b <= LAST_INTERMEDIATE) {
+        s.sequence_flags |= SEQUENCE_INTERMEDIATE;
+    } else if (b == BYTE_ESC) {
+        s.phase = ansi_phase::escape;  // the unfinished sequence is dropped
+        return;
+    } else {
+        if (s.digits > 0 || s.count > 0) add_parameter(s);
+        s.phase = ansi_phase::ground;
+        if (s.sequence_flags != 0) {
+            s.later_art |= LATER_ART_SEQUENCES;
+        } else {
+            act(s, b);
+        }
+        return;
+    }
+    s.phase = ansi_phase::parameters;
+}
+
+// The byte after ESC. The exact reading skips it unseen; the modern one
+// knows CSI, the strings, and ESC 7 and 8, and skips any other.
+void escape_byte(ansi_state& s, uint8_t b)
+{
+    if (modern(s)) {
+        switch (b) {
+        case ']':
+        case 'P':
+        case '_':
+        case '^':
+        case 'X':
+            s.later_art |= LATER_ART_SEQUENCES;
+            s.phase = ansi_phase::string;
+            return;
+        case '7':
+        case '8':
+            s.later_art |= LATER_ART_SEQUENCES;
+            if (b == '7') save_cursor(s);
+            else restore_cursor(s);
+            s.phase = ansi_phase::ground;
+            return;
+        default: break;
+        }
+    }
+    begin_sequence(s);
+}
+
+void string_byte(ansi_state& s, uint8_t b)
+{
+    if (b == BYTE_BELL) s.phase = ansi_phase::ground;
+    if (b == BYTE_ESC) s.phase = ansi_phase::string_escape;
+    if (b == BYTE_END_OF_PICTURE) s.phase = ansi_phase::ended;
+}
+
+// ---- Steps.
+
+bool is_glyph(uint8_t b)
+{
+    return b != BYTE_BACKSPACE && b != BYTE_TAB && b != BYTE_LINE_FEED &&
+           b != BYTE_CARRIAGE_RETURN && b != BYTE_END_OF_PICTURE && b != BYTE_ESC &&
+           b != BYTE_NOTHING;
+}
+
+// Glyphs from p while the column stays within 0-79: straight into the row's
+// cells. Returns where the run stopped.
+const uint8_t* glyph_run(ansi_state& s, const uint8_t* p, const uint8_t* end)
+{
+    while (p < end && is_glyph(*p)) {
+        if (s.page == nullptr || s.column < 0 || s.column >= PAGE_COLUMNS) {
+            put_glyph(s, *p++);
+            continue;
+        }
+        uint8_t* cells = row_cells(s, s.row);
+        if (cells == nullptr) {
+            put_glyph(s, *p++);
+            continue;
+        }
+        note_stored_row(s, s.row);
+        int column = s.column;
+        const uint8_t attribute = s.attribute;
+        while (p < end && column < PAGE_COLUMNS && is_glyph(*p)) {
+            cells[column * PAGE_CELL_BYTES] = *p++;
+            cells[column * PAGE_CELL_BYTES + 1] = attribute;
+            ++column;
+        }
+        s.column = column;
+        if (column == PAGE_COLUMNS) {
+            s.column = 0;
+            set_row(s, int64_t{s.row} + 1);
+        }
+    }
+    return p;
+}
+
+// A step at the start: returns the place after what it read.
+const uint8_t* ground_step(ansi_state& s, const uint8_t* p, const uint8_t* end)
+{
+    const uint8_t b = *p;
+    if (is_glyph(b)) return glyph_run(s, p, end);
+    switch (b) {
+    case BYTE_CARRIAGE_RETURN: s.phase = ansi_phase::after_return; break;
+    case BYTE_LINE_FEED:
+        s.column = 0;
+        set_row(s, int64_t{s.row} + 1);
+        break;
+    case BYTE_BACKSPACE: s.column = wrap16(s.column - 2); break;
+    case BYTE_END_OF_PICTURE: s.phase = ansi_phase::ended; return end;
+    case BYTE_ESC: s.phase = ansi_phase::escape; break;
+    default: break;  // tab, 1Ch
+    }
+    return p + 1;
+}
+
+// The byte after a CR: a CR or 1Ah there is a glyph; any other byte is an
+// ordinary step.
+const uint8_t* after_return(ansi_state& s, const uint8_t* p)
+{
+    s.phase = ansi_phase::ground;
+    if (*p != BYTE_CARRIAGE_RETURN && *p != BYTE_END_OF_PICTURE) return p;
+    put_glyph(s, *p);
+    return p + 1;
+}
+
+}  // namespace
+
+void ansi_start(ansi_state& state, ansi_reading reading, uint8_t* page, int32_t page_rows)
+{
+    state = ansi_state{};
+    state.reading = reading;
+    state.page = page;
+    state.page_rows = page_rows;
+}
+
+void ansi_feed(ansi_state& s, const uint8_t* data, size_t length)
+{
+    const uint8_t* p = data;
+    const uint8_t* const end = data + length;
+    while (p < end) {
+        switch (s.phase) {
+        case ansi_phase::ground: p = ground_step(s, p, end); break;
+        case ansi_phase::after_return: p = after_return(s, p); break;
+        case ansi_phase::escape: escape_byte(s, *p++); break;
+        case ansi_phase::sequence:
+        case ansi_phase::parameters:
+            if (modern(s)) {
+                modern_sequence_byte(s, *p++);
+            } else {
+                exact_sequence_byte(s, *p++);
+            }
+            break;
+        case ansi_phase::string: string_byte(s, *p++); break;
+        case ansi_phase::string_escape:
+            if (*p == '\\') {
+                s.phase = ansi_phase::ground;
+                ++p;
+            } else {
+                s.phase = ansi_phase::escape;  // the ESC starts a sequence of its own
+            }
+            break;
+        case ansi_phase::ended: return;
+        }
+    }
+}

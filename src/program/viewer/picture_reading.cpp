@@ -1,0 +1,171 @@
+// The two readings of a picture file. The exact one is the interpreter's
+// one call over the first 64000 bytes, straight into text memory; a second,
+// counting pass of the modern reading over the same bytes tells whether
+// they hold sequences of later art. The modern one reads the file twice in
+// pieces through file_buffer, as a DOS program reads a file longer than
+// its buffer: once to count the rows, once to draw them, into the page when
+// they fit, else into a block of extended memory through a 200-row window
+// of conventional memory that moves as the cursor leaves it.
+#include "program/viewer/picture_reading.h"
+
+#include <algorithm>
+
+#include "console/dos.h"
+#include "console/vga.h"
+#include "formats/ansi.h"
+#include "formats/ansi_stream.h"
+#include "formats/picture.h"
+#include "formats/reading_notice.h"
+#include "program/viewer/viewer.h"
+
+bool modern_reading = false;
+tall_picture shown_picture;
+
+namespace {
+
+// The window of a tall picture that the interpreter draws into.
+struct drawing_window {
+    tall_picture* picture;
+    uint8_t* cells;  // PAGE_ROWS rows of conventional memory
+};
+
+int32_t window_rows(const tall_picture& picture) { return std::min(PAGE_ROWS, picture.rows); }
+
+// Rows the window keeps above the row it moves to: a screen, for the
+// cursor's moves up within it.
+constexpr int32_t ROWS_KEPT_ABOVE = PICTURE_SCREEN_ROWS - 1;
+
+// Writes the window back and brings in the one that starts a screen above
+// `row`.
+bool move_window(ansi_state& state, int32_t row)
+{
+    auto& window = *static_cast<drawing_window*>(state.owner);
+    const tall_picture& picture = *window.picture;
+    if (row >= picture.rows) return false;
+    const int32_t rows = window_rows(picture);
+    move_rows_in(picture, state.page_first_row, rows, window.cells);
+    const int32_t first = std::clamp(row - ROWS_KEPT_ABOVE, 0, picture.rows - rows);
+    move_rows_out(picture, first, rows, window.cells);
+    state.page_first_row = first;
+    return true;
+}
+
+// Feeds the picture part of the file to the state in pieces of the buffer.
+// False when the file cannot be read again.
+bool feed_file(const char* path, uint32_t bytes, ansi_state& state)
+{
+    int handle = dos_open_read(path);
+    if (handle == DOS_INVALID_HANDLE) return false;
+    for (uint32_t done = 0; done < bytes;) {
+        const auto piece = static_cast<uint16_t>(std::min<uint32_t>(bytes - done, MAX_PICTURE_BYTES));
+        const uint16_t got = dos_read(handle, file_buffer, piece);
+        if (got == 0) break;
+        ansi_feed(state, file_buffer, got);
+        done += got;
+    }
+    dos_close(handle);
+    return true;
+}
+
+// Standard input is read once: only the bytes in file_buffer.
+bool feed(const char* path, uint16_t buffered, uint32_t bytes, ansi_state& state)
+{
+    if (is_standard_input(path)) {
+        ansi_feed(state, file_buffer, buffered);
+        return true;
+    }
+    return feed_file(path, bytes, state);
+}
+
+// Draws into a tall picture of `rows` rows; false when extended memory has
+// no room for it.
+bool draw_tall(const char* path, uint16_t buffered, uint32_t bytes, int32_t rows, ansi_state& state)
+{
+    uint8_t* cells = far_reserve(PAGE_BYTES);
+    if (cells == nullptr) return false;
+    drawing_window window{&shown_picture, cells};
+    if (!open_tall_picture(shown_picture, rows, cells)) {
+        far_release(cells);
+        return false;
+    }
+    ansi_start(state, ansi_reading::modern, cells, window_rows(shown_picture));
+    state.move_window = move_window;
+    state.owner = &window;
+    feed(path, buffered, bytes, state);
+    move_rows_in(shown_picture, state.page_first_row, window_rows(shown_picture), cells);
+    far_release(cells);
+    show_rows_from(shown_picture, 0);
+    return true;
+}
+
+// The line count is wanted before the panel is saved, yet the page itself
+// is still holding the panel; so the exact reading counts by drawing into
+// a scratch page, or, with no room for one, only counting.
+int16_t count_exact(uint16_t bytes)
+{
+    uint8_t* scratch = far_reserve(PAGE_BYTES);
+    int16_t lines = render_ansi(file_buffer, bytes, scratch);
+    far_release(scratch);
+    return lines;
+}
+
+}  // namespace
+
+picture_facts count_picture(const char* path, uint16_t bytes, uint32_t picture_bytes)
+{
+    picture_facts facts;
+    facts.picture_bytes = picture_bytes;
+    facts.rows_kept = PAGE_ROWS;
+    ansi_state state;
+    ansi_start(state, ansi_reading::modern, nullptr, 0);
+    if (modern_reading) {
+        facts.bytes_read = is_standard_input(path) ? bytes : std::min(picture_bytes, MODERN_MAX_FILE_BYTES);
+        feed(path, bytes, facts.bytes_read, state);
+        facts.line_count = ansi_line_count(state);
+    } else {
+        // The modern reading of the same bytes tells what the exact one
+        // cannot take.
+        facts.bytes_read = bytes;
+        facts.line_count = count_exact(bytes);
+        ansi_feed(state, file_buffer, bytes);
+    }
+    facts.later_art = state.later_art;
+    facts.bright_backgrounds = state.bright_backgrounds;
+    return facts;
+}
+
+void draw_picture(const char* path, uint16_t bytes, picture_facts& facts)
+{
+    if (!modern_reading) {
+        render_ansi(file_buffer, bytes, text_memory());
+        return;
+    }
+    // The cursor's last row may hold cells too.
+    const int32_t rows = std::min(facts.line_count + 1, MODERN_MAX_ROWS);
+    ansi_state state;
+    if (rows > PAGE_ROWS && draw_tall(path, bytes, facts.bytes_read, rows, state)) {
+        facts.rows_kept = rows;
+        return;
+    }
+    ansi_start(state, ansi_reading::modern, text_memory(), PAGE_ROWS);
+    feed(path, bytes, facts.bytes_read, state);
+}
+
+std::string lost_notice(const picture_facts& facts, bool modern)
+{
+    reading_losses losses;
+    losses.modern = modern;
+    losses.picture_bytes = facts.picture_bytes;
+    losses.bytes_read = facts.bytes_read;
+    losses.line_count = facts.line_count;
+    losses.rows_kept = facts.rows_kept;
+    losses.later_art = facts.later_art;
+    return reading_notice(losses);
+}
+
+void reset_picture_reading_state()
+{
+    // Extended memory itself is emptied with the console; only the handle is ours.
+    modern_reading = false;
+    shown_picture = {};
+}

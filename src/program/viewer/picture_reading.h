@@ -1,0 +1,43 @@
+// Reading a picture into the page, in the exact reading (the first 64000
+// bytes and 200 rows, as ever) or the modern one (the whole file, every
+// row, through extended memory), and the notice that says what the exact
+// reading lost.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "program/viewer/tall_picture.h"
+
+// Program-wide: the reading chosen for this run (--modern, which the shell
+// reads from the run's options), and the tall
+// picture on show (no block in the exact reading, nor for a modern picture
+// that fits the page).
+extern bool modern_reading;
+extern tall_picture shown_picture;
+
+// What a reading found.
+struct picture_facts {
+    uint32_t picture_bytes = 0;  // the picture part of the file, before the
+                                 // author code and the SAUCE block
+    uint32_t bytes_read = 0;     // of them, the bytes the reading took
+    int32_t line_count = 0;
+    int32_t rows_kept = 0;       // the rows the page or the tall picture holds
+    uint8_t later_art = 0;       // LATER_ART_* bits the modern reading meets
+    bool bright_backgrounds = false;
+};
+
+// A picture is counted first, for the status panel, and drawn after: the
+// file `path` whose picture part is `picture_bytes` long and whose first
+// `bytes` of it are in file_buffer (standard input: only those). The exact
+// reading reads file_buffer; the modern one reads the file again in pieces
+// through file_buffer, which it overwrites.
+picture_facts count_picture(const char* path, uint16_t bytes, uint32_t picture_bytes);
+// Into the page of text memory, or, for a tall picture, into shown_picture,
+// of which the page then shows the first rows.
+void draw_picture(const char* path, uint16_t bytes, picture_facts& facts);
+
+// The notice for what the reading lost: empty when it lost nothing.
+std::string lost_notice(const picture_facts& facts, bool modern);
+
+void reset_picture_reading_state();
