@@ -634,6 +634,17 @@ TEST(PngCommand, OtherFormatsAreDrawnWholeInTheirOwnPaletteFontAndWidth)
     ASSERT_TRUE(decode_png(image, decoded));
     EXPECT_EQ(decoded.width, 3u * 9);
     EXPECT_EQ(decoded.height, 16u);
+
+    // From BRINDLECAP_OPTIONS too, the command line's winning.
+    run_setup in_variable;
+    in_variable.in_child = [] { setenv("BRINDLECAP_OPTIONS", "--columns=2", 1); };
+    run = export_pngs({"-o", image, bin}, in_variable);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_TRUE(decode_png(image, decoded));
+    EXPECT_EQ(decoded.width, 2u * 9);
+    run = export_pngs({"--columns", "3", "-o", image, bin}, in_variable);
+    ASSERT_TRUE(decode_png(image, decoded));
+    EXPECT_EQ(decoded.width, 3u * 9);
 }
 
 TEST(PngCommand, EveryFileOfTheFormatCorpusIsDrawn)
