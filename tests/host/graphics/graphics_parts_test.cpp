@@ -12,6 +12,7 @@
 #include "host/graphics/kitty_screen.h"
 #include "host/graphics/pixel_frame.h"
 #include "host/graphics/pixel_layout.h"
+#include "host/graphics/sixel_screen.h"
 #include "host/graphics/terminal_replies.h"
 #include "pixels/frame.h"
 
@@ -390,6 +391,22 @@ TEST_F(KittyFrames, AStripIsSentAgainWhenTheCardChanges)
     sent_image image = first_image(screen.show(frame, true, font));
     ASSERT_GT(image.width, 0u) << "the strip again, in the new colours";
     EXPECT_TRUE(card.shows(image, 0, 0, 1));
+}
+
+TEST(SixelFrames, DrawnInTheCardsColoursAndAsWideAsItsDots)
+{
+    CardScreen card;
+    card.display.dots = 8;
+    PixelLayout layout;
+    layout.shown_width = 640;
+    layout.shown_height = 400;
+    SixelScreen screen;
+    screen.reset(layout);
+    vga_font rom_font;
+    std::string out = screen.show(capture_picture(card.display), true, rom_font);
+    EXPECT_NE(out.find("\"1;1;640;400"), std::string::npos) << "80 letters of 8 dots";
+    // Colour 1 is 16, 239, 51 of 255: 6%, 94%, 20%.
+    EXPECT_NE(out.find("#1;2;6;94;20#"), std::string::npos) << out.substr(0, 200);
 }
 
 }  // namespace
