@@ -22,6 +22,7 @@
 #include "formats/sauce.h"
 #include "program/options/options.h"
 #include "program/screens/screens.h"
+#include "program/viewer/ansimation.h"
 #include "program/viewer/picture_reading.h"
 #include "program/viewer/preview.h"
 #include "program/viewer/scrolling.h"
@@ -213,12 +214,13 @@ bool load_file(const char* path, picture_part* part)
     return true;
 }
 
-// The modern reading reads the whole picture part: its author code is at
-// its real end, which the buffer of a long file does not reach.
-void find_modern_author_code(const char* path, picture_part& part)
+// The modern reading and ansimation read the whole picture part: its author
+// code is at its real end, which the buffer of a long file does not reach.
+// The exact reading keeps the code its buffer ends with, unless the one at
+// the real end asks for the picture to be played.
+void find_streamed_author_code(const char* path, picture_part& part)
 {
-    if (!modern_reading || is_standard_input(path) || part.end <= part.length ||
-        part.end < AUTHOR_RECORD_BYTES)
+    if (is_standard_input(path) || part.end <= part.length || part.end < AUTHOR_RECORD_BYTES)
         return;
     uint8_t record[AUTHOR_RECORD_BYTES];
     int handle = dos_open_read(path);
@@ -227,7 +229,10 @@ void find_modern_author_code(const char* path, picture_part& part)
                          DOS_SEEK_START) >= 0 &&
                 dos_read(handle, record, AUTHOR_RECORD_BYTES) == AUTHOR_RECORD_BYTES;
     dos_close(handle);
-    part.has_author_code = read && find_author_code(record, AUTHOR_RECORD_BYTES, part.author_code);
+    picture_part streamed = part;
+    streamed.has_author_code =
+        read && find_author_code(record, AUTHOR_RECORD_BYTES, streamed.author_code);
+    if (modern_reading || plays_as_animation(streamed)) part = streamed;
 }
 
 // The current author code becomes the picture's, or says there is none.
@@ -368,6 +373,17 @@ int run_key_loop(int16_t top_offset, int32_t line_count, int pending_key)
     }
 }
 
+// Ansimation: the key the play ended on, for the walk, or none when the
+// picture played out and stays for the viewer's keys.
+int play_picture(const char* path, const picture_part& part, int16_t& top_offset,
+                 int32_t& line_count)
+{
+    animation_end end = play_animation(path, part.end, top_offset, line_count);
+    if (end == animation_end::next_picture) return KEY_ENTER;
+    if (end == animation_end::walk_ended) return KEY_ESC;
+    return NO_PENDING_KEY;
+}
+
 }  // namespace
 
 int read_folded_key()
@@ -394,7 +410,7 @@ int16_t view_file(const char* path)
     picture_part part;
     if (!load_file(path, &part)) return VIEW_NEXT_FILE;
     const sauce_record& sauce = part.sauce;
-    find_modern_author_code(path, part);
+    find_streamed_author_code(path, part);
     take_author_code(part);
     const auto kept = static_cast<uint16_t>(part.length);
     picture_facts facts = count_picture(path, kept, part.end);
@@ -404,13 +420,17 @@ int16_t view_file(const char* path)
     set_display_start(NO_SCROLL);
     picture_ice_colours = sauce.ice_colours || facts.bright_backgrounds;
     follow_picture_colours();
-    draw_picture(path, kept, facts);
-    show_title_of(path, sauce);
-    show_notice(lost_notice(facts, modern_reading));
-
     int16_t top_offset = 0;
     int key = NO_PENDING_KEY;
-    if (program_options.preview) {
+    if (plays_as_animation(part)) {
+        show_title_of(path, sauce);
+        key = play_picture(path, part, top_offset, facts.line_count);
+    } else {
+        draw_picture(path, kept, facts);
+        show_title_of(path, sauce);
+        show_notice(lost_notice(facts, modern_reading));
+    }
+    if (program_options.preview && key == NO_PENDING_KEY) {
         // A preview scrolls the rows the page holds.
         preview_end end =
             run_preview(top_offset, line_count_in_page(shown_picture, facts.line_count), key);
