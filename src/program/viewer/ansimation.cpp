@@ -66,6 +66,8 @@ uint16_t read_piece(byte_source& source)
         got = dos_read(source.handle, file_buffer, wanted);
     }
     source.position += got;
+    // A short read is the file's end, or where standard input ended.
+    if (got < wanted) source.end = source.position;
     return got;
 }
 
@@ -78,7 +80,7 @@ struct player {
 };
 
 // Feeds the interpreter up to `due` bytes of the file; false once nothing is
-// left to play (the file ended, or its 1Ah did).
+// left to play (its last byte was fed, or its 1Ah).
 bool feed_due(player& play, uint64_t due)
 {
     while (play.fed < due) {
@@ -94,7 +96,7 @@ bool feed_due(player& play, uint64_t due)
         play.fed += batch;
         if (play.state.phase == ansi_phase::ended) return false;
     }
-    return true;
+    return play.used < play.buffered || play.source.position < play.source.end;
 }
 
 // A cell below the page's last row: the page scrolls up until that row is
