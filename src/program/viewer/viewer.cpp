@@ -122,11 +122,11 @@ std::string shortened(uint64_t value, int width, uint64_t unit)
     return std::to_string((value + unit * unit / 2) / (unit * unit)) + "M";
 }
 
-// The exact reading gives the size of the bytes it kept, the modern one the
-// whole picture part's; both without the author code.
+// The exact reading gives the size of the bytes it kept, the modern one and
+// ansimation the whole picture part's; all without the author code.
 uint64_t shown_size(const picture_part& part)
 {
-    if (!modern_reading) return picture_part_size(part);
+    if (!modern_reading && !plays_as_animation(part)) return picture_part_size(part);
     return part.end - (part.has_author_code ? AUTHOR_RECORD_BYTES : 0);
 }
 

@@ -152,6 +152,7 @@ TEST_F(Ansimation, AnAuthorCodeAtTheRealEndPlaysTheFileByItself)
     EXPECT_EQ(page_row(0, 5), "ENDAA");
     EXPECT_EQ(screen_rows(), 50) << "the code's start mode";
     EXPECT_EQ(panel_text(11, 5, 8), "Streamer");
+    EXPECT_EQ(panel_text(17, 7, 5), std::to_string(animation.size())) << "the size of all it played";
     EXPECT_GE(host.now_microseconds(), animation.size() * SECOND / 960) << "at 9600 baud";
 
     // Without the flag the exact reading is as it was: the first 64000
@@ -164,6 +165,7 @@ TEST_F(Ansimation, AnAuthorCodeAtTheRealEndPlaysTheFileByItself)
     EXPECT_EQ(page_row(0, 5), "AAAAA");
     EXPECT_EQ(screen_rows(), 25);
     EXPECT_EQ(panel_text(11, 5, 8), "* Not in");
+    EXPECT_EQ(panel_text(17, 7, 5), "64000");
     EXPECT_LT(host.now_microseconds() - start, 10 * SECOND) << "drawn at once, not played";
 }
 
