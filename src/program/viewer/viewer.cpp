@@ -431,9 +431,7 @@ int16_t view_file(const char* path)
         show_notice(lost_notice(facts, modern_reading));
     }
     if (program_options.preview && key == NO_PENDING_KEY) {
-        // A preview scrolls the rows the page holds.
-        preview_end end =
-            run_preview(top_offset, line_count_in_page(shown_picture, facts.line_count), key);
+        preview_end end = run_preview(top_offset, facts.line_count, key);
         if (end == preview_end::next_picture) key = KEY_ENTER;
         if (end == preview_end::walk_ended) key = KEY_ESC;
     }

@@ -2,6 +2,7 @@
 // reading lost, and the modern reading's whole pictures, scrolled through a
 // window of the page that follows the display start over extended memory.
 #include "console/xms.h"
+#include "program/options/options.h"
 #include "program/viewer/picture_reading.h"
 #include "viewer_fixture.h"
 
@@ -128,6 +129,24 @@ TEST_F(WholePicture, SmoothScrollingCrossesTheWindowsEdges)
     EXPECT_EQ(top_row_text(8), "row 400.");
     view("LONG.ANS", joined({repeated(down, 400), repeated(extended(SCAN_UP), 390)}));
     EXPECT_EQ(top_row_text(7), "row 10.");
+}
+
+// The slideshow scrolls a tall picture to its own last row, not the page's.
+// Whole rows (None) at 1 ms a scan line: 575 rows of 16 ms after the first
+// rest; a letter no key uses, typed in the last rest, hands the picture over
+// where the preview left it.
+TEST_F(WholePicture, APreviewScrollsATallPictureToItsLastRow)
+{
+    modern_reading = true;
+    program_options.preview = true;
+    program_options.preview_ms = 1;
+    viewer_config.vga_type = VGA_NONE;
+    folder.write("LONG.ANS", picture_of_lines(600));
+    constexpr uint64_t LAST_REST = 2000000 + 575 * 16000 + 1000000;
+    host.add_keys_at(LAST_REST, {'Z'});
+    view("LONG.ANS", {});
+    EXPECT_EQ(top_row_text(8), "row 575.");
+    EXPECT_EQ(shown_text(1, 25, 8), "row 599.");
 }
 
 TEST_F(WholePicture, PanelsAndFiftyRowsOverATallPicture)
