@@ -8,13 +8,17 @@
 #include <string>
 
 constexpr int FONT_GLYPHS = 256;
-constexpr int FONT_MAX_HEIGHT = 16;
+// A picture's own font may hold two sets of 256, attribute bit 3 picking
+// the set, and glyphs of up to 32 lines, as the card's character generator.
+constexpr int FONT_MAX_GLYPHS = 512;
+constexpr int FONT_MAX_HEIGHT = 32;
 constexpr int FONT_HEIGHT_25_ROWS = 16;  // 80x25: 8x16 cells
 constexpr int FONT_HEIGHT_50_ROWS = 8;   // 80x50: 8x8 cells
 
 struct vga_font {
-    int height = FONT_HEIGHT_25_ROWS;                 // scan lines per glyph: 16 or 8
-    uint8_t rows[FONT_GLYPHS][FONT_MAX_HEIGHT] = {};  // one byte a scan line, bit 7 = leftmost dot
+    int height = FONT_HEIGHT_25_ROWS;  // scan lines per glyph: 16 or 8 for the card's own
+    int glyphs = FONT_GLYPHS;          // 256, or 512 for a picture's font of two sets
+    uint8_t rows[FONT_MAX_GLYPHS][FONT_MAX_HEIGHT] = {};  // a byte a scan line, bit 7 leftmost
 };
 
 // Where a font of `height` scan lines is found, and which Debian package

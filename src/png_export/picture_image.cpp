@@ -10,6 +10,7 @@
 
 #include "formats/ansi.h"
 #include "formats/ansi_stream.h"
+#include "formats/picture_file.h"
 #include "formats/picture_part.h"
 #include "formats/reading_notice.h"
 #include "formats/sauce.h"
@@ -58,9 +59,9 @@ void take_picture_part(loaded_picture& picture, const std::vector<uint8_t>& last
 {
     picture_part part = find_picture_part(picture.bytes.data(), picture.bytes.size(), last.data(),
                                           last.size(), size);
+    picture.sauce = part.sauce;
     picture.cut_short = part.cut_short;
     picture.picture_bytes = picture_part_size(part);
-    picture.picture_end = part.end;
     picture.fifty_rows = part.has_author_code && part.author_code.start_mode != 0;
     picture.picture_end = part.end;
     picture.ice_colours = part.sauce.found && part.sauce.ice_colours;
@@ -90,6 +91,38 @@ bool read_picture_part(int handle, uint64_t size, loaded_picture& picture)
     return true;
 }
 
+// The format of the picture named `name`: its reader, not the ANSI reading,
+// then decides what of the bytes is the picture. False for ANSI.
+bool take_other_format(loaded_picture& picture, const std::string& name)
+{
+    picture.format =
+        choose_picture_format(picture.bytes.data(), picture.bytes.size(), picture.sauce, name);
+    if (picture.format == picture_format::ansi) return false;
+    picture.fifty_rows = false;  // an author code belongs to ANSI pictures only
+    return true;
+}
+
+// The bytes of another format's picture part that were read: all of it,
+// unless the file goes on past the limit or a pack reader kept less.
+void keep_other_format_bytes(loaded_picture& picture, size_t got)
+{
+    picture.bytes.resize(got);
+    picture.picture_bytes = got;
+    picture.cut_short = picture.picture_end > got;
+}
+
+// A picture of the other formats is read whole: up to its SAUCE block (or
+// the file's end), as far as MAX_FORMAT_FILE_BYTES.
+bool read_other_formats_whole(int handle, const std::string& path, loaded_picture& picture)
+{
+    if (!take_other_format(picture, path)) return true;
+    picture.bytes.resize(static_cast<size_t>(std::min<uint64_t>(picture.picture_end, MAX_FORMAT_FILE_BYTES)));
+    size_t got = 0;
+    if (!read_up_to(handle, picture.bytes.data(), picture.bytes.size(), 0, got)) return false;
+    keep_other_format_bytes(picture, got);
+    return true;
+}
+
 int last_row_in_use(const std::vector<uint8_t>& cells)
 {
     for (int row = static_cast<int>(cells.size() / PAGE_ROW_BYTES) - 1; row > 0; --row) {
@@ -98,6 +131,29 @@ int last_row_in_use(const std::vector<uint8_t>& cells)
             return row;
     }
     return 0;
+}
+
+// The reader's record as the page the export draws: at least one row, so
+// that an empty picture still makes an image.
+picture_page read_other_format(const loaded_picture& loaded, int columns)
+{
+    text_picture picture = read_picture(loaded.format, loaded.bytes.data(), loaded.bytes.size(),
+                                        loaded.sauce, columns);
+    picture_page page;
+    page.columns = picture.width;
+    page.rows = std::max(picture.rows, 1);
+    page.rows_kept = page.rows;
+    page.line_count = picture.rows;
+    page.cells = std::move(picture.cells);
+    page.cells.resize(static_cast<size_t>(page.rows) * page.columns * PICTURE_CELL_BYTES, 0);
+    page.ice_colours = picture.ice_colours;
+    page.has_palette = picture.has_palette;
+    page.palette = picture.palette;
+    page.has_font = picture.has_font;
+    page.font = std::move(picture.font);
+    page.dots = picture.dots;
+    page.notice = std::move(picture.notice);
+    return page;
 }
 
 }  // namespace
@@ -117,7 +173,8 @@ bool load_picture(const std::string& path, loaded_picture& picture, std::string&
         problem = std::strerror(errno);
     else if (!S_ISREG(status.st_mode))
         problem = NOT_A_PLAIN_FILE;
-    else if (!read_picture_part(handle, static_cast<uint64_t>(status.st_size), picture))
+    else if (!read_picture_part(handle, static_cast<uint64_t>(status.st_size), picture) ||
+             !read_other_formats_whole(handle, path, picture))
         problem = std::strerror(errno);
     close(handle);
     return problem.empty();
@@ -136,11 +193,18 @@ bool load_pack_picture(const std::string& pack, const std::string& entry, loaded
             ? entry_last_bytes(bytes, static_cast<size_t>(std::min<uint64_t>(bytes.size, SAUCE_BLOCK_MAX_BYTES)))
             : picture.bytes;
     take_picture_part(picture, last, std::max<uint64_t>(bytes.size, kept));
+    // Another format's picture part, as far as the pack reader kept it.
+    if (take_other_format(picture, entry)) {
+        const auto whole = static_cast<size_t>(std::min<uint64_t>(bytes.head.size(), picture.picture_end));
+        picture.bytes.assign(bytes.head.begin(), bytes.head.begin() + static_cast<std::ptrdiff_t>(whole));
+        keep_other_format_bytes(picture, whole);
+    }
     return true;
 }
 
-picture_page interpret_picture(const loaded_picture& picture)
+picture_page interpret_picture(const loaded_picture& picture, int columns)
 {
+    if (picture.format != picture_format::ansi) return read_other_format(picture, columns);
     picture_page page;
     // The modern reading counts first, and tells the exact one what it
     // cannot take.
@@ -171,16 +235,53 @@ int picture_font_height(const loaded_picture& picture, int rows_option)
     return fifty ? FONT_HEIGHT_50_ROWS : FONT_HEIGHT_25_ROWS;
 }
 
+bool picture_own_font(const picture_page& page, vga_font& font)
+{
+    if (!page.has_font) return false;
+    font.height = page.font.height;
+    font.glyphs = page.font.characters;
+    for (int glyph = 0; glyph < page.font.characters; ++glyph)
+        std::memcpy(font.rows[glyph], page.font.bitmap.data() + glyph * page.font.height,
+                    static_cast<size_t>(page.font.height));
+    return true;
+}
+
+bool picture_own_colours(const picture_page& page, png_colours& colours)
+{
+    if (!page.has_palette) return false;
+    for (int colour = 0; colour < PICTURE_COLOURS; ++colour)
+        for (int channel = 0; channel < DAC_CHANNELS; ++channel)
+            colours.rgb[colour][channel] = dac_level_to_8_bits(page.palette.levels[colour][channel]);
+    return true;
+}
+
 glyph_set characters_shown(const picture_page& page)
 {
     glyph_set characters;
-    for (int cell = 0; cell < page.rows * PAGE_COLUMNS; ++cell)
+    for (int cell = 0; cell < page.rows * page.columns; ++cell)
         characters.set(page.cells[cell * 2]);
     return characters;
 }
 
+namespace {
+
+// The other formats: what the reader found broken, and the bytes it was
+// not given.
+std::vector<std::string> other_format_notes(const loaded_picture& picture, const picture_page& page)
+{
+    std::vector<std::string> notes;
+    if (!page.notice.empty()) notes.push_back(page.notice);
+    if (picture.cut_short)
+        notes.push_back("only its first " + std::to_string(picture.bytes.size()) +
+                        " bytes are drawn");
+    return notes;
+}
+
+}  // namespace
+
 std::vector<std::string> picture_notes(const loaded_picture& picture, const picture_page& page)
 {
+    if (picture.format != picture_format::ansi) return other_format_notes(picture, page);
     reading_losses losses;
     losses.modern = picture.modern;
     losses.picture_bytes = picture.picture_end;
@@ -197,7 +298,9 @@ void paint_picture(const picture_page& page, const vga_font& font, int dots, siz
                    size_t lines, uint8_t* pixels)
 {
     frame_request request;
-    request.cells = page.cells.data() + first / font.height * PAGE_ROW_BYTES;
+    size_t row_bytes = static_cast<size_t>(page.columns) * PICTURE_CELL_BYTES;
+    request.cells = page.cells.data() + first / font.height * row_bytes;
+    request.columns = page.columns;
     request.rows = static_cast<int>(lines / font.height);
     request.dots = dots;
     request.blink_enabled = !page.ice_colours;
@@ -208,7 +311,7 @@ void paint_picture(const picture_page& page, const vga_font& font, int dots, siz
 std::vector<uint8_t> draw_picture(const picture_page& page, const vga_font& font, int dots)
 {
     size_t lines = static_cast<size_t>(page.rows) * font.height;
-    std::vector<uint8_t> pixels(frame_width(dots) * lines);
+    std::vector<uint8_t> pixels(frame_width(dots, page.columns) * lines);
     paint_picture(page, font, dots, 0, lines, pixels.data());
     return pixels;
 }
@@ -219,6 +322,9 @@ bool encode_picture(const picture_page& page, const vga_font& font, int dots,
     auto paint = [&](size_t first, size_t lines, uint8_t* pixels) {
         paint_picture(page, font, dots, first, lines, pixels);
     };
-    return encode_indexed_png(frame_width(dots), static_cast<size_t>(page.rows) * font.height,
-                              static_cast<size_t>(font.height), paint, png, problem);
+    png_colours own;
+    const png_colours* colours = picture_own_colours(page, own) ? &own : nullptr;
+    return encode_indexed_png(frame_width(dots, page.columns),
+                              static_cast<size_t>(page.rows) * font.height,
+                              static_cast<size_t>(font.height), paint, png, problem, {}, colours);
 }

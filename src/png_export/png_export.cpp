@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -76,6 +77,7 @@ const vga_font* shared_font(export_run& run, int height)
 // fonts rasterised whole, once.
 const vga_font* font_for(export_run& run, const picture_page& page, int height, vga_font& own)
 {
+    if (picture_own_font(page, own)) return &own;
     if (run.jobs.size() > 1) return shared_font(run, height);
     std::string problem;
     if (load_vga_font_glyphs(height, characters_shown(page), own, problem)) return &own;
@@ -99,15 +101,17 @@ bool export_picture(export_run& run, const export_job& job)
         say(run, job.picture + ": " + problem);
         return false;
     }
-    picture_page page = interpret_picture(picture);
+    picture_page page = interpret_picture(picture, run.options.columns);
     for (const std::string& note : picture_notes(picture, page))
         say(run, job.picture + ": " + note);
-    vga_font own_font;
+    // A vga_font is large (512 glyphs of 32 lines); one a picture, not a thread's stack.
+    auto own_font = std::make_unique<vga_font>();
     const vga_font* font =
-        font_for(run, page, picture_font_height(picture, run.options.rows), own_font);
+        font_for(run, page, picture_font_height(picture, run.options.rows), *own_font);
     if (font == nullptr) return false;
     std::vector<uint8_t> png;
-    if (!encode_picture(page, *font, run.options.dots, png, problem) ||
+    int dots = run.options.dots_chosen || page.dots == 0 ? run.options.dots : page.dots;
+    if (!encode_picture(page, *font, dots, png, problem) ||
         !write_whole_file(job.image, png, problem)) {
         say(run, job.image + ": " + problem);
         return false;

@@ -3,8 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formats/picture_file.h"
+
 const char PNG_USAGE[] =
-    "usage: brindlecap --png [--modern] [--dots 8|9] [--rows 25|50] [-o OUT] [--jobs N] FILE...";
+    "usage: brindlecap --png [--modern] [--dots 8|9] [--rows 25|50] [--columns N] [-o OUT] "
+    "[--jobs N] FILE...";
 
 namespace {
 
@@ -25,11 +28,16 @@ bool take_option(const std::string& name, const char* value, png_options& option
     bool counted = read_count(value, number);
     if (name == "--dots") {
         options.dots = static_cast<int>(number);
+        options.dots_chosen = true;
         return counted && (number == 8 || number == 9);
     }
     if (name == "--rows") {
         options.rows = static_cast<int>(number);
         return counted && (number == 25 || number == 50);
+    }
+    if (name == "--columns") {
+        options.columns = static_cast<int>(number);
+        return counted && number >= 1 && number <= static_cast<unsigned long>(MAX_COLUMNS_OPTION);
     }
     if (name == "--jobs") {
         options.jobs = static_cast<unsigned>(number);
@@ -41,7 +49,8 @@ bool take_option(const std::string& name, const char* value, png_options& option
 
 bool is_option(const std::string& word)
 {
-    return word == "--dots" || word == "--rows" || word == "--jobs" || word == "-o";
+    return word == "--dots" || word == "--rows" || word == "--columns" || word == "--jobs" ||
+           word == "-o";
 }
 
 }  // namespace
@@ -66,6 +75,7 @@ bool parse_png_options(int argc, char** argv, png_options& options, std::string&
                       (word == "--dots"   ? "8 or 9"
                        : word == "--rows" ? "25 or 50"
                        : word == "--jobs" ? "a count from 1 to 1024"
+                       : word == "--columns" ? "a count from 1 to 4096"
                                           : "a file or folder name");
             return false;
         }

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "formats/author_code.h"
+#include "packs/pack_reader.h"
 #include "pixels/palette.h"
 #include "pixels/reference_glyphs.h"
 #include "png_export/picture_image.h"
@@ -589,6 +590,66 @@ TEST(PngCommand, ImagesDecodeToTheInterpretersPage)
     }
 }
 
+// ---- The other formats.
+
+// An XBin of 3 x 2 cells in a font of its own (4 lines: 'A' full, 'B'
+// empty) and a palette of its own (colour 1 pure red, 2 pure green).
+std::string own_font_xbin()
+{
+    std::string file = std::string("XBIN\x1a\x03\x00\x02\x00\x04\x03", 11);
+    std::string palette(48, '\0');
+    palette[3] = 63;
+    palette[7] = 63;
+    std::string font(256 * 4, '\0');
+    font.replace('A' * 4, 4, std::string(4, '\xff'));
+    return file + palette + font + "A\x21" "B\x21" "A\x12" "B\x12" "A\x01" "B\x01";
+}
+
+TEST(PngCommand, OtherFormatsAreDrawnWholeInTheirOwnPaletteFontAndWidth)
+{
+    ScratchFolder folder;
+    std::string xbin = folder.write("own.xb", own_font_xbin());
+    std::string image = folder.path() + "/own.png";
+    run_result run = export_pngs({"-o", image, xbin});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    decoded_image decoded;
+    ASSERT_TRUE(decode_png(image, decoded));
+    // The font's own height, and 8 dots: its tools drew in the card's 8-dot modes.
+    ASSERT_EQ(decoded.width, 3u * 8);
+    ASSERT_EQ(decoded.height, 2u * 4);
+    auto pixel = [&](size_t x, size_t y) {
+        const uint8_t* rgb = decoded.rgb.data() + (y * decoded.width + x) * 3;
+        return std::vector<uint8_t>(rgb, rgb + 3);
+    };
+    const std::vector<uint8_t> red = {0xFF, 0, 0}, green = {0, 0xFF, 0};
+    EXPECT_EQ(pixel(3, 2), red) << "'A' in colour 1";
+    EXPECT_EQ(pixel(8 + 3, 2), green) << "'B' on colour 2";
+    EXPECT_EQ(pixel(16 + 7, 3), green) << "'A' in colour 2";
+    EXPECT_EQ(pixel(8 + 7, 4 + 3), red) << "'B' on colour 1";
+
+    // Binary text as wide as --columns says, at the card's 9 dots.
+    std::string bin = folder.write("wide.bin", std::string("A\x07" "B\x07" "C\x07", 6));
+    run = export_pngs({"--columns", "3", "-o", image, bin});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_TRUE(decode_png(image, decoded));
+    EXPECT_EQ(decoded.width, 3u * 9);
+    EXPECT_EQ(decoded.height, 16u);
+}
+
+TEST(PngCommand, EveryFileOfTheFormatCorpusIsDrawn)
+{
+    const std::string corpus = std::string(BRINDLECAP_CORPUS) + "/../formats/files";
+    if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no format corpus at " << corpus;
+    ScratchFolder folder;
+    std::vector<std::string> arguments = {"-o", folder.path()};
+    for (const auto& entry : std::filesystem::directory_iterator(corpus))
+        arguments.push_back(entry.path().string());
+    run_result run = export_pngs(arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(names_in(folder.path()).size(), arguments.size() - 2);
+}
+
 // ---- Packs.
 
 TEST(PngCommand, APackGivesAnImageAFileWithSafeNames)
@@ -627,6 +688,26 @@ TEST(PngCommand, APackGivesAnImageAFileWithSafeNames)
     EXPECT_FALSE(folder.exists("broken.zip.png"));
     // A pack is several pictures: -o must then name a folder.
     EXPECT_EQ(export_pngs({"one.7z", "-o", "single.png"}).status, 2);
+}
+
+// The other formats in a pack: chosen by the file's name in it, drawn whole
+// as far as the pack reader keeps a file, and said to be cut past that.
+TEST(PngCommand, OtherFormatsInAPack)
+{
+    ScratchFolder folder;
+    const std::string long_bin(PACK_ENTRY_HEAD_BYTES + 320 * 10, '\x07');
+    ASSERT_TRUE(write_pack("art.zip", {{"own.xb", own_font_xbin()}, {"long.bin", long_bin}}));
+    run_result result = export_pngs({"art.zip", "-o", folder.path()});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.errors, "brindlecap: art.zip:long.bin: only its first " +
+                                 std::to_string(PACK_ENTRY_HEAD_BYTES) + " bytes are drawn\n");
+    decoded_image image;
+    ASSERT_TRUE(decode_png(folder.path() + "/own.xb.png", image));
+    EXPECT_EQ(image.width, 3u * 8) << "its own width and 8-dot cells";
+    EXPECT_EQ(image.height, 2u * 4) << "its own font's height";
+    ASSERT_TRUE(decode_png(folder.path() + "/long.bin.png", image));
+    EXPECT_EQ(image.width, 160u * 9);
+    EXPECT_EQ(image.height, (PACK_ENTRY_HEAD_BYTES + 319) / 320 * 16u) << "a partial row is drawn";
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ void pack_nibbles(const uint8_t* in, size_t width, uint8_t* out)
 }
 
 int describe_image(spng_ctx* context, size_t width, size_t height,
-                   const png_compression& compression)
+                   const png_compression& compression, const png_colours* colours)
 {
     spng_ihdr header{};
     header.width = static_cast<uint32_t>(width);
@@ -38,9 +38,10 @@ int describe_image(spng_ctx* context, size_t width, size_t height,
     spng_plte palette{};
     palette.n_entries = PALETTE_COLOURS;
     for (int colour = 0; colour < PALETTE_COLOURS; ++colour) {
-        palette.entries[colour].red = VGA_PALETTE[colour][0];
-        palette.entries[colour].green = VGA_PALETTE[colour][1];
-        palette.entries[colour].blue = VGA_PALETTE[colour][2];
+        const uint8_t* rgb = colours != nullptr ? colours->rgb[colour] : VGA_PALETTE[colour];
+        palette.entries[colour].red = rgb[0];
+        palette.entries[colour].green = rgb[1];
+        palette.entries[colour].blue = rgb[2];
     }
     int filters = compression.filtered ? SPNG_FILTER_CHOICE_ALL : SPNG_DISABLE_FILTERING;
     const std::pair<spng_option, int> options[] = {
@@ -82,14 +83,14 @@ int encode_rows(spng_ctx* context, size_t width, size_t height, size_t band_line
 
 bool encode_indexed_png(size_t width, size_t height, size_t band_lines, const paint_lines& paint,
                         std::vector<uint8_t>& png, std::string& problem,
-                        const png_compression& compression)
+                        const png_compression& compression, const png_colours* colours)
 {
     encoder context(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
     if (!context) {
         problem = "cannot start the PNG encoder";
         return false;
     }
-    int error = describe_image(context.get(), width, height, compression);
+    int error = describe_image(context.get(), width, height, compression, colours);
     if (error == 0) error = encode_rows(context.get(), width, height, band_lines, paint);
     size_t size = 0;
     void* buffer = error == 0 ? spng_get_png_buffer(context.get(), &size, &error) : nullptr;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "formats/picture_file.h"
+
 run_options program_options;
 
 namespace {
@@ -77,12 +79,21 @@ bool take_pixels(const char* value, run_options& options)
     return true;
 }
 
+bool take_columns(const char* value, run_options& options)
+{
+    uint32_t columns = 0;
+    if (!read_count(value, 1, MAX_COLUMNS_OPTION, columns)) return false;
+    options.columns = static_cast<uint16_t>(columns);
+    return true;
+}
+
 // The options, one row each.
 constexpr option_row option_table[] = {
     {"--list", option_value::none, take_list, ""},
     {"--modern", option_value::none, take_modern, ""},
     {"--preview", option_value::optional, take_preview, "milliseconds from 1 to 1000"},
     {"--pixels", option_value::optional, take_pixels, "kitty or sixel"},
+    {"--columns", option_value::required, take_columns, "a count from 1 to 4096"},
     {"--animate", option_value::optional, take_animate, "milliseconds a byte from 1 to 1000"},
     {"--baud", option_value::required, take_baud, "a rate from 300 to 115200"},
 };

@@ -1,8 +1,9 @@
 // The run's options: the Unix-style words that change how pictures are shown
-// (--list, --modern, --preview, --pixels, ...), read from BRINDLECAP_OPTIONS and
-// then from the front of the command line, and the DOS switches /Pxx and /Axx
-// that may follow the file specifications. The wiring reads them into
-// program_options before the program runs; the program only reads them.
+// (--list, --modern, --preview, --pixels, --columns, --animate, ...), read
+// from BRINDLECAP_OPTIONS and then from the front of the command line, and the
+// DOS switches /Pxx and /Axx that may follow the file specifications. The
+// wiring reads them into program_options before the program runs; the
+// program only reads them.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,7 @@ struct run_options {
     bool modern = false;  // the modern reading: whole pictures, sequences of later art
     bool preview = false;
     uint16_t preview_ms = DEFAULT_PREVIEW_MS;  // per scan line
+    uint16_t columns = 0;  // binary text's width (--columns); 0: SAUCE's, else 160
     bool animate = false;  // every picture played as it arrived over a line
     animation_pace pace = pace_of_baud(DEFAULT_BAUD);  // and an author code's animations
 };

@@ -18,11 +18,13 @@
 #include "formats/ansi.h"
 #include "formats/author_code.h"
 #include "formats/cp437_text.h"
+#include "formats/picture_file.h"
 #include "formats/picture_part.h"
 #include "formats/sauce.h"
 #include "program/options/options.h"
 #include "program/screens/screens.h"
 #include "program/viewer/ansimation.h"
+#include "program/viewer/other_formats.h"
 #include "program/viewer/picture_reading.h"
 #include "program/viewer/preview.h"
 #include "program/viewer/scrolling.h"
@@ -122,31 +124,32 @@ std::string shortened(uint64_t value, int width, uint64_t unit)
     return std::to_string((value + unit * unit / 2) / (unit * unit)) + "M";
 }
 
-// The exact reading gives the size of the bytes it kept, the modern one and
-// ansimation the whole picture part's; all without the author code.
-uint64_t shown_size(const picture_part& part)
+// The exact reading gives the size of the bytes it kept; a reading of the
+// whole picture (the modern one, another format's, ansimation's) the whole
+// picture part's; both without the author code.
+uint64_t shown_size(const picture_part& part, bool whole)
 {
-    if (!modern_reading && !plays_as_animation(part)) return picture_part_size(part);
+    if (!whole) return picture_part_size(part);
     return part.end - (part.has_author_code ? AUTHOR_RECORD_BYTES : 0);
 }
 
-void print_file_fields(const char* path, const picture_part& part)
+void print_file_fields(const char* path, const picture_part& part, bool whole)
 {
     set_text_attribute(FIELD_ATTRIBUTE);
     print_text_field(FILENAME_FIELD, code_page_437_name(bare_name(path)).c_str());
     print_text_field(AUTHOR_FIELD, current_author_code.author);
     print_text_field(DESCRIPTION_FIELD, current_author_code.description);
     position_cursor(SIZE_FIELD.column, SIZE_FIELD.row);
-    console_print("%s", shortened(shown_size(part), SIZE_FIELD_WIDTH, BYTES_UNIT).c_str());
+    console_print("%s", shortened(shown_size(part, whole), SIZE_FIELD_WIDTH, BYTES_UNIT).c_str());
 }
 
 // Start Mode shows the row count the picture starts in: the author code's
 // when the file has one, else the one the display already has.
-void print_count_fields(int32_t lines)
+void print_count_fields(int32_t lines, bool whole)
 {
     position_cursor(LINES_FIELD.column, LINES_FIELD.row);
     // The exact reading's count runs over the field as it always has.
-    if (modern_reading) {
+    if (whole) {
         console_print("%s",
                       shortened(static_cast<uint64_t>(lines), LINES_FIELD_WIDTH, LINES_UNIT).c_str());
     } else {
@@ -162,13 +165,19 @@ void print_count_fields(int32_t lines)
 
 // The line count is wanted before the panel is saved, yet the page itself
 // is still holding the panel: the picture is counted first, drawn after.
-void prepare_status_panel(const char* path, const picture_part& part, int32_t lines)
+// `other`: a picture of another format, already read (a notice of what is
+// broken takes the empty Description field); null for ANSI.
+void prepare_status_panel(const char* path, const picture_part& part, int32_t lines,
+                          const text_picture* other)
 {
     set_display_start(OFF_PAGE_DISPLAY_START);
     wait_retrace();
     far_copy(text_memory(), status_screen, SCREEN_80X25_BYTES);
-    print_file_fields(path, part);
-    print_count_fields(lines);
+    const bool whole = modern_reading || other != nullptr || plays_as_animation(part);
+    print_file_fields(path, part, whole);
+    if (other != nullptr && !other->notice.empty())
+        print_text_field(DESCRIPTION_FIELD, other->notice.c_str());
+    print_count_fields(lines, whole);
     save_rectangle(1, 1, STATUS_PANEL_COLUMNS, STATUS_PANEL_ROWS, status_panel);
 }
 
@@ -283,6 +292,47 @@ void show_notice(const std::string& text)
     for (unsigned waited = 0; waited < NOTICE_MS && !key_pressed(); waited += NOTICE_STEP_MS)
         delay_ms(NOTICE_STEP_MS);
     restore_rectangle(1, row, SCREEN_COLUMNS, row, kept);
+}
+
+// The page the panel was prepared in, cleared for the picture.
+void start_page(bool ice_colours)
+{
+    far_fill(text_memory(), 0, PAGE_BYTES);
+    set_display_start(NO_SCROLL);
+    picture_ice_colours = ice_colours;
+    follow_picture_colours();
+}
+
+// An ANSI picture, in the reading the run chose; an animation is played
+// later, once its title is up.
+picture_facts show_ansi(const char* path, picture_part& part)
+{
+    find_streamed_author_code(path, part);
+    take_author_code(part);
+    const auto kept = static_cast<uint16_t>(part.length);
+    picture_facts facts = count_picture(path, kept, part.end);
+    prepare_status_panel(path, part, facts.line_count, nullptr);
+    start_page(part.sauce.ice_colours || facts.bright_backgrounds);
+    if (!plays_as_animation(part)) draw_picture(path, kept, facts);
+    return facts;
+}
+
+// A picture of another format, read whole by its reader.
+picture_facts show_other_format(const char* path, picture_part& part, picture_format format)
+{
+    const text_picture other =
+        read_other_format(path, format, static_cast<uint32_t>(std::min<uint64_t>(part.end, UINT32_MAX)),
+                          static_cast<uint16_t>(part.length), part.sauce);
+    // The author code is appended to ANSI pictures only: in any other
+    // format its place holds cells.
+    part.has_author_code = false;
+    take_author_code(part);
+    prepare_status_panel(path, part, other.rows, &other);
+    start_page(other.ice_colours);
+    picture_facts facts;
+    facts.line_count = other.rows;
+    facts.rows_kept = draw_other_format(other);
+    return facts;
 }
 
 // Blink and the title go back to what they were for the next picture.
@@ -409,26 +459,19 @@ int16_t view_file(const char* path)
     far_fill(text_memory(), 0, PAGE_BYTES);
     picture_part part;
     if (!load_file(path, &part)) return VIEW_NEXT_FILE;
-    const sauce_record& sauce = part.sauce;
-    find_streamed_author_code(path, part);
-    take_author_code(part);
-    const auto kept = static_cast<uint16_t>(part.length);
-    picture_facts facts = count_picture(path, kept, part.end);
-    prepare_status_panel(path, part, facts.line_count);
-
-    far_fill(text_memory(), 0, PAGE_BYTES);
-    set_display_start(NO_SCROLL);
-    picture_ice_colours = sauce.ice_colours || facts.bright_backgrounds;
-    follow_picture_colours();
+    picture_format format =
+        choose_picture_format(file_buffer, part.length, part.sauce, is_standard_input(path) ? "" : path);
+    const bool ansi = format == picture_format::ansi;
+    picture_facts facts = ansi ? show_ansi(path, part) : show_other_format(path, part, format);
+    show_title_of(path, part.sauce);
     int16_t top_offset = 0;
     int key = NO_PENDING_KEY;
-    if (plays_as_animation(part)) {
-        show_title_of(path, sauce);
+    if (ansi && plays_as_animation(part)) {
         key = play_picture(path, part, top_offset, facts.line_count);
     } else {
-        draw_picture(path, kept, facts);
-        show_title_of(path, sauce);
-        show_notice(lost_notice(facts, modern_reading));
+        // The other formats are read whole whatever the reading: what they
+        // lose (rows past the most kept) takes no advice.
+        show_notice(lost_notice(facts, modern_reading || !ansi));
     }
     if (program_options.preview && key == NO_PENDING_KEY) {
         preview_end end = run_preview(top_offset, facts.line_count, key);
@@ -452,4 +495,5 @@ void reset_viewer_state()
     picture_ice_colours = false;
     // The reading is the run's choice: kept from one picture to the next.
     reset_picture_reading_state();
+    picture_columns = NO_COLUMNS_OPTION;
 }
