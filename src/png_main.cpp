@@ -4,13 +4,15 @@
 #include <cstdio>
 #include <string>
 
+#include "formats/picture_file.h"
 #include "options_reading.h"
 #include "png_export/png_export.h"
 
 int main(int argc, char** argv)
 {
-    // The run's options are the viewer's: only --modern changes an export,
-    // but a word the variable should not hold is a mistake here as everywhere.
+    // The run's options are the viewer's: only --modern and --columns change
+    // an export (its own command line's winning), but a word the variable
+    // should not hold is a mistake here as everywhere.
     command_line line;
     if (!read_program_options(1, argv, line)) return OPTION_MISTAKE_STATUS;
     png_options options;
@@ -20,5 +22,6 @@ int main(int argc, char** argv)
         return EXPORT_USAGE_MISTAKE;
     }
     options.modern = options.modern || program_options.modern;
+    if (options.columns == NO_COLUMNS_OPTION) options.columns = program_options.columns;
     return run_png_export(options);
 }

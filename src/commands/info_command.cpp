@@ -36,6 +36,8 @@ constexpr int INFO_UNREADABLE = 1;
 constexpr int INFO_MISTAKE = 2;
 constexpr int FIRST_FILE_ARGUMENT = 2;
 
+int info_columns = NO_COLUMNS_OPTION;
+
 // What the viewer reads of a file: its first bytes, and its last ones for
 // the SAUCE block; for a picture of the other formats, the whole file.
 struct file_bytes {
@@ -217,7 +219,7 @@ text_picture picture_lines(std::string& out, const char* path, const file_bytes&
     const std::vector<uint8_t>& bytes = part.format == picture_format::ansi ? file.head : file.whole;
     size_t picture_bytes = static_cast<size_t>(std::min<uint64_t>(part.picture_bytes, bytes.size()));
     text_picture picture =
-        read_picture(part.format, bytes.data(), picture_bytes, part.sauce, NO_COLUMNS_OPTION);
+        read_picture(part.format, bytes.data(), picture_bytes, part.sauce, info_columns);
     line(out, "format", picture_format_name(part.format));
     line(out, "cells", std::to_string(picture.width) + "x" + std::to_string(picture.rows));
     line(out, "own palette", yes_no(picture.has_palette));
@@ -326,6 +328,8 @@ void print_pack(info_output& output, const std::string& pack)
 }
 
 }  // namespace
+
+void set_info_columns(int columns) { info_columns = columns; }
 
 int print_info(int argc, char** argv)
 {

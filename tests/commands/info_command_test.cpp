@@ -36,10 +36,12 @@ std::string file_content(const std::string& path)
 }
 
 // In a session of its own, so that there is no terminal it could open.
-info_run run_info(const ScratchFolder& folder, const std::string& arguments)
+// `run_options`: the command line's words before --info.
+info_run run_info(const ScratchFolder& folder, const std::string& arguments,
+                  const std::string& run_options = "")
 {
     std::string command = "cd " + quoted(folder.path()) + " && setsid " +
-                          quoted(BRINDLECAP_BINARY) + " --info " + arguments +
+                          quoted(BRINDLECAP_BINARY) + " " + run_options + " --info " + arguments +
                           " > out 2> err < /dev/null";
     info_run run;
     int status = std::system(command.c_str());
@@ -154,6 +156,9 @@ TEST(InfoCommand, TheFormatItsSizeInCellsAndWhatItCarries)
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("format: BIN\ncells: 4x1\n"), std::string::npos) << run.out;
+    // The run's --columns overrules SAUCE's width.
+    run = run_info(folder, "wide.txt", "--columns 2");
+    EXPECT_NE(run.out.find("format: BIN\ncells: 2x2\n"), std::string::npos) << run.out;
 }
 
 TEST(InfoCommand, LineCountsOfBothReadings)

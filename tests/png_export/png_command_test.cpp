@@ -43,6 +43,7 @@ struct run_setup {
     int signal_after = -1;
     int signal_number = SIGINT;
     std::function<void()> in_child;
+    std::vector<std::string> run_options;  // the command line's words before --png
 };
 
 // Runs `brindlecap --png ARGUMENTS` as a user runs it, stdout and stderr
@@ -61,7 +62,9 @@ run_result export_pngs(const std::vector<std::string>& arguments, const run_setu
         const struct rlimit no_core = {0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
         if (setup.in_child) setup.in_child();
-        std::vector<std::string> words = {BRINDLECAP_BINARY, "--png"};
+        std::vector<std::string> words = {BRINDLECAP_BINARY};
+        words.insert(words.end(), setup.run_options.begin(), setup.run_options.end());
+        words.push_back("--png");
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& word : words) argv.push_back(word.data());
@@ -277,7 +280,7 @@ TEST(PngCommand, AStoppedRunLeavesNoStrayFile)
         for (int delay : c.delays) {
             std::filesystem::remove_all("out");
             std::filesystem::create_directory("out");
-            run_result result = export_pngs(arguments, {delay, c.signal_number, {}});
+            run_result result = export_pngs(arguments, {delay, c.signal_number, {}, {}});
             SCOPED_TRACE(testing::Message()
                          << strsignal(c.signal_number) << " after " << delay << " ms");
             EXPECT_TRUE(result.status == 128 + c.signal_number || result.status == 0)
@@ -634,6 +637,24 @@ TEST(PngCommand, OtherFormatsAreDrawnWholeInTheirOwnPaletteFontAndWidth)
     ASSERT_TRUE(decode_png(image, decoded));
     EXPECT_EQ(decoded.width, 3u * 9);
     EXPECT_EQ(decoded.height, 16u);
+
+    // From BRINDLECAP_OPTIONS too, the command line's winning.
+    run_setup in_variable;
+    in_variable.in_child = [] { setenv("BRINDLECAP_OPTIONS", "--columns=2", 1); };
+    run = export_pngs({"-o", image, bin}, in_variable);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_TRUE(decode_png(image, decoded));
+    EXPECT_EQ(decoded.width, 2u * 9);
+    run = export_pngs({"--columns", "3", "-o", image, bin}, in_variable);
+    ASSERT_TRUE(decode_png(image, decoded));
+    EXPECT_EQ(decoded.width, 3u * 9);
+    // And as a run option before --png.
+    run_setup before_png;
+    before_png.run_options = {"--columns", "1"};
+    run = export_pngs({"-o", image, bin}, before_png);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_TRUE(decode_png(image, decoded));
+    EXPECT_EQ(decoded.width, 1u * 9);
 }
 
 TEST(PngCommand, EveryFileOfTheFormatCorpusIsDrawn)

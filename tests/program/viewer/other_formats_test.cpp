@@ -4,6 +4,8 @@
 // than the page: whole_picture_test.
 #include "console/vga.h"
 #include "program/viewer/other_formats.h"
+#include "packs/pack_reader.h"
+#include "support/pack_writer.h"
 #include "support/sauce_block.h"
 #include "viewer_fixture.h"
 
@@ -86,6 +88,25 @@ TEST_F(OtherFormats, ABrokenFileShowsWhatIsSoundAndSaysWhyOnTheStatusPanel)
     EXPECT_EQ(screen_text(1, 2, 3), "EF.");
     EXPECT_EQ(panel_text(16, 6, 8), "it holds");
     EXPECT_EQ(panel_text(10, 8, 2), "2.");
+}
+
+// A file in a pack is read as far as the pack reader keeps it: all of one
+// whose first and last bytes meet (an XBin of 80011 bytes), the first 64 KiB
+// of a longer one, whose cut the Description field then says.
+TEST_F(OtherFormats, APictureInAPackIsReadAsFarAsThePackKeepsIt)
+{
+    const int rows = 500;
+    const std::string long_bin(PACK_ENTRY_HEAD_BYTES + PACK_ENTRY_TAIL_BYTES + 320, '\x07');
+    ASSERT_TRUE(write_pack("art.zip", {{"LONG.XB", xbin_header(80, rows, 0) + cells(80 * rows, 0x1F)},
+                                       {"LONG.BIN", long_bin}}));
+    view("art.zip/LONG.XB", {});
+    EXPECT_EQ(panel_text(10, 8, 3), "500");
+    EXPECT_EQ(panel_text(16, 6, 2), "..") << "nothing said in the Description field";
+    view("art.zip/LONG.BIN", {});
+    const std::string cut = "only its first " + std::to_string(PACK_ENTRY_HEAD_BYTES) + " bytes";
+    EXPECT_EQ(panel_text(16, 6, static_cast<int>(cut.size())), cut);
+    EXPECT_EQ(panel_text(10, 8, 4), std::to_string(PACK_ENTRY_HEAD_BYTES / 320 + 1) + "]")
+        << "160 cells a row; a partial last row counts";
 }
 
 }  // namespace
