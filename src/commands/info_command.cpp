@@ -175,6 +175,9 @@ void sauce_lines(std::string& out, const sauce_record& sauce)
     line(out, "letter spacing", spacing_text(sauce.letter_spacing));
     line(out, "aspect ratio", aspect_text(sauce.aspect_ratio));
     line(out, "font", cp437_field(sauce.font_name));
+    sauce_font_choice font = sauce_font(sauce);
+    if (font.named && !font.served)
+        line(out, "font shown", "IBM VGA, as this font is not to be had");
     line(out, "comments", std::to_string(sauce.comments.size()));
     for (const std::string& comment : sauce.comments) line(out, "comment", cp437_field(comment));
 }

@@ -33,7 +33,6 @@ const extension EXTENSIONS[] = {
 };
 
 constexpr int EIGHT_DOTS = 8;
-constexpr int NINE_DOTS = 9;
 
 // The format a SAUCE record names, or ANSI when it names none.
 picture_format sauce_format(const sauce_record& sauce)
@@ -73,8 +72,8 @@ picture_format extension_format(const std::string& name)
 
 int letter_dots(const sauce_record& sauce, const text_picture& picture)
 {
-    if (sauce.letter_spacing == sauce_letter_spacing::eight_pixels) return EIGHT_DOTS;
-    if (sauce.letter_spacing == sauce_letter_spacing::nine_pixels) return NINE_DOTS;
+    int asked = sauce_dots(sauce);
+    if (asked != 0) return asked;
     // The tools that load a font of their own drew in the card's 8-dot modes.
     return picture.has_font ? EIGHT_DOTS : 0;
 }

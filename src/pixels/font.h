@@ -13,6 +13,7 @@ constexpr int FONT_GLYPHS = 256;
 constexpr int FONT_MAX_GLYPHS = 512;
 constexpr int FONT_MAX_HEIGHT = 32;
 constexpr int FONT_HEIGHT_25_ROWS = 16;  // 80x25: 8x16 cells
+constexpr int FONT_HEIGHT_EGA = 14;      // the EGA's 8x14 cells
 constexpr int FONT_HEIGHT_50_ROWS = 8;   // 80x50: 8x8 cells
 
 struct vga_font {
@@ -21,6 +22,12 @@ struct vga_font {
     uint8_t rows[FONT_MAX_GLYPHS][FONT_MAX_HEIGHT] = {};  // a byte a scan line, bit 7 leftmost
 };
 
+// A font of `count` glyphs (256, or up to 512 for two sets) from glyph
+// bytes: `height` lines a glyph, glyph c at c x `stride` (as a character map
+// keeps them, 32 apart, or packed). Glyphs past `count` are blank.
+void font_from_glyphs(const uint8_t* glyphs, int count, int height, size_t stride,
+                      vga_font& font);
+
 // Where a font of `height` scan lines is found, and which Debian package
 // brings it.
 struct vga_font_source {
@@ -28,7 +35,7 @@ struct vga_font_source {
     const char* family;     // its fontconfig family
     const char* package;    // the Debian package to install when it is missing
 };
-// The source for height 16 or 8; nullptr for any other height.
+// The source for height 16, 14 or 8; nullptr for any other height.
 const vga_font_source* vga_font_source_for(int height);
 
 // The path of the font file: the packages' folder first (a plain stat, so
@@ -36,8 +43,9 @@ const vga_font_source* vga_font_source_for(int height);
 // fontconfig. Empty when neither has it.
 std::string find_vga_font_file(const vga_font_source& source);
 
-// Rasterises the VGA font (height 16: Px_IBM_VGA8.ttf from fonts-pc; height 8:
-// Px_IBM_BIOS.ttf from fonts-pc-extra) with FreeType; false + one-line problem
+// Rasterises the VGA font (height 16: Px_IBM_VGA8.ttf from fonts-pc; 14:
+// Px_IBM_EGA8.ttf from fonts-pc; height 8: Px_IBM_BIOS.ttf from
+// fonts-pc-extra) with FreeType; false + one-line problem
 // naming the package when the font is missing.
 bool load_vga_font(int height, vga_font& font, std::string& problem);
 

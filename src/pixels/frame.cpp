@@ -41,7 +41,9 @@ struct cell_colours {
 
 cell_colours colours_of(uint8_t attribute, const frame_request& request, const vga_font& font)
 {
-    uint8_t foreground_bits = font.glyphs > FONT_GLYPHS ? EIGHT_COLOURS : FOREGROUND_BITS;
+    uint8_t foreground_bits =
+        font.glyphs > FONT_GLYPHS && request.eight_colours_with_two_sets ? EIGHT_COLOURS
+                                                                          : FOREGROUND_BITS;
     cell_colours colours{static_cast<uint8_t>(attribute & foreground_bits),
                          static_cast<uint8_t>(attribute >> BACKGROUND_SHIFT)};
     if (request.blink_enabled) {
@@ -70,7 +72,8 @@ void draw_line(const uint8_t* row, int scan, const frame_request& request, const
         std::memcpy(out, &dots, sizeof dots);
         out += NARROW_CELL_DOTS;
         if (request.dots == WIDE_CELL_DOTS) {
-            bool joined = character >= FIRST_JOINED_CHARACTER && character <= LAST_JOINED_CHARACTER;
+            bool joined = request.line_graphics && character >= FIRST_JOINED_CHARACTER &&
+                          character <= LAST_JOINED_CHARACTER;
             *out++ = joined && (bits & LAST_DOT_BIT) != 0 ? colours.foreground : colours.background;
         }
     }

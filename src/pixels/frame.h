@@ -20,6 +20,12 @@ struct frame_request {
     int rows = 25;                   // screen rows; one more row is read when scan_offset > 0
     int scan_offset = 0;  // preset row scan: scan lines of the first row hidden (< font height)
     int dots = WIDE_CELL_DOTS;  // 8 or 9 dots per cell
+    bool line_graphics = true;  // in 9-dot cells C0h-DFh repeat their 8th dot
+    // With a font of 512 glyphs: attribute bit 3 picks the set only, the
+    // foreground one of the first eight colours (true: a picture's own font,
+    // as its format defines it), or the colour too, as the card's attribute
+    // controller passes all four bits to the palette (false).
+    bool eight_colours_with_two_sets = true;
     bool blink_enabled = true;  // attribute bit 7: blink (true) or bright background (false)
     bool blink_visible = true;  // blink phase: blinking glyphs shown (true) or hidden
 };
@@ -37,8 +43,9 @@ inline size_t frame_bytes(const frame_request& request, const vga_font& font)
 
 // Writes rows * font.height lines of columns * dots bytes, each a colour
 // index 0-15. With a font of 512 glyphs, attribute bit 3 picks the second
-// set and the foreground is one of the first eight colours.
-// In 9-dot cells the ninth dot is background, except for the line-drawing
+// set (and, unless the request says otherwise, the foreground is one of the
+// first eight colours). In 9-dot cells the ninth dot is background, except,
+// with line graphics on, for the line-drawing
 // characters C0h-DFh, whose eighth dot the card repeats so that their lines
 // join across cells.
 void render_frame(const frame_request& request, const vga_font& font, uint8_t* pixels);

@@ -21,6 +21,9 @@
 namespace {
 
 constexpr int FIFTY_ROWS = 50;
+// A CRT shows text mode's 400 lines as tall as 480 square pixels would be.
+constexpr size_t TEXT_MODE_LINES = 5;
+constexpr size_t CRT_LINES = 6;
 constexpr char NOT_A_PLAIN_FILE[] = "not a plain file";
 
 // Reads up to `wanted` bytes from `offset` on, however the system splits
@@ -231,18 +234,37 @@ picture_page interpret_picture(const loaded_picture& picture, int columns)
 
 int picture_font_height(const loaded_picture& picture, int rows_option)
 {
-    bool fifty = rows_option == 0 ? picture.fifty_rows : rows_option == FIFTY_ROWS;
-    return fifty ? FONT_HEIGHT_50_ROWS : FONT_HEIGHT_25_ROWS;
+    sauce_font_choice font = sauce_font(picture.sauce);
+    bool fifty = rows_option != 0     ? rows_option == FIFTY_ROWS
+                 : picture.fifty_rows ? true
+                                      : font.fifty_rows;
+    if (fifty) return FONT_HEIGHT_50_ROWS;
+    return font.height == FONT_HEIGHT_EGA ? FONT_HEIGHT_EGA : FONT_HEIGHT_25_ROWS;
+}
+
+int picture_dots(const loaded_picture& picture, const picture_page& page, int dots_option)
+{
+    if (dots_option != 0) return dots_option;
+    if (page.dots != 0) return page.dots;
+    int asked = sauce_dots(picture.sauce);
+    return asked != 0 ? asked : WIDE_CELL_DOTS;
+}
+
+bool picture_stretched(const loaded_picture& picture)
+{
+    return picture.sauce.found && picture.sauce.aspect_ratio == sauce_aspect_ratio::stretch;
+}
+
+size_t stretched_lines(size_t lines)
+{
+    return (lines * CRT_LINES + TEXT_MODE_LINES - 1) / TEXT_MODE_LINES;
 }
 
 bool picture_own_font(const picture_page& page, vga_font& font)
 {
     if (!page.has_font) return false;
-    font.height = page.font.height;
-    font.glyphs = page.font.characters;
-    for (int glyph = 0; glyph < page.font.characters; ++glyph)
-        std::memcpy(font.rows[glyph], page.font.bitmap.data() + glyph * page.font.height,
-                    static_cast<size_t>(page.font.height));
+    font_from_glyphs(page.font.bitmap.data(), page.font.characters, page.font.height,
+                     static_cast<size_t>(page.font.height), font);
     return true;
 }
 
@@ -316,15 +338,31 @@ std::vector<uint8_t> draw_picture(const picture_page& page, const vga_font& font
     return pixels;
 }
 
-bool encode_picture(const picture_page& page, const vga_font& font, int dots,
+bool encode_picture(const picture_page& page, const vga_font& font, int dots, bool stretch,
                     std::vector<uint8_t>& png, std::string& problem)
 {
-    auto paint = [&](size_t first, size_t lines, uint8_t* pixels) {
-        paint_picture(page, font, dots, first, lines, pixels);
+    size_t width = frame_width(dots, page.columns);
+    size_t lines = static_cast<size_t>(page.rows) * font.height;
+    auto paint = [&](size_t first, size_t count, uint8_t* pixels) {
+        paint_picture(page, font, dots, first, count, pixels);
     };
     png_colours own;
     const png_colours* colours = picture_own_colours(page, own) ? &own : nullptr;
-    return encode_indexed_png(frame_width(dots, page.columns),
-                              static_cast<size_t>(page.rows) * font.height,
-                              static_cast<size_t>(font.height), paint, png, problem, {}, colours);
+    if (!stretch)
+        return encode_indexed_png(width, lines, static_cast<size_t>(font.height), paint, png,
+                                  problem, {}, colours);
+    // Bands of five text rows become bands of six rows' height: each output
+    // line shows the text-mode line 5/6 of its way down.
+    size_t source_band = TEXT_MODE_LINES * font.height;
+    std::vector<uint8_t> source(width * source_band);
+    auto paint_stretched = [&](size_t first, size_t count, uint8_t* pixels) {
+        size_t source_first = first / CRT_LINES * TEXT_MODE_LINES;
+        paint(source_first, std::min(source_band, lines - source_first), source.data());
+        for (size_t line = 0; line < count; ++line) {
+            size_t from = (first + line) * TEXT_MODE_LINES / CRT_LINES - source_first;
+            std::memcpy(pixels + line * width, source.data() + from * width, width);
+        }
+    };
+    return encode_indexed_png(width, stretched_lines(lines), CRT_LINES * font.height,
+                              paint_stretched, png, problem, {}, colours);
 }

@@ -60,8 +60,20 @@ struct picture_page {
 picture_page interpret_picture(const loaded_picture& picture, int columns = 0);
 
 // The image's glyph height: 8 scan lines when the picture is shown in 80x50
-// (its author code, unless --rows says otherwise), else 16.
+// (--rows, else its author code, else SAUCE's font name), 14 for SAUCE's
+// "IBM EGA", else 16.
 int picture_font_height(const loaded_picture& picture, int rows_option);
+
+// Dots a character: --dots when given, else what the picture's format
+// asks, else SAUCE's letter spacing, else 9.
+int picture_dots(const loaded_picture& picture, const picture_page& page, int dots_option);
+
+// Whether SAUCE asks for the picture to be seen 4:3, as a CRT showed it.
+bool picture_stretched(const loaded_picture& picture);
+
+// Lines of the image for `lines` lines of text mode: a CRT's 4:3 picture
+// shows 400 lines as tall as 480 would be.
+size_t stretched_lines(size_t lines);
 
 // The picture's own font as the pixels draw it; false when it has none.
 bool picture_own_font(const picture_page& page, vga_font& font);
@@ -86,6 +98,7 @@ void paint_picture(const picture_page& page, const vga_font& font, int dots, siz
 // The whole image at once.
 std::vector<uint8_t> draw_picture(const picture_page& page, const vga_font& font, int dots);
 
-// The image as a PNG, painted a text row at a time.
-bool encode_picture(const picture_page& page, const vga_font& font, int dots,
+// The image as a PNG, painted a text row at a time; with `stretch`, its
+// lines repeated as a 4:3 CRT shows them (every fifth line twice).
+bool encode_picture(const picture_page& page, const vga_font& font, int dots, bool stretch,
                     std::vector<uint8_t>& png, std::string& problem);

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int FONT_HEIGHTS = 2;  // 16 and 8 scan lines
+constexpr int FONT_HEIGHTS = 3;  // 16, 14 and 8 scan lines
 
 struct export_job {
     std::string picture;  // as messages name it: "pack.zip:NAME" for a file in a pack
@@ -63,7 +63,9 @@ void say(export_run& run, const std::string& line)
 
 const vga_font* shared_font(export_run& run, int height)
 {
-    lazy_font& entry = run.fonts[height == FONT_HEIGHT_25_ROWS ? 0 : 1];
+    lazy_font& entry = run.fonts[height == FONT_HEIGHT_25_ROWS ? 0
+                                 : height == FONT_HEIGHT_EGA   ? 2
+                                                               : 1];
     std::call_once(entry.loaded, [&] {
         std::string problem;
         entry.usable = load_vga_font(height, entry.font, problem);
@@ -110,8 +112,9 @@ bool export_picture(export_run& run, const export_job& job)
         font_for(run, page, picture_font_height(picture, run.options.rows), *own_font);
     if (font == nullptr) return false;
     std::vector<uint8_t> png;
-    int dots = run.options.dots_chosen || page.dots == 0 ? run.options.dots : page.dots;
-    if (!encode_picture(page, *font, dots, png, problem) ||
+    bool stretch = run.options.aspect && picture_stretched(picture);
+    if (!encode_picture(page, *font, picture_dots(picture, page, run.options.dots), stretch, png,
+                        problem) ||
         !write_whole_file(job.image, png, problem)) {
         say(run, job.image + ": " + problem);
         return false;

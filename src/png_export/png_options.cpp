@@ -6,8 +6,8 @@
 #include "formats/picture_file.h"
 
 const char PNG_USAGE[] =
-    "usage: brindlecap --png [--modern] [--dots 8|9] [--rows 25|50] [--columns N] [-o OUT] "
-    "[--jobs N] FILE...";
+    "usage: brindlecap --png [--modern] [--dots 8|9] [--rows 25|50] [--columns N] [--aspect] "
+    "[-o OUT] [--jobs N] FILE...";
 
 namespace {
 
@@ -28,7 +28,6 @@ bool take_option(const std::string& name, const char* value, png_options& option
     bool counted = read_count(value, number);
     if (name == "--dots") {
         options.dots = static_cast<int>(number);
-        options.dots_chosen = true;
         return counted && (number == 8 || number == 9);
     }
     if (name == "--rows") {
@@ -67,6 +66,8 @@ bool parse_png_options(int argc, char** argv, png_options& options, std::string&
             only_files = true;
         } else if (word == "--modern") {
             options.modern = true;
+        } else if (word == "--aspect") {
+            options.aspect = true;
         } else if (!is_option(word)) {
             problem = "unknown option " + word;
             return false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -303,6 +304,29 @@ TEST(InfoCommand, APackIsPrintedFileByFile)
                                  "brindlecap: cannot read \"broken.7z\": ";
     EXPECT_EQ(run.err.substr(0, expected_start.size()), expected_start) << run.err;
     EXPECT_EQ(count(run.err, "\n"), 2u) << run.err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InfoCommand, AFontNotToBeHadIsSaidToBeShownInTheVgasOwn)
+{
+    ScratchFolder folder;
+    for (const char* font : {"Amiga Topaz 1", "IBM VGA 437", "IBM EGA43"}) {
+        std::string block = sauce_block(sauce_fields{});
+        std::string name(22, '\0');
+        name.replace(0, std::strlen(font), font);
+        block.replace(block.size() - 22, 22, name);
+        folder.write("art.ans", "hi" + block);
+        info_run run = run_info(folder, "art.ans");
+        bool stand_in = std::strcmp(font, "Amiga Topaz 1") == 0;
+        EXPECT_EQ(run.out.find("font shown: IBM VGA, as this font is not to be had\n") !=
+                      std::string::npos,
+                  stand_in)
+            << font << "\n"
+            << run.out;
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "pixels/palette.h"
 #include "pixels/reference_glyphs.h"
 #include "png_export/picture_image.h"
+#include "png_export/png_options.h"
 #include "support/sanitizer.h"
 #include "support/sauce_block.h"
 #include "support/pack_writer.h"
@@ -343,6 +345,99 @@ TEST(PngCommand, RowsFollowTheAuthorCodeBeforeTheSauceBlock)
     }
 }
 
+TEST(PngCommand, SauceChoosesTheDotsTheFontAndTheStretch)
+{
+    ScratchFolder folder;
+    struct Case {
+        const char* what;
+        uint8_t flags;
+        const char* font;
+        std::vector<std::string> options;
+        size_t width, height;
+    } cases[] = {
+        {"letter spacing 8", 0x02, "", {}, 640, 16},
+        {"letter spacing 9", 0x04, "", {}, 720, 16},
+        {"--dots overrides SAUCE", 0x02, "", {"--dots", "9"}, 720, 16},
+        {"stretch is only drawn with --aspect", 0x0A, "", {}, 640, 16},
+        {"stretch with --aspect: 6 lines for 5", 0x0A, "", {"--aspect"}, 640, 20},
+        {"square with --aspect stays", 0x12, "", {"--aspect"}, 640, 16},
+        {"IBM EGA: 8x14", 0x02, "IBM EGA", {}, 640, 14},
+        {"IBM VGA50: 8x8", 0x02, "IBM VGA50", {}, 640, 8},
+        {"IBM VGA 437 is IBM VGA", 0x02, "IBM VGA 437", {}, 640, 16},
+        {"a font not to be had: the VGA's", 0x02, "Amiga Topaz 1", {}, 640, 16},
+    };
+    for (const Case& c : cases) {
+        sauce_fields fields;
+        fields.flags = c.flags;
+        std::string record = sauce_block(fields);
+        record.replace(record.size() - 22, std::strlen(c.font), c.font);
+        std::string picture = folder.write("p.ans", std::string("Hi") + record);
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"-o", folder.path() + "/p.png", picture});
+        ASSERT_EQ(export_pngs(arguments).status, 0) << c.what;
+        decoded_image image;
+        ASSERT_TRUE(decode_png(folder.path() + "/p.png", image)) << c.what;
+        EXPECT_EQ(image.width, c.width) << c.what;
+        EXPECT_EQ(image.height, c.height) << c.what;
+    }
+}
+
+// The thumbnailer entry's command line, run as a file manager runs it: %s
+// the size, %i the input file, %o the image to write.
+int run_thumbnailer(const std::string& size, const std::string& input, const std::string& output)
+{
+    std::ifstream entry(std::string(BRINDLECAP_SOURCE_DIR) + "/data/brindlecap.thumbnailer");
+    std::string line, exec;
+    while (std::getline(entry, line))
+        if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
+    EXPECT_EQ(exec.rfind("brindlecap-png ", 0), 0u) << exec;
+    std::string program = std::filesystem::path(BRINDLECAP_BINARY).parent_path() / "brindlecap-png";
+    std::string command = "'" + program + "'" + exec.substr(std::strlen("brindlecap-png"));
+    for (auto [code, value] : {std::pair<std::string, std::string>{"%s", size},
+                               {"%i", "'" + input + "'"},
+                               {"%o", "'" + output + "'"}}) {
+        size_t at = command.find(code);
+        EXPECT_NE(at, std::string::npos) << code;
+        if (at != std::string::npos) command.replace(at, code.size(), value);
+    }
+    int status = std::system((command + " 2>/dev/null").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Thumbnailer, TheTopOfThePictureSizePixelsWideAndAtMostAsTall)
+{
+    ScratchFolder folder;
+    std::string tall;
+    for (int row = 0; row < 60; ++row) tall += "\x1b[1;3" + std::to_string(row % 8) + "mrow\r\n";
+    sauce_fields eight;
+    eight.flags = 0x02;
+    struct Case {
+        const char* what;
+        std::string picture;
+        std::string size;
+        size_t width, height;
+    } cases[] = {
+        {"a long picture: its top square", tall, "128", 128, 128},
+        {"one row at 9 dots: 720 x 16", "Hi", "256", 256, 5},
+        {"one row at 8 dots: 640 x 16", "Hi" + sauce_block(eight), "128", 128, 3},
+        {"larger than the picture", "Hi", "1024", 1024, 22},
+    };
+    for (const Case& c : cases) {
+        std::string input = folder.write("art.ans", c.picture);
+        std::string output = folder.path() + "/thumb.png";
+        ASSERT_EQ(run_thumbnailer(c.size, input, output), 0) << c.what;
+        decoded_image image;
+        ASSERT_TRUE(decode_png(output, image)) << c.what;
+        EXPECT_EQ(image.width, c.width) << c.what;
+        EXPECT_EQ(image.height, c.height) << c.what;
+    }
+    std::filesystem::remove(folder.path() + "/thumb.png");
+    EXPECT_NE(run_thumbnailer("128", folder.path() + "/missing.ans", folder.path() + "/thumb.png"),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() + "/thumb.png")) << "nothing half written";
+    EXPECT_NE(run_thumbnailer("0", folder.path() + "/art.ans", folder.path() + "/thumb.png"), 0);
+}
+
 // ---- Where no image may go.
 
 constexpr uid_t NOBODY = 65534;
@@ -552,7 +647,7 @@ void expect_image_is_page(const std::string& picture_path, const std::string& im
     std::string problem;
     ASSERT_TRUE(load_picture(picture_path, picture, problem)) << problem;
     picture_page page = interpret_picture(picture);
-    int height = picture.fifty_rows ? 8 : 16;
+    int height = picture_font_height(picture, FOLLOW_AUTHOR_CODE_ROWS);
     reference_glyphs glyphs;
     ASSERT_TRUE(draw_reference_glyphs(height, glyphs));
     decoded_image image;

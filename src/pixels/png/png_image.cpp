@@ -79,6 +79,21 @@ int encode_rows(spng_ctx* context, size_t width, size_t height, size_t band_line
     return error == SPNG_EOI ? 0 : error;
 }
 
+// The encoded image into `png`, unless encoding failed on the way.
+bool take_png(spng_ctx* context, int error, std::vector<uint8_t>& png, std::string& problem)
+{
+    size_t size = 0;
+    void* buffer = error == 0 ? spng_get_png_buffer(context, &size, &error) : nullptr;
+    if (buffer == nullptr) {
+        problem = std::string("cannot encode the PNG image: ") + spng_strerror(error);
+        return false;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    png.assign(bytes, bytes + size);
+    std::free(buffer);
+    return true;
+}
+
 }  // namespace
 
 bool encode_indexed_png(size_t width, size_t height, size_t band_lines, const paint_lines& paint,
@@ -92,16 +107,7 @@ bool encode_indexed_png(size_t width, size_t height, size_t band_lines, const pa
     }
     int error = describe_image(context.get(), width, height, compression, colours);
     if (error == 0) error = encode_rows(context.get(), width, height, band_lines, paint);
-    size_t size = 0;
-    void* buffer = error == 0 ? spng_get_png_buffer(context.get(), &size, &error) : nullptr;
-    if (buffer == nullptr) {
-        problem = std::string("cannot encode the PNG image: ") + spng_strerror(error);
-        return false;
-    }
-    const auto* bytes = static_cast<const uint8_t*>(buffer);
-    png.assign(bytes, bytes + size);
-    std::free(buffer);
-    return true;
+    return take_png(context.get(), error, png, problem);
 }
 
 bool encode_indexed_png(const uint8_t* pixels, size_t width, size_t height,
@@ -113,4 +119,26 @@ bool encode_indexed_png(const uint8_t* pixels, size_t width, size_t height,
         std::copy_n(pixels + first * width, lines * width, band);
     };
     return encode_indexed_png(width, height, ONE_LINE, copy_lines, png, problem, compression);
+}
+
+bool encode_rgb_png(const uint8_t* rgb, size_t width, size_t height, std::vector<uint8_t>& png,
+                    std::string& problem)
+{
+    constexpr uint8_t EIGHT_BITS = 8;
+    encoder context(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
+    if (!context) {
+        problem = "cannot start the PNG encoder";
+        return false;
+    }
+    spng_ihdr header{};
+    header.width = static_cast<uint32_t>(width);
+    header.height = static_cast<uint32_t>(height);
+    header.bit_depth = EIGHT_BITS;
+    header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    int error = spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    if (error == 0) error = spng_set_ihdr(context.get(), &header);
+    if (error == 0)
+        error = spng_encode_image(context.get(), rgb, width * height * PALETTE_CHANNELS,
+                                  SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    return take_png(context.get(), error, png, problem);
 }

@@ -47,3 +47,8 @@ bool encode_indexed_png(size_t width, size_t height, size_t band_lines, const pa
 bool encode_indexed_png(const uint8_t* pixels, size_t width, size_t height,
                         std::vector<uint8_t>& png, std::string& problem,
                         const png_compression& compression = {});
+
+// A width x height image of 8-bit red, green, blue, three bytes a pixel, as
+// a PNG: for the thumbnails, whose pixels blend the card's dots.
+bool encode_rgb_png(const uint8_t* rgb, size_t width, size_t height, std::vector<uint8_t>& png,
+                    std::string& problem);

@@ -87,6 +87,16 @@ bool take_columns(const char* value, run_options& options)
     return true;
 }
 
+// 8 or 9 dots a character, whatever the picture asks for.
+bool take_dots(const char* value, run_options& options)
+{
+    constexpr uint32_t EIGHT = 8, NINE = 9;
+    uint32_t dots = 0;
+    if (!read_count(value, EIGHT, NINE, dots)) return false;
+    options.dots = static_cast<int>(dots);
+    return true;
+}
+
 // The options, one row each.
 constexpr option_row option_table[] = {
     {"--list", option_value::none, take_list, ""},
@@ -94,6 +104,7 @@ constexpr option_row option_table[] = {
     {"--preview", option_value::optional, take_preview, "milliseconds from 1 to 1000"},
     {"--pixels", option_value::optional, take_pixels, "kitty or sixel"},
     {"--columns", option_value::required, take_columns, "a count from 1 to 4096"},
+    {"--dots", option_value::required, take_dots, "8 or 9"},
     {"--animate", option_value::optional, take_animate, "milliseconds a byte from 1 to 1000"},
     {"--baud", option_value::required, take_baud, "a rate from 300 to 115200"},
 };

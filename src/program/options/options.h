@@ -1,8 +1,8 @@
 // The run's options: the Unix-style words that change how pictures are shown
-// (--list, --modern, --preview, --pixels, --columns, --animate, ...), read
-// from BRINDLECAP_OPTIONS and then from the front of the command line, and the
-// DOS switches /Pxx and /Axx that may follow the file specifications. The
-// wiring reads them into program_options before the program runs; the
+// (--list, --modern, --preview, --pixels, --columns, --dots, --animate, ...),
+// read from BRINDLECAP_OPTIONS and then from the front of the command line,
+// and the DOS switches /Pxx and /Axx that may follow the file specifications.
+// The wiring reads them into program_options before the program runs; the
 // program only reads them.
 #pragma once
 
@@ -47,6 +47,7 @@ struct run_options {
     bool preview = false;
     uint16_t preview_ms = DEFAULT_PREVIEW_MS;  // per scan line
     uint16_t columns = 0;  // binary text's width (--columns); 0: SAUCE's, else 160
+    int dots = 0;          // dots a character, 8 or 9; 0: as the picture asks
     bool animate = false;  // every picture played as it arrived over a line
     animation_pace pace = pace_of_baud(DEFAULT_BAUD);  // and an author code's animations
 };

@@ -15,6 +15,7 @@
 #include "console/console.h"
 #include "console/dos.h"
 #include "console/vga.h"
+#include "console/video_bios.h"
 #include "formats/ansi.h"
 #include "formats/author_code.h"
 #include "formats/cp437_text.h"
@@ -34,6 +35,7 @@ uint16_t scroll_speed = 0;
 uint8_t fifty_line_mode = 0;
 uint8_t status_panel[STATUS_PANEL_COLUMNS * STATUS_PANEL_ROWS * CELL_BYTES];
 bool picture_ice_colours = false;
+picture_card_settings picture_card;
 
 namespace {
 
@@ -181,10 +183,23 @@ void prepare_status_panel(const char* path, const picture_part& part, int32_t li
     save_rectangle(1, 1, STATUS_PANEL_COLUMNS, STATUS_PANEL_ROWS, status_panel);
 }
 
-void follow_author_code()
+void enter_row_count(bool fifty)
 {
-    fifty_line_mode = current_author_code.start_mode != 0 ? 1 : 0;
+    fifty_line_mode = fifty ? 1 : 0;
     set_picture_mode();
+}
+
+void follow_author_code() { enter_row_count(current_author_code.start_mode != 0); }
+
+// SAUCE's letter spacing gives the dots; its font name a ROM font: the 8x8
+// of VGA50 and EGA43 comes with 80x50 (unless an author code chose the row
+// count), the EGA's 8x14 is loaded in 80x25.
+void read_card_settings(const sauce_record& sauce, bool author_code_found)
+{
+    picture_card.dots = program_options.dots != 0 ? program_options.dots : sauce_dots(sauce);
+    sauce_font_choice font = sauce_font(sauce);
+    picture_card.font_height = font.height == ROM_FONT_EGA_HEIGHT ? ROM_FONT_EGA_HEIGHT : 0;
+    if (font.fifty_rows && !author_code_found) enter_row_count(true);
 }
 
 // The SAUCE block is at the file's real end, which the buffer of a long file
@@ -255,11 +270,17 @@ void take_author_code(const picture_part& part)
     }
 }
 
-// A mode set turns blink on, as on the card; an iCE picture wants it off.
-void follow_picture_colours()
+// A mode set turns blink on, the card's 9 dots and the mode's ROM font, as
+// on the card; the picture may want otherwise.
+void follow_picture_card()
 {
     if (picture_ice_colours) set_blink_enabled(false);
+    if (picture_card.dots != 0) set_character_dots(picture_card.dots);
+    if (picture_card.font_height != 0 && fifty_line_mode == 0)
+        load_rom_font(picture_card.font_height);
 }
+
+bool picture_changed_card() { return picture_card.dots != 0 || picture_card.font_height != 0; }
 
 // The title is code-page text, as the SAUCE fields are; a name of the real
 // machine is spelt in the code page first, as the status panel shows it.
@@ -268,6 +289,7 @@ void show_title_of(const char* path, const sauce_record& sauce)
     bool titled = sauce.found && !sauce.title.empty();
     std::string title = titled ? sauce.title : code_page_437_name(bare_name(path));
     show_picture_title(title.c_str(), sauce.author.c_str(), sauce.group.c_str());
+    if (sauce.aspect_ratio == sauce_aspect_ratio::stretch) show_crt_aspect(true);
 }
 
 // What the reading lost, on the screen's last row over the picture, until
@@ -300,7 +322,7 @@ void start_page(bool ice_colours)
     far_fill(text_memory(), 0, PAGE_BYTES);
     set_display_start(NO_SCROLL);
     picture_ice_colours = ice_colours;
-    follow_picture_colours();
+    follow_picture_card();
 }
 
 // An ANSI picture, in the reading the run chose; an animation is played
@@ -309,6 +331,7 @@ picture_facts show_ansi(const char* path, picture_part& part)
 {
     find_streamed_author_code(path, part);
     take_author_code(part);
+    read_card_settings(part.sauce, part.has_author_code);
     const auto kept = static_cast<uint16_t>(part.length);
     picture_facts facts = count_picture(path, kept, part.end);
     prepare_status_panel(path, part, facts.line_count, nullptr);
@@ -327,6 +350,7 @@ picture_facts show_other_format(const char* path, picture_part& part, picture_fo
     // format its place holds cells.
     part.has_author_code = false;
     take_author_code(part);
+    read_card_settings(part.sauce, false);
     prepare_status_panel(path, part, other.rows, &other);
     start_page(other.ice_colours);
     picture_facts facts;
@@ -335,13 +359,18 @@ picture_facts show_other_format(const char* path, picture_part& part, picture_fo
     return facts;
 }
 
-// Blink and the title go back to what they were for the next picture.
+// Blink, the card and the title go back to what they were for the next
+// picture: a mode set of the same mode puts the card back and keeps text
+// memory, as on a real one.
 void leave_picture()
 {
     close_tall_picture(shown_picture);
     restore_title();
+    show_crt_aspect(false);
     if (picture_ice_colours) set_blink_enabled(true);
+    if (picture_changed_card()) set_picture_mode();
     picture_ice_colours = false;
+    picture_card = picture_card_settings{};
 }
 
 // ---- The key loop.
@@ -378,7 +407,7 @@ const key_entry key_table[] = {
     {SCAN_RIGHT,
      [](int16_t&, int16_t) {
          toggle_row_count();
-         follow_picture_colours();
+         follow_picture_card();
      }},
     {SCAN_DOWN, scroll_down},
     {SCAN_PGDN, page_down},
@@ -493,6 +522,7 @@ void reset_viewer_state()
     std::memset(status_panel, 0, sizeof status_panel);
     std::memset(panel_backing, 0, sizeof panel_backing);
     picture_ice_colours = false;
+    picture_card = picture_card_settings{};
     // The reading is the run's choice: kept from one picture to the next.
     reset_picture_reading_state();
     picture_columns = NO_COLUMNS_OPTION;

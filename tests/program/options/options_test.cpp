@@ -91,6 +91,8 @@ TEST(RunOptions, WrongValuesAreOneLineEach)
         {{"--list=yes"}, "option --list takes no value"},
         {{"--pixels=vt340"}, "option --pixels needs kitty or sixel"},
         {{"--pixels="}, "option --pixels needs kitty or sixel"},
+        {{"--dots=10"}, "option --dots needs 8 or 9"},
+        {{"--dots"}, "option --dots needs 8 or 9"},
         {{"--animate=0"}, "option --animate needs milliseconds a byte from 1 to 1000"},
         {{"--baud=299"}, "option --baud needs a rate from 300 to 115200"},
         {{"--baud=115201"}, "option --baud needs a rate from 300 to 115200"},
@@ -101,6 +103,13 @@ TEST(RunOptions, WrongValuesAreOneLineEach)
         EXPECT_FALSE(r.read) << c.given.front();
         EXPECT_EQ(r.problem, c.problem) << c.given.front();
     }
+}
+
+TEST(RunOptions, DotsOverrideWhatSauceAsks)
+{
+    EXPECT_EQ(read_words(nullptr, {"*.ans"}).options.dots, 0) << "as each picture asks";
+    EXPECT_EQ(read_words(nullptr, {"--dots=8", "*.ans"}).options.dots, 8);
+    EXPECT_EQ(read_words(nullptr, {"--dots", "9", "*.ans"}).options.dots, 9);
 }
 
 TEST(RunOptions, CommandsAndUnknownWordsAreLeftForTheDispatch)
