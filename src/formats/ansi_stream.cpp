@@ -285,29 +285,60 @@ constexpr sgr_table make_sgr_table(ansi_reading reading)
 constexpr sgr_table SGR_TABLES[] = {make_sgr_table(ansi_reading::exact),
                                     make_sgr_table(ansi_reading::modern)};
 
-void apply_sgr(ansi_state& s, const sgr_entry& e)
+const sgr_table& sgr_table_of(const ansi_state& s) { return SGR_TABLES[static_cast<int>(s.reading)]; }
+
+// What SGR changes, held in registers while a line of parameters is
+// applied.
+struct sgr_pen {
+    uint8_t pen;
+    bool reverse;
+    uint8_t later_art;
+    bool bright_backgrounds;
+};
+
+sgr_pen pen_of(const ansi_state& s) { return {s.pen, s.reverse, s.later_art, s.bright_backgrounds}; }
+
+void take_pen(ansi_state& s, const sgr_pen& p)
 {
-    s.pen = static_cast<uint8_t>((s.pen & e.keep) | e.set);
-    s.reverse = (s.reverse && e.keep_reverse) || e.set_reverse;
-    s.later_art |= e.later_art;
-    s.bright_backgrounds = s.bright_backgrounds || e.bright_background;
+    s.pen = p.pen;
+    s.reverse = p.reverse;
+    s.later_art = p.later_art;
+    s.bright_backgrounds = p.bright_backgrounds;
+    follow_pen(s);
+}
+
+void apply_sgr(sgr_pen& p, const sgr_entry& e)
+{
+    p.pen = static_cast<uint8_t>((p.pen & e.keep) | e.set);
+    p.reverse = (p.reverse && e.keep_reverse) || e.set_reverse;
+    p.later_art |= e.later_art;
+    p.bright_backgrounds = p.bright_backgrounds || e.bright_background;
+}
+
+// The entry of an SGR value, or nullptr for one that does nothing.
+const sgr_entry* sgr_entry_of(const sgr_table& table, int32_t value)
+{
+    return value >= 0 && value < SGR_VALUES ? &table.value[value] : nullptr;
 }
 
 void set_attributes(ansi_state& s)
 {
-    const sgr_table& table = SGR_TABLES[static_cast<int>(s.reading)];
-    if (modern(s) && s.count == 0) apply_sgr(s, table.value[0]);  // ESC[m is ESC[0m
+    const sgr_table& table = sgr_table_of(s);
+    sgr_pen pen = pen_of(s);
+    if (modern(s) && s.count == 0) apply_sgr(pen, table.value[0]);  // ESC[m is ESC[0m
     for (int i = 0; i < s.count; ++i) {
-        const int32_t p = s.parameters[i];
-        if (p < 0 || p >= SGR_VALUES) continue;
-        if (table.value[p].extended) {
+        const sgr_entry* entry = sgr_entry_of(table, s.parameters[i]);
+        if (entry == nullptr) continue;
+        if (entry->extended) {
+            take_pen(s, pen);
             s.later_art |= LATER_ART_COLOURS;
             i += extended_colour(s, i);
+            pen = pen_of(s);
         } else {
-            apply_sgr(s, table.value[p]);
+            apply_sgr(pen, *entry);
         }
     }
-    follow_pen(s);
+    take_pen(s, pen);
 }
 
 // ESC[0;r;g;bt sets the background, ESC[1;r;g;bt the foreground.
@@ -466,20 +497,21 @@ void add_digit(ansi_state& s, uint8_t b)
     ++s.digits;
 }
 
-// A parameter read whole: kept while the reading keeps more.
-void keep_parameter(ansi_state& s, uint32_t value, int digits)
+// A parameter read whole: kept as parameters[count] while the reading
+// keeps more. Returns whether it was.
+bool keep_parameter(ansi_state& s, int& count, uint32_t value, int digits)
 {
     const int limit = modern(s) ? ANSI_MODERN_PARAMETERS : ANSI_EXACT_PARAMETERS;
-    if (s.count < limit) {
-        s.parameters[s.count] = wrap16(value);
-        s.given[s.count] = digits > 0;
-        ++s.count;
-    }
+    if (count >= limit) return false;
+    s.parameters[count] = wrap16(value);
+    s.given[count] = digits > 0;
+    ++count;
+    return true;
 }
 
 void add_parameter(ansi_state& s)
 {
-    keep_parameter(s, s.value, s.digits);
+    keep_parameter(s, s.count, s.value, s.digits);
     s.value = 0;
     s.digits = 0;
 }
@@ -718,31 +750,57 @@ bool continues_modern_sequence(uint8_t b)
     return (b >= FIRST_INTERMEDIATE && b <= LAST_PARAMETER_BYTE) || b == BYTE_ESC;
 }
 
+// SGR, the commonest sequence, applied from the pen its parameters built
+// as they were read.
+void quick_sgr(ansi_state& s, sgr_pen pen)
+{
+    if (modern(s) && s.count == 0) apply_sgr(pen, sgr_table_of(s).value[0]);  // ESC[m
+    s.column = std::clamp(s.column, 0, PAGE_COLUMNS - 1);  // act's clamps, for every final byte
+    take_pen(s, pen);
+}
+
 // A sequence from p (its ESC) whose parameters are digits and ';' only,
 // read to its final byte before end and carried out. Returns the place
 // after the final byte, or nullptr to leave the sequence to the phases
-// from its ESC (what it changed, they set again).
+// from its ESC (what it changed, they set again). Its values and its SGR
+// are kept in registers as they are read, not in the state.
 const uint8_t* quick_sequence(ansi_state& s, const uint8_t* p, const uint8_t* end)
 {
     if (!skipped_byte(s, p[1])) return nullptr;
     clear_parameters(s);
+    const sgr_table& table = sgr_table_of(s);
+    sgr_pen pen = pen_of(s);
+    bool pen_built = true;  // false once a 38 or 48 leaves SGR to act
+    bool empty_first = false;
+    int count = 0;
     const uint8_t* q = p + 2;
     // The exact reading reads parameters only after a first digit.
     if (modern(s) || is_digit(*q)) {
         for (;; ++q) {
-            // The parameter's value is kept in a register, not in the state.
             uint32_t value = 0;
             int digits = 0;
             for (; q != end && is_digit(*q); ++q, ++digits) value = with_digit(value, digits, *q);
             if (q == end) return nullptr;
-            if (*q != ';' && digits == 0 && s.count == 0) break;  // none at all
-            if (*q == ';' && digits == 0 && s.count == 0) s.later_art |= LATER_ART_SEQUENCES;
-            keep_parameter(s, value, digits);
+            if (*q != ';' && digits == 0 && count == 0) break;  // none at all
+            empty_first = empty_first || (digits == 0 && count == 0);
+            if (keep_parameter(s, count, value, digits)) {
+                const sgr_entry* entry = sgr_entry_of(table, wrap16(value));
+                if (entry != nullptr) {
+                    pen_built = pen_built && !entry->extended;
+                    apply_sgr(pen, *entry);
+                }
+            }
             if (*q != ';') break;
         }
         if (modern(s) && continues_modern_sequence(*q)) return nullptr;
     }
-    act(s, *q);
+    s.count = count;
+    if (*q == 'm' && pen_built) {
+        quick_sgr(s, pen);
+    } else {
+        act(s, *q);
+    }
+    if (empty_first) s.later_art |= LATER_ART_SEQUENCES;
     return q + 1;
 }
 
