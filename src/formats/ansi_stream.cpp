@@ -219,65 +219,64 @@ int extended_colour(ansi_state& s, int i)
     return taken;
 }
 
-// SGR as arithmetic, from a table for each reading: pen = (pen & keep) |
-// set, reverse = (reverse & keep_reverse) | set_reverse, and what the value
-// shows of later art. Values past the table (and the negative ones) do
-// nothing. A table rather than a chain of tests, since SGR lines are the
+// SGR as arithmetic on one word that holds the pen and the rest SGR
+// changes: word = (word & keep) | set, from a table for each reading, one AND
+// and one OR for any value. Values past the table (and the negative ones)
+// do nothing. A table rather than a chain of tests, since SGR lines are the
 // commonest sequences and their values vary from one to the next.
+constexpr uint32_t SGR_PEN = 0xFF;
+constexpr uint32_t SGR_REVERSE = 1u << 8;
+constexpr int SGR_LATER_ART_SHIFT = 9;
+constexpr uint32_t SGR_LATER_ART = 0x3u << SGR_LATER_ART_SHIFT;
+constexpr uint32_t SGR_BRIGHT_BACKGROUNDS = 1u << 11;
+constexpr uint32_t SGR_EXTENDED = 1u << 12;  // in set: a 38 or 48, whose colour the parameters after it tell
+static_assert(((LATER_ART_SEQUENCES | LATER_ART_COLOURS) << SGR_LATER_ART_SHIFT & ~SGR_LATER_ART) == 0);
+
 constexpr int SGR_VALUES = 108;
 
 struct sgr_entry {
-    uint8_t keep = 0xFF;
-    uint8_t set = 0;
-    bool keep_reverse = true;
-    bool set_reverse = false;
-    uint8_t later_art = 0;
-    bool bright_background = false;
-    bool extended = false;  // 38 or 48: the parameters after it tell the colour
+    uint32_t keep = ~0u;
+    uint32_t set = 0;
 };
 
 struct sgr_table {
     sgr_entry value[SGR_VALUES];
 };
 
+constexpr sgr_entry pen_entry(uint8_t keep, uint8_t set) { return {~SGR_PEN | keep, set}; }
+
 // The exact rules: 0, 1, 5, 30-37 and 40-47. The modern reading adds 7,
 // 22, 25, 27, 38, 39, 48, 49, 90-97 and 100-107, and 0 ends reverse.
 constexpr sgr_table make_sgr_table(ansi_reading reading)
 {
     sgr_table t{};
-    t.value[0].keep = 0;
-    t.value[0].set = START_ATTRIBUTE;
+    t.value[0] = pen_entry(0, START_ATTRIBUTE);
     t.value[1].set = BOLD_BIT;
     t.value[5].set = BLINK_BIT;
     for (int i = 0; i < 8; ++i) {
-        t.value[30 + i].keep = static_cast<uint8_t>(~FOREGROUND_BITS);
-        t.value[30 + i].set = PC_COLOUR[i];
-        t.value[40 + i].keep = static_cast<uint8_t>(~BACKGROUND_BITS);
-        t.value[40 + i].set = static_cast<uint8_t>(PC_COLOUR[i] << 4);
+        t.value[30 + i] = pen_entry(static_cast<uint8_t>(~FOREGROUND_BITS), PC_COLOUR[i]);
+        t.value[40 + i] =
+            pen_entry(static_cast<uint8_t>(~BACKGROUND_BITS), static_cast<uint8_t>(PC_COLOUR[i] << 4));
     }
     if (reading == ansi_reading::exact) return t;
-    t.value[0].keep_reverse = false;
-    t.value[7].keep_reverse = false;
-    t.value[7].set_reverse = true;
-    t.value[27].keep_reverse = false;
-    t.value[22].keep = static_cast<uint8_t>(~BOLD_BIT);
-    t.value[25].keep = static_cast<uint8_t>(~BLINK_BIT);
-    t.value[39].keep = static_cast<uint8_t>(~FOREGROUND_BITS);
-    t.value[39].set = START_ATTRIBUTE;
-    t.value[49].keep = static_cast<uint8_t>(~BACKGROUND_BITS);
-    t.value[SGR_EXTENDED_FOREGROUND].extended = true;
-    t.value[SGR_EXTENDED_BACKGROUND].extended = true;
+    t.value[0].keep &= ~SGR_REVERSE;
+    t.value[7].keep &= ~SGR_REVERSE;
+    t.value[7].set |= SGR_REVERSE;
+    t.value[27].keep &= ~SGR_REVERSE;
+    t.value[22] = pen_entry(static_cast<uint8_t>(~BOLD_BIT), 0);
+    t.value[25] = pen_entry(static_cast<uint8_t>(~BLINK_BIT), 0);
+    t.value[39] = pen_entry(static_cast<uint8_t>(~FOREGROUND_BITS), START_ATTRIBUTE);
+    t.value[49] = pen_entry(static_cast<uint8_t>(~BACKGROUND_BITS), 0);
+    t.value[SGR_EXTENDED_FOREGROUND].set = SGR_EXTENDED;
+    t.value[SGR_EXTENDED_BACKGROUND].set = SGR_EXTENDED;
+    constexpr uint32_t COLOURS = uint32_t{LATER_ART_COLOURS} << SGR_LATER_ART_SHIFT;
     for (int i = 0; i < 8; ++i) {
         const auto bright = static_cast<uint8_t>(PC_COLOUR[i] | BRIGHT_COLOUR);
-        sgr_entry& foreground = t.value[90 + i];
-        foreground.keep = static_cast<uint8_t>(~(FOREGROUND_BITS | BOLD_BIT));
-        foreground.set = bright;
-        foreground.later_art = LATER_ART_COLOURS;
-        sgr_entry& background = t.value[100 + i];
-        background.keep = static_cast<uint8_t>(~(BACKGROUND_BITS | BLINK_BIT));
-        background.set = static_cast<uint8_t>(bright << 4);
-        background.later_art = LATER_ART_COLOURS;
-        background.bright_background = true;
+        t.value[90 + i] = pen_entry(static_cast<uint8_t>(~(FOREGROUND_BITS | BOLD_BIT)), bright);
+        t.value[90 + i].set |= COLOURS;
+        t.value[100 + i] =
+            pen_entry(static_cast<uint8_t>(~(BACKGROUND_BITS | BLINK_BIT)), static_cast<uint8_t>(bright << 4));
+        t.value[100 + i].set |= COLOURS | SGR_BRIGHT_BACKGROUNDS;
     }
     return t;
 }
@@ -287,33 +286,22 @@ constexpr sgr_table SGR_TABLES[] = {make_sgr_table(ansi_reading::exact),
 
 const sgr_table& sgr_table_of(const ansi_state& s) { return SGR_TABLES[static_cast<int>(s.reading)]; }
 
-// What SGR changes, held in registers while a line of parameters is
-// applied.
-struct sgr_pen {
-    uint8_t pen;
-    bool reverse;
-    uint8_t later_art;
-    bool bright_backgrounds;
-};
-
-sgr_pen pen_of(const ansi_state& s) { return {s.pen, s.reverse, s.later_art, s.bright_backgrounds}; }
-
-void take_pen(ansi_state& s, const sgr_pen& p)
+uint32_t pen_of(const ansi_state& s)
 {
-    s.pen = p.pen;
-    s.reverse = p.reverse;
-    s.later_art = p.later_art;
-    s.bright_backgrounds = p.bright_backgrounds;
+    return s.pen | (s.reverse ? SGR_REVERSE : 0) | uint32_t{s.later_art} << SGR_LATER_ART_SHIFT |
+           (s.bright_backgrounds ? SGR_BRIGHT_BACKGROUNDS : 0);
+}
+
+void take_pen(ansi_state& s, uint32_t word)
+{
+    s.pen = static_cast<uint8_t>(word & SGR_PEN);
+    s.reverse = (word & SGR_REVERSE) != 0;
+    s.later_art = static_cast<uint8_t>((word & SGR_LATER_ART) >> SGR_LATER_ART_SHIFT);
+    s.bright_backgrounds = (word & SGR_BRIGHT_BACKGROUNDS) != 0;
     follow_pen(s);
 }
 
-void apply_sgr(sgr_pen& p, const sgr_entry& e)
-{
-    p.pen = static_cast<uint8_t>((p.pen & e.keep) | e.set);
-    p.reverse = (p.reverse && e.keep_reverse) || e.set_reverse;
-    p.later_art |= e.later_art;
-    p.bright_backgrounds = p.bright_backgrounds || e.bright_background;
-}
+uint32_t apply_sgr(uint32_t word, const sgr_entry& e) { return (word & e.keep) | e.set; }
 
 // The entry of an SGR value, or nullptr for one that does nothing.
 const sgr_entry* sgr_entry_of(const sgr_table& table, int32_t value)
@@ -324,18 +312,18 @@ const sgr_entry* sgr_entry_of(const sgr_table& table, int32_t value)
 void set_attributes(ansi_state& s)
 {
     const sgr_table& table = sgr_table_of(s);
-    sgr_pen pen = pen_of(s);
-    if (modern(s) && s.count == 0) apply_sgr(pen, table.value[0]);  // ESC[m is ESC[0m
+    uint32_t pen = pen_of(s);
+    if (modern(s) && s.count == 0) pen = apply_sgr(pen, table.value[0]);  // ESC[m is ESC[0m
     for (int i = 0; i < s.count; ++i) {
         const sgr_entry* entry = sgr_entry_of(table, s.parameters[i]);
         if (entry == nullptr) continue;
-        if (entry->extended) {
+        if ((entry->set & SGR_EXTENDED) != 0) {
             take_pen(s, pen);
             s.later_art |= LATER_ART_COLOURS;
             i += extended_colour(s, i);
             pen = pen_of(s);
         } else {
-            apply_sgr(pen, *entry);
+            pen = apply_sgr(pen, *entry);
         }
     }
     take_pen(s, pen);
@@ -617,12 +605,13 @@ void string_byte(ansi_state& s, uint8_t b)
 
 // ---- Steps.
 
-bool is_glyph(uint8_t b)
-{
-    return b != BYTE_BACKSPACE && b != BYTE_TAB && b != BYTE_LINE_FEED &&
-           b != BYTE_CARRIAGE_RETURN && b != BYTE_END_OF_PICTURE && b != BYTE_ESC &&
-           b != BYTE_NOTHING;
-}
+// The bytes that are no glyph at the start of a step, as bits of one word:
+// one test of a bit in place of a test for each.
+constexpr uint32_t NOT_GLYPHS = 1u << BYTE_BACKSPACE | 1u << BYTE_TAB | 1u << BYTE_LINE_FEED |
+                                1u << BYTE_CARRIAGE_RETURN | 1u << BYTE_END_OF_PICTURE |
+                                1u << BYTE_ESC | 1u << BYTE_NOTHING;
+
+bool is_glyph(uint8_t b) { return b > BYTE_NOTHING || (NOT_GLYPHS >> b & 1u) == 0; }
 
 // Glyphs from p while the column stays within 0-79: straight into the row's
 // cells. Returns where the run stopped.
@@ -696,6 +685,11 @@ constexpr ptrdiff_t QUICK_LOOKAHEAD = 32;
 static_assert(QUICK_LOOKAHEAD >= GLYPH_BLOCK);
 
 #if ANSI_USE_SSE2
+// Glyphs a run takes one at a time before sixteen at a time; they stay
+// within the lookahead.
+constexpr int HEAD_GLYPHS = 8;
+static_assert(HEAD_GLYPHS + GLYPH_BLOCK <= QUICK_LOOKAHEAD);
+
 // Glyphs of a run from p into the cursor's row, the column within 0-79,
 // sixteen bytes at a time from any place before limit. Returns where it
 // stopped: at the run's end, at limit, or where the row ended (the cursor
@@ -704,13 +698,31 @@ const uint8_t* row_of_glyphs(ansi_state& s, const uint8_t* p, const uint8_t* lim
 {
     uint8_t* cells = s.page == nullptr ? nullptr : row_cells(s, s.row);
     if (cells != nullptr) note_stored_row(s, s.row);
-    const __m128i attribute = _mm_set1_epi8(static_cast<char>(s.attribute));
     int column = s.column;
+    const uint8_t attribute = s.attribute;
+    // Most runs are short: their first glyphs one at a time, where the
+    // processor predicts the run's end and goes on at once.
+    for (int i = 0; i < HEAD_GLYPHS; ++i) {
+        if (cells != nullptr) {
+            cells[column * PAGE_CELL_BYTES] = *p;
+            cells[column * PAGE_CELL_BYTES + 1] = attribute;
+        }
+        ++p;
+        if (++column == PAGE_COLUMNS) {
+            new_line(s);
+            return p;
+        }
+        if (!is_glyph(*p)) {
+            s.column = column;
+            return p;
+        }
+    }
+    const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
     while (p < limit) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const int n = std::min(glyphs_before_stop(bytes), PAGE_COLUMNS - column);
         if (cells != nullptr && n > 0) {
-            store_cells(cells + column * PAGE_CELL_BYTES, p, bytes, attribute, n);
+            store_cells(cells + column * PAGE_CELL_BYTES, p, bytes, attributes, n);
         }
         p += n;
         column += n;
@@ -752,9 +764,9 @@ bool continues_modern_sequence(uint8_t b)
 
 // SGR, the commonest sequence, applied from the pen its parameters built
 // as they were read.
-void quick_sgr(ansi_state& s, sgr_pen pen)
+void quick_sgr(ansi_state& s, uint32_t pen)
 {
-    if (modern(s) && s.count == 0) apply_sgr(pen, sgr_table_of(s).value[0]);  // ESC[m
+    if (modern(s) && s.count == 0) pen = apply_sgr(pen, sgr_table_of(s).value[0]);  // ESC[m
     s.column = std::clamp(s.column, 0, PAGE_COLUMNS - 1);  // act's clamps, for every final byte
     take_pen(s, pen);
 }
@@ -769,8 +781,7 @@ const uint8_t* quick_sequence(ansi_state& s, const uint8_t* p, const uint8_t* en
     if (!skipped_byte(s, p[1])) return nullptr;
     clear_parameters(s);
     const sgr_table& table = sgr_table_of(s);
-    sgr_pen pen = pen_of(s);
-    bool pen_built = true;  // false once a 38 or 48 leaves SGR to act
+    uint32_t pen = pen_of(s);
     bool empty_first = false;
     int count = 0;
     const uint8_t* q = p + 2;
@@ -785,17 +796,15 @@ const uint8_t* quick_sequence(ansi_state& s, const uint8_t* p, const uint8_t* en
             empty_first = empty_first || (digits == 0 && count == 0);
             if (keep_parameter(s, count, value, digits)) {
                 const sgr_entry* entry = sgr_entry_of(table, wrap16(value));
-                if (entry != nullptr) {
-                    pen_built = pen_built && !entry->extended;
-                    apply_sgr(pen, *entry);
-                }
+                if (entry != nullptr) pen = apply_sgr(pen, *entry);
             }
             if (*q != ';') break;
         }
         if (modern(s) && continues_modern_sequence(*q)) return nullptr;
     }
     s.count = count;
-    if (*q == 'm' && pen_built) {
+    // A 38 or 48 leaves SGR to act, which reads the parameters after it.
+    if (*q == 'm' && (pen & SGR_EXTENDED) == 0) {
         quick_sgr(s, pen);
     } else {
         act(s, *q);
@@ -827,12 +836,12 @@ const uint8_t* quick_steps(ansi_state& s, const uint8_t* p, const uint8_t* end)
     const uint8_t* const limit = end - QUICK_LOOKAHEAD;
     while (p < limit) {
         const uint8_t b = *p;
-        if (is_glyph(b)) {
-            p = quick_glyph_run(s, p, limit);
-        } else if (b == BYTE_ESC) {
+        if (b == BYTE_ESC) {
             const uint8_t* next = quick_sequence(s, p, end);
             if (next == nullptr) return p;
             p = next;
+        } else if (is_glyph(b)) {
+            p = quick_glyph_run(s, p, limit);
         } else if (b == BYTE_CARRIAGE_RETURN) {
             p = quick_return(s, p);
         } else {
