@@ -459,18 +459,13 @@ void act(ansi_state& s, uint8_t final_byte)
 
 // ---- Sequences.
 
-void clear_parameters(ansi_state& s)
+void begin_sequence(ansi_state& s)
 {
+    s.phase = ansi_phase::sequence;
     s.sequence_flags = 0;
     s.count = 0;
     s.value = 0;
     s.digits = 0;
-}
-
-void begin_sequence(ansi_state& s)
-{
-    s.phase = ansi_phase::sequence;
-    clear_parameters(s);
 }
 
 // A parameter's value after one more digit, digits having come before it.
@@ -779,7 +774,6 @@ void quick_sgr(ansi_state& s, uint32_t pen)
 const uint8_t* quick_sequence(ansi_state& s, const uint8_t* p, const uint8_t* end)
 {
     if (!skipped_byte(s, p[1])) return nullptr;
-    clear_parameters(s);
     const sgr_table& table = sgr_table_of(s);
     uint32_t pen = pen_of(s);
     bool empty_first = false;
