@@ -429,8 +429,10 @@ void restore_cursor(ansi_state& s)
 }
 
 // A final byte, in the exact rules' order: the column's moves and clamps act
-// for every final byte, then the rest.
-void act(ansi_state& s, uint8_t final_byte)
+// for every final byte, then the rest. Folded into the quick steps, where
+// the commonest final bytes come as constants and the compiler drops the
+// tests that cannot hold for each.
+ANSI_INLINE void act_on(ansi_state& s, uint8_t final_byte)
 {
     const int32_t amount = parameter(s, 0, DEFAULT_COUNT);
     if (final_byte == 'C') s.column = wrap16(int64_t{s.column} + amount);
@@ -456,6 +458,8 @@ void act(ansi_state& s, uint8_t final_byte)
     default: break;
     }
 }
+
+void act(ansi_state& s, uint8_t final_byte) { act_on(s, final_byte); }
 
 // ---- Sequences.
 
@@ -797,11 +801,16 @@ const uint8_t* quick_sequence(ansi_state& s, const uint8_t* p, const uint8_t* en
         if (modern(s) && continues_modern_sequence(*q)) return nullptr;
     }
     s.count = count;
-    // A 38 or 48 leaves SGR to act, which reads the parameters after it.
-    if (*q == 'm' && (pen & SGR_EXTENDED) == 0) {
-        quick_sgr(s, pen);
-    } else {
-        act(s, *q);
+    switch (*q) {
+    case 'm':
+        // A 38 or 48 leaves SGR to act, which reads the parameters after it.
+        if ((pen & SGR_EXTENDED) == 0) quick_sgr(s, pen);
+        else act(s, 'm');
+        break;
+    case 's': act_on(s, 's'); break;
+    case 'H': act_on(s, 'H'); break;
+    case 'C': act_on(s, 'C'); break;
+    default: act(s, *q); break;
     }
     if (empty_first) s.later_art |= LATER_ART_SEQUENCES;
     return q + 1;
