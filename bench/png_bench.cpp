@@ -47,7 +47,7 @@ const corpus& the_corpus()
             loaded_picture picture;
             if (!load_picture(path, picture, problem)) continue;
             c.pages.push_back(interpret_picture(picture));
-            const vga_font& font = c.fonts[picture_font_height(picture, 0) == 16 ? 0 : 1];
+            const vga_font& font = c.fonts[picture.fifty_rows ? 1 : 0];
             c.frames.push_back(draw_picture(c.pages.back(), font, NARROW_CELL_DOTS));
             c.pictures.push_back(std::move(picture));
         }
@@ -83,8 +83,7 @@ void BM_corpus_draw(benchmark::State& state)
     const corpus& c = the_corpus();
     for (auto _ : state)
         for (size_t index = 0; index < c.pages.size(); ++index) {
-            int height = picture_font_height(c.pictures[index], 0);
-            const vga_font& font = c.fonts[height == 16 ? 0 : 1];
+            const vga_font& font = c.fonts[c.pictures[index].fifty_rows ? 1 : 0];
             benchmark::DoNotOptimize(draw_picture(c.pages[index], font, NARROW_CELL_DOTS).data());
         }
 }

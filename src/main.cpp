@@ -14,6 +14,7 @@
 #include "commands/window_command.h"
 #include "console/console.h"
 #include "console/host.h"
+#include "formats/picture_file.h"
 #include "host/terminal/terminal_host.h"
 #include "options_reading.h"
 #include "program/shell/shell.h"
@@ -50,9 +51,16 @@ std::vector<char*> command_arguments(unix_command command, command_line& line)
     std::vector<char*> arguments(line.rest.begin(), line.rest.begin() + 2);
     if (command == run_window_command)
         arguments.insert(arguments.end(), line.option_words.begin(), line.option_words.end());
-    // The export reads no run options of its own but this one.
+    // The export reads no run options of its own but these two.
     static char modern_word[] = "--modern";
+    static char columns_word[] = "--columns";
+    static std::string columns_value;
     if (command == run_png_command && program_options.modern) arguments.push_back(modern_word);
+    if (command == run_png_command && program_options.columns != NO_COLUMNS_OPTION) {
+        columns_value = std::to_string(program_options.columns);
+        arguments.push_back(columns_word);
+        arguments.push_back(columns_value.data());
+    }
     arguments.insert(arguments.end(), line.rest.begin() + 2, line.rest.end());
     arguments.push_back(nullptr);
     return arguments;
@@ -65,6 +73,7 @@ int main(int argc, char** argv)
     if (!read_program_options(argc, argv, line)) return OPTION_MISTAKE_STATUS;
     auto count = static_cast<int>(line.rest.size());
     if (unix_command command = find_unix_option(count, line.rest.data())) {
+        set_info_columns(program_options.columns);
         std::vector<char*> arguments = command_arguments(command, line);
         return command(static_cast<int>(arguments.size()) - 1, arguments.data());
     }

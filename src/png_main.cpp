@@ -1,18 +1,24 @@
 // brindlecap-png: the PNG export, a program of its own beside brindlecap so
 // that the terminal viewer never loads the font and PNG libraries. The main
 // binary hands `brindlecap --png ...` over to it; it needs no terminal.
+// File managers run it as the thumbnailer of the art formats.
 #include <cstdio>
 #include <string>
 
+#include "formats/picture_file.h"
 #include "options_reading.h"
 #include "png_export/png_export.h"
+#include "png_export/thumbnail.h"
 
 int main(int argc, char** argv)
 {
-    // The run's options are the viewer's: only --modern changes an export,
-    // but a word the variable should not hold is a mistake here as everywhere.
+    // The run's options are the viewer's: only --modern and --columns change
+    // an export (its own command line's winning), but a word the variable
+    // should not hold is a mistake here as everywhere.
     command_line line;
     if (!read_program_options(1, argv, line)) return OPTION_MISTAKE_STATUS;
+    int status = 0;
+    if (run_thumbnail_command(argc, argv, status)) return status;
     png_options options;
     std::string problem;
     if (!parse_png_options(argc, argv, options, problem)) {
@@ -20,5 +26,6 @@ int main(int argc, char** argv)
         return EXPORT_USAGE_MISTAKE;
     }
     options.modern = options.modern || program_options.modern;
+    if (options.columns == NO_COLUMNS_OPTION) options.columns = program_options.columns;
     return run_png_export(options);
 }

@@ -24,6 +24,7 @@
 #include "formats/author_code.h"
 #include "formats/cp437_text.h"
 #include "formats/picture.h"
+#include "formats/picture_file.h"
 #include "formats/picture_part.h"
 #include "formats/sauce.h"
 #include "packs/pack_reader.h"
@@ -35,13 +36,17 @@ constexpr int INFO_UNREADABLE = 1;
 constexpr int INFO_MISTAKE = 2;
 constexpr int FIRST_FILE_ARGUMENT = 2;
 
+int info_columns = NO_COLUMNS_OPTION;
+
 // What the viewer reads of a file: its first bytes, and its last ones for
-// the SAUCE block.
+// the SAUCE block; for a picture of the other formats, the whole file.
 struct file_bytes {
     uint64_t size = 0;
     std::vector<uint8_t> head;
     std::vector<uint8_t> tail;
-    int32_t modern_lines = 0;  // the modern reading's line count of the whole picture part
+    bool other_format = false;   // a picture of the scene's other formats
+    std::vector<uint8_t> whole;  // then its picture part, as far as it was read
+    int32_t modern_lines = 0;    // the modern reading's line count of the whole picture part
 };
 
 // Pieces the modern reading's count reads the file in.
@@ -60,10 +65,23 @@ bool read_at(int descriptor, std::vector<uint8_t>& into, size_t count, off_t off
     return true;
 }
 
+// A picture of the other formats is read whole (up to its SAUCE block and
+// MAX_FORMAT_FILE_BYTES), as the export reads it.
+bool read_whole_picture(int descriptor, const char* path, file_bytes& file)
+{
+    picture_file_part part = picture_file(file.head.data(), file.head.size(), file.tail.data(),
+                                          file.tail.size(), file.size, path);
+    if (part.format == picture_format::ansi) return true;
+    size_t bytes = static_cast<size_t>(std::min<uint64_t>(part.picture_bytes, MAX_FORMAT_FILE_BYTES));
+    file.other_format = true;
+    return read_at(descriptor, file.whole, bytes, 0);
+}
+
 // The modern reading counts the rows of the whole picture part (up to its
 // limit), read in pieces.
 bool count_modern_lines(int descriptor, file_bytes& file)
 {
+    if (file.other_format) return true;
     const picture_part part = find_picture_part(file.head.data(), file.head.size(),
                                                 file.tail.data(), file.tail.size(), file.size);
     const uint64_t end = std::min<uint64_t>(part.end, MODERN_MAX_FILE_BYTES);
@@ -97,7 +115,7 @@ bool read_file(const char* path, file_bytes& file, std::string& problem)
         size_t tail = std::min<uint64_t>(file.size, SAUCE_BLOCK_MAX_BYTES);
         plain = read_at(descriptor, file.head, head, 0) &&
                 read_at(descriptor, file.tail, tail, static_cast<off_t>(file.size - tail)) &&
-                count_modern_lines(descriptor, file);
+                read_whole_picture(descriptor, path, file) && count_modern_lines(descriptor, file);
         problem = plain ? "" : std::strerror(errno != 0 ? errno : EIO);
     } else {
         problem = "not a plain file";
@@ -157,14 +175,24 @@ void sauce_lines(std::string& out, const sauce_record& sauce)
     line(out, "letter spacing", spacing_text(sauce.letter_spacing));
     line(out, "aspect ratio", aspect_text(sauce.aspect_ratio));
     line(out, "font", cp437_field(sauce.font_name));
+    sauce_font_choice font = sauce_font(sauce);
+    if (font.named && !font.served)
+        line(out, "font shown", "IBM VGA, as this font is not to be had");
     line(out, "comments", std::to_string(sauce.comments.size()));
     for (const std::string& comment : sauce.comments) line(out, "comment", cp437_field(comment));
 }
 
 // The line count of each reading, as the status panel shows it: the
 // exact reading's of the kept bytes, the modern one's of the whole picture.
-void line_count_lines(std::string& out, const file_bytes& file, const picture_part& part)
+// A picture of the other formats has one reading, its reader's: its rows.
+void line_count_lines(std::string& out, const file_bytes& file, const picture_part& part,
+                      const text_picture& picture)
 {
+    if (picture.format != picture_format::ansi) {
+        line(out, "lines", std::to_string(picture.rows));
+        line(out, "modern lines", std::to_string(picture.rows));
+        return;
+    }
     const auto kept = static_cast<uint16_t>(part.length);
     line(out, "lines", std::to_string(render_ansi(file.head.data(), kept, nullptr)));
     line(out, "modern lines", std::to_string(file.modern_lines));
@@ -183,27 +211,62 @@ void author_code_lines(std::string& out, const picture_part& part)
     line(out, "code ansimation", yes_no(code.ansimation != 0));
 }
 
+// The picture as its reader finds it: the format, the size in cells, and
+// what it carries besides.
+// A picture part longer than was read (past MAX_FORMAT_FILE_BYTES, or past
+// what a pack reader keeps) is said to be cut too.
+text_picture picture_lines(std::string& out, const char* path, const file_bytes& file)
+{
+    picture_file_part part = picture_file(file.head.data(), file.head.size(), file.tail.data(),
+                                          file.tail.size(), file.size, path);
+    const std::vector<uint8_t>& bytes = part.format == picture_format::ansi ? file.head : file.whole;
+    size_t picture_bytes = static_cast<size_t>(std::min<uint64_t>(part.picture_bytes, bytes.size()));
+    text_picture picture =
+        read_picture(part.format, bytes.data(), picture_bytes, part.sauce, info_columns);
+    line(out, "format", picture_format_name(part.format));
+    line(out, "cells", std::to_string(picture.width) + "x" + std::to_string(picture.rows));
+    line(out, "own palette", yes_no(picture.has_palette));
+    line(out, "own font", yes_no(picture.has_font));
+    if (!picture.notice.empty()) line(out, "notice", picture.notice);
+    if (part.format != picture_format::ansi && picture_bytes < part.picture_bytes)
+        line(out, "notice", "only its first " + std::to_string(picture_bytes) + " bytes were read");
+    return picture;
+}
+
 std::string describe(const std::string& path, const file_bytes& file)
 {
     std::string out;
     line(out, "file", printable_field(path));
     line(out, "size", std::to_string(file.size));
+    const text_picture picture = picture_lines(out, path.c_str(), file);
     picture_part part = find_picture_part(file.head.data(), file.head.size(), file.tail.data(),
                                           file.tail.size(), file.size);
-    line_count_lines(out, file, part);
+    // The author code is appended to ANSI pictures only.
+    if (picture.format != picture_format::ansi) part.has_author_code = false;
+    line_count_lines(out, file, part, picture);
     sauce_lines(out, part.sauce);
     author_code_lines(out, part);
     return out;
 }
 
 // What the viewer reads of a file in a pack, from what the pack reader kept.
-file_bytes entry_file_bytes(const pack_entry_bytes& bytes)
+file_bytes entry_file_bytes(const std::string& name, const pack_entry_bytes& bytes)
 {
     file_bytes file;
     file.size = bytes.size;
     size_t head = std::min<uint64_t>(bytes.size, MAX_PICTURE_BYTES);
     file.head.assign(bytes.head.begin(), bytes.head.begin() + static_cast<std::ptrdiff_t>(head));
     file.tail = entry_last_bytes(bytes, std::min<uint64_t>(bytes.size, SAUCE_BLOCK_MAX_BYTES));
+    // Another format's picture part, as far as the pack reader kept it.
+    const picture_file_part whole = picture_file(file.head.data(), file.head.size(), file.tail.data(),
+                                                 file.tail.size(), file.size, name);
+    if (whole.format != picture_format::ansi) {
+        file.other_format = true;
+        file.whole.assign(bytes.head.begin(),
+                          bytes.head.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(
+                                                   bytes.head.size(), whole.picture_bytes)));
+        return file;
+    }
     // The modern reading counts what the pack reader kept of the picture part.
     const picture_part part = find_picture_part(file.head.data(), file.head.size(),
                                                 file.tail.data(), file.tail.size(), file.size);
@@ -252,7 +315,7 @@ void print_pack(info_output& output, const std::string& pack)
         {pack, nullptr, 0},
         [&](const pack_entry& entry, const pack_entry_bytes* bytes, const std::string& entry_problem) {
             entry_outcome& outcome = entries[entry.name];
-            if (bytes != nullptr) outcome.file = entry_file_bytes(*bytes);
+            if (bytes != nullptr) outcome.file = entry_file_bytes(entry.name, *bytes);
             outcome.problem = bytes != nullptr ? "" : entry_problem;
         },
         problem);
@@ -268,6 +331,8 @@ void print_pack(info_output& output, const std::string& pack)
 }
 
 }  // namespace
+
+void set_info_columns(int columns) { info_columns = columns; }
 
 int print_info(int argc, char** argv)
 {

@@ -10,6 +10,10 @@ int print_version(int argc, char** argv);
 // For each file named after the option: its size, SAUCE fields and comments
 // and author code. 1 when a file cannot be read, 2 when none is named.
 int print_info(int argc, char** argv);
+// The width --info reads binary text at: the run's --columns, which the
+// wiring hands over before the command runs; NO_COLUMNS_OPTION (0), as its
+// SAUCE record says, else 160.
+void set_info_columns(int columns);
 
 // A double-dash word no row of the table knows: a one-line error on standard
 // error naming it and --help.

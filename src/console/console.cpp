@@ -151,23 +151,21 @@ void delay_ms(unsigned milliseconds)
 void set_text_mode(int mode)
 {
     adapter_state& vga = adapter();
+    int cell_height = 0;
     if (mode == TEXT_MODE_80X25) {
         vga.rows = ROWS_80X25;
-        vga.cell_height = CELL_HEIGHT_80X25;
+        cell_height = CELL_HEIGHT_80X25;
     } else if (mode == TEXT_MODE_80X50) {
         vga.rows = ROWS_80X50;
-        vga.cell_height = CELL_HEIGHT_80X50;
+        cell_height = CELL_HEIGHT_80X50;
     } else {
         return;
     }
-    // A mode set reprograms the CRT controller from the mode's table: the
-    // display starts at the top again, the cursor is shown again, and the
-    // attribute controller blinks again.
-    vga.crtc_registers[CRTC_START_ADDRESS_HIGH] = 0;
-    vga.crtc_registers[CRTC_START_ADDRESS_LOW] = 0;
-    vga.crtc_registers[CRTC_PRESET_ROW_SCAN] = 0;
+    // A mode set reprograms every unit from the mode's table: the display
+    // starts at the top again, rows are 80 cells apart, 9-dot cells, the
+    // ROM font, the default palette and colours, and blink on.
+    load_text_mode_registers(cell_height);
     vga.cursor_shape = CURSOR_NORMAL;
-    load_text_mode_attributes();
     if (vga.cursor_row > vga.rows) vga.cursor_row = vga.rows;
 }
 
@@ -217,6 +215,8 @@ void show_picture_title(const char* title, const char* author, const char* group
 }
 
 void restore_title() { current_host().restore_title(); }
+
+void show_crt_aspect(bool stretched) { current_host().show_crt_aspect(stretched); }
 
 void dos_exit(int status)
 {

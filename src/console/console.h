@@ -81,6 +81,8 @@ int compare_ignoring_case(const char* a, const char* b);
 // machine, and the user's own title back. Texts in code page 437.
 void show_picture_title(const char* title, const char* author, const char* group);
 void restore_title();
+// The picture on show asks to be seen stretched to 4:3, as on a CRT.
+void show_crt_aspect(bool stretched);
 
 // Ends the program at once with the given status: the host gives the real
 // machine back.

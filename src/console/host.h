@@ -11,6 +11,18 @@
 
 #include "console/text_mode.h"
 
+// One of the sixteen colours the screen shows, 0-255 a channel.
+struct DisplayColour {
+    uint8_t red = 0, green = 0, blue = 0;
+    bool operator==(const DisplayColour& other) const
+    {
+        return red == other.red && green == other.green && blue == other.blue;
+    }
+    bool operator!=(const DisplayColour& other) const { return !(*this == other); }
+};
+constexpr int DISPLAY_COLOURS = 16;
+constexpr int DISPLAY_GLYPH_BYTES = 32;  // a glyph's scan lines in a character map
+
 // What the CRT would show right now: a read-only view of the emulated
 // adapter's state. Valid only for the duration of the call it is passed to.
 struct Display {
@@ -26,6 +38,32 @@ struct Display {
     // Attribute controller mode control bit 3: attribute bit 7 blinks the
     // character while true, and selects a bright background while false.
     bool blink_enabled = true;
+
+    // The card's output as the registers make it. Hosts take these and
+    // never read a register.
+    // Attribute colour 0-15 to red, green and blue: palette register, then
+    // DAC entry, its 6-bit levels widened to 8.
+    DisplayColour colours[DISPLAY_COLOURS] = {
+        {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+        {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+        {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+        {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+    };
+    // The character sets, chosen by attribute bit 3 (0: font[0], 1:
+    // font[1]; the same map twice when the card shows 256 characters):
+    // 32 bytes a glyph, one a scan line, bit 7 the leftmost dot. Null: the
+    // ROM font of cell_height lines, which the host draws itself.
+    const uint8_t* font[2] = {nullptr, nullptr};
+    int dots = 9;               // dots a character: 9, or 8 (sequencer 01h bit 0)
+    bool line_graphics = true;  // C0h-DFh repeat their 8th dot as the 9th
+    int row_cells = 80;         // cells from one row's start to the next (CRTC offset x 2)
+    int pel_panning = 0;        // dots the picture is moved left (attribute 13h)
+    uint32_t card_changes = 0;  // grows with every palette, font and clocking write
+
+    bool has_two_character_sets() const { return font[0] != font[1]; }
+    // The glyph's scan lines in the set the attribute chooses, or null for
+    // the ROM font.
+    const uint8_t* glyph(uint8_t character, uint8_t attribute) const;
 
     // Character and attribute shown at screen row `row`, column `column`
     // (both from 0), counted from the display start; memory wraps like the
@@ -81,6 +119,11 @@ public:
     {
     }
     virtual void restore_title() {}
+
+    // Whether the picture on show asks to be seen as a CRT showed it, its
+    // 400 lines stretched to a 4:3 screen. Hosts whose dots are not square
+    // pixels of their own (the terminal) ignore it.
+    virtual void show_crt_aspect(bool /*stretched*/) {}
 
     // Notices for hosts that keep a record of what the program did.
     virtual void port_written(uint16_t /*port*/, uint8_t /*value*/) {}

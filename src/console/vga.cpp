@@ -1,6 +1,6 @@
-// The colour VGA in text mode: text memory, the CRT controller behind its
-// index/data port pair, the attribute controller's mode control, and the
-// input status port computed from the clock.
+// The colour VGA in text mode: the one dispatch of its ports to the units
+// (console/vga/), text memory, and the input status port computed from the
+// clock.
 #include "console/vga.h"
 
 #include <cstring>
@@ -15,8 +15,8 @@ adapter_state state;
 
 uint16_t read_display_start()
 {
-    return static_cast<uint16_t>(state.crtc_registers[CRTC_START_ADDRESS_HIGH] << 8 |
-                                 state.crtc_registers[CRTC_START_ADDRESS_LOW]);
+    return static_cast<uint16_t>(state.crtc.registers[CRTC_START_ADDRESS_HIGH] << 8 |
+                                 state.crtc.registers[CRTC_START_ADDRESS_LOW]);
 }
 
 bool retrace_now()
@@ -24,42 +24,40 @@ bool retrace_now()
     return current_host().now_microseconds() % FRAME_MICROSECONDS < RETRACE_MICROSECONDS;
 }
 
-void write_attribute_port(uint8_t value)
-{
-    if (!state.attribute_expects_data) {
-        state.attribute_index = value & ATTRIBUTE_INDEX_MASK;
-    } else {
-        // Every register is stored; only the mode control's blink enable
-        // (10h bit 3) changes what the display shows.
-        state.attribute_registers[state.attribute_index] = value;
-    }
-    state.attribute_expects_data = !state.attribute_expects_data;
-}
-
 uint8_t read_input_status()
 {
-    state.attribute_expects_data = false;
+    state.attribute.expects_data = false;
     return retrace_now() ? INPUT_STATUS_RETRACE_BIT : 0;
 }
+
+constexpr uint8_t SEQUENCER_INDEX_MASK = SEQUENCER_REGISTERS - 1;
+constexpr uint8_t GRAPHICS_INDEX_MASK = GRAPHICS_REGISTERS - 1;
+
+bool is_dac_port(uint16_t port) { return port >= DAC_PEL_MASK_PORT && port <= DAC_DATA_PORT; }
 
 }  // namespace
 
 adapter_state& adapter() { return state; }
 
-void load_text_mode_attributes()
+void load_text_mode_registers(int cell_height)
 {
-    state.attribute_registers[ATTRIBUTE_MODE_CONTROL] = MODE_CONTROL_TEXT;
+    crtc_reset(state.crtc, cell_height);
+    attribute_reset(state.attribute);
+    dac_reset(state.dac);
+    sequencer_reset(state.sequencer);
+    graphics_reset(state.graphics);
+    character_generator_reset(state);
+    ++state.card_changes;
 }
 
 void reset_adapter()
 {
     std::memset(&state, 0, sizeof state);
     state.rows = ROWS_80X25;
-    state.cell_height = CELL_HEIGHT_80X25;
     state.cursor_shape = CURSOR_NORMAL;
     state.cursor_column = 1;
     state.cursor_row = 1;
-    load_text_mode_attributes();
+    load_text_mode_registers(CELL_HEIGHT_80X25);
 }
 
 uint8_t* text_memory() { return state.memory; }
@@ -67,24 +65,43 @@ uint8_t* text_memory() { return state.memory; }
 void port_out(uint16_t port, uint8_t value)
 {
     current_host().port_written(port, value);
+    if (is_dac_port(port)) {
+        dac_port_write(state.dac, port, value);
+        if (port == DAC_DATA_PORT) ++state.card_changes;
+        return;
+    }
     switch (port) {
-    case CRTC_INDEX_PORT: state.crtc_index = value; break;
-    case CRTC_DATA_PORT:
-        // Every register is stored; only the preset row scan (08h) and the
-        // start address (0Ch, 0Dh) change what the display shows.
-        state.crtc_registers[state.crtc_index] = value;
+    case CRTC_INDEX_PORT: state.crtc.index = value; break;
+    case CRTC_DATA_PORT: state.crtc.registers[state.crtc.index] = value; break;
+    case ATTRIBUTE_PORT:
+        attribute_port_write(state.attribute, value);
+        ++state.card_changes;
         break;
-    case ATTRIBUTE_PORT: write_attribute_port(value); break;
+    case SEQUENCER_INDEX_PORT: state.sequencer.index = value & SEQUENCER_INDEX_MASK; break;
+    case SEQUENCER_DATA_PORT:
+        state.sequencer.registers[state.sequencer.index] = value;
+        ++state.card_changes;
+        break;
+    case GRAPHICS_INDEX_PORT: state.graphics.index = value & GRAPHICS_INDEX_MASK; break;
+    case GRAPHICS_DATA_PORT: state.graphics.registers[state.graphics.index] = value; break;
     default: break;
     }
 }
 
 uint8_t port_in(uint16_t port)
 {
-    if (port == INPUT_STATUS_PORT) return read_input_status();
-    if (port == CRTC_DATA_PORT) return state.crtc_registers[state.crtc_index];
-    if (port == ATTRIBUTE_DATA_READ_PORT) return state.attribute_registers[state.attribute_index];
-    return 0xFF;  // nothing answers on other ports
+    if (is_dac_port(port)) return dac_port_read(state.dac, port);
+    switch (port) {
+    case INPUT_STATUS_PORT: return read_input_status();
+    case CRTC_INDEX_PORT: return state.crtc.index;
+    case CRTC_DATA_PORT: return state.crtc.registers[state.crtc.index];
+    case ATTRIBUTE_DATA_READ_PORT: return attribute_port_read(state.attribute);
+    case SEQUENCER_INDEX_PORT: return state.sequencer.index;
+    case SEQUENCER_DATA_PORT: return state.sequencer.registers[state.sequencer.index];
+    case GRAPHICS_INDEX_PORT: return state.graphics.index;
+    case GRAPHICS_DATA_PORT: return state.graphics.registers[state.graphics.index];
+    default: return 0xFF;  // nothing answers on other ports
+    }
 }
 
 void set_display_start(uint16_t offset_in_cells)
@@ -108,7 +125,7 @@ void set_blink_enabled(bool enabled)
 
 bool blink_enabled()
 {
-    return (state.attribute_registers[ATTRIBUTE_MODE_CONTROL] & MODE_CONTROL_BLINK_ENABLE) != 0;
+    return (state.attribute.registers[ATTRIBUTE_MODE_CONTROL] & MODE_CONTROL_BLINK_ENABLE) != 0;
 }
 
 void wait_retrace()
@@ -128,18 +145,16 @@ Display current_display()
     display.text_memory = state.memory;
     display.text_memory_bytes = TEXT_MEMORY_BYTES;
     display.display_start = read_display_start();
-    display.preset_row_scan = state.crtc_registers[CRTC_PRESET_ROW_SCAN];
-    display.rows = state.rows;
-    display.cell_height = state.cell_height;
     display.cursor_shape = state.cursor_shape;
     display.cursor_column = state.cursor_column;
     display.cursor_row = state.cursor_row;
     display.blink_enabled = blink_enabled();
+    fill_card_output(state, display);
     return display;
 }
 
 void present_display() { current_host().present(current_display()); }
 
 uint16_t crtc_display_start() { return read_display_start(); }
-uint8_t crtc_preset_row_scan() { return state.crtc_registers[CRTC_PRESET_ROW_SCAN]; }
+uint8_t crtc_preset_row_scan() { return state.crtc.registers[CRTC_PRESET_ROW_SCAN]; }
 bool interrupts_masked() { return state.interrupts_masked; }

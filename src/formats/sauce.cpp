@@ -131,3 +131,60 @@ std::string sauce_date_text(const sauce_record& sauce)
     return date.substr(0, YEAR_DIGITS) + '-' + date.substr(YEAR_DIGITS, MONTH_DIGITS) + '-' +
            date.substr(YEAR_DIGITS + MONTH_DIGITS);
 }
+
+namespace {
+
+struct named_font {
+    const char* name;
+    int height;
+    bool fifty_rows;
+};
+
+// The VGA's and the EGA's own fonts, by the names SAUCE gives them.
+constexpr named_font ROM_FONTS[] = {
+    {"IBM VGA", 16, false},
+    {"IBM VGA50", 8, true},
+    {"IBM EGA", 14, false},
+    {"IBM EGA43", 8, true},
+};
+constexpr char CODE_PAGE_437[] = " 437";
+constexpr int STAND_IN_HEIGHT = 16;
+
+// The name without a trailing " 437": the same glyphs.
+std::string without_code_page_437(const std::string& name)
+{
+    size_t length = sizeof CODE_PAGE_437 - 1;
+    if (name.size() > length && name.compare(name.size() - length, length, CODE_PAGE_437) == 0)
+        return name.substr(0, name.size() - length);
+    return name;
+}
+
+}  // namespace
+
+sauce_font_choice sauce_font(const sauce_record& sauce)
+{
+    sauce_font_choice choice;
+    bool text_picture = sauce.data_type == SAUCE_DATA_TYPE_CHARACTER ||
+                        sauce.data_type == SAUCE_DATA_TYPE_BINARY_TEXT;
+    if (!sauce.found || !text_picture || sauce.font_name.empty()) return choice;
+    choice.named = true;
+    std::string name = without_code_page_437(sauce.font_name);
+    for (const named_font& font : ROM_FONTS) {
+        if (name != font.name) continue;
+        choice.height = font.height;
+        choice.fifty_rows = font.fifty_rows;
+        return choice;
+    }
+    choice.height = STAND_IN_HEIGHT;
+    choice.served = false;
+    return choice;
+}
+
+int sauce_dots(const sauce_record& sauce)
+{
+    constexpr int EIGHT = 8, NINE = 9;
+    if (!sauce.found) return 0;
+    if (sauce.letter_spacing == sauce_letter_spacing::eight_pixels) return EIGHT;
+    if (sauce.letter_spacing == sauce_letter_spacing::nine_pixels) return NINE;
+    return 0;
+}

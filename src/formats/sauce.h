@@ -95,5 +95,22 @@ struct sauce_record {
 // comments, the block then starting at the record.
 sauce_record read_sauce(const uint8_t* tail, size_t tail_size, uint64_t file_size);
 
+// The card's font a SAUCE font name asks for, as the ROM fonts a VGA carries:
+// its glyphs' scan lines (16 for "IBM VGA", 8 for "IBM VGA50" and
+// "IBM EGA43", 14 for "IBM EGA"), the rows of the mode it was drawn in, and
+// whether the name is served exactly. Code-page 437 variants ("IBM VGA 437")
+// are the same fonts; a name of another code page or machine is not to be
+// had, and the VGA's 8x16 font stands in for it.
+struct sauce_font_choice {
+    int height = 16;
+    bool fifty_rows = false;  // drawn in 80x50 (VGA50) or 80x43 (EGA43): 8-line cells
+    bool served = true;       // false: a stand-in for a font not to be had
+    bool named = false;       // the record names a font at all
+};
+sauce_font_choice sauce_font(const sauce_record& sauce);
+
+// The dots a character the record asks for: 8, 9, or 0 when it does not say.
+int sauce_dots(const sauce_record& sauce);
+
 // The date as YYYY-MM-DD when it is eight digits, else as stored.
 std::string sauce_date_text(const sauce_record& sauce);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,7 @@ constexpr int FREETYPE_FRACTION_BITS = 6;  // 26.6 fixed point
 const vga_font_source FONT_SOURCES[] = {
     {"Px_IBM_VGA8.ttf", "Px IBM VGA8", "fonts-pc"},
     {"Px_IBM_BIOS.ttf", "Px IBM BIOS", "fonts-pc-extra"},
+    {"Px_IBM_EGA8.ttf", "Px IBM EGA8", "fonts-pc"},
 };
 
 bool is_file(const std::string& path)
@@ -85,11 +87,22 @@ void place_glyph(const FT_GlyphSlot slot, int ascender, int height, uint8_t* row
     }
 }
 
+// The em size at which the font's cell, ascender to descender, is `height`
+// pixels: the cell and the em are the same in the VGA's fonts, while the
+// EGA's 8x14 cell is 7/8 of its em.
+FT_UInt em_pixels(FT_Face face, int height)
+{
+    long cell_units = static_cast<long>(face->ascender) - face->descender;
+    if (cell_units <= 0) return static_cast<FT_UInt>(height);
+    return static_cast<FT_UInt>((height * static_cast<long>(face->units_per_EM) + cell_units / 2) /
+                                cell_units);
+}
+
 bool rasterise_glyphs(FT_Face face, int height, const glyph_set& wanted, vga_font& font,
                       std::string& problem)
 {
     if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 ||
-        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(height)) != 0) {
+        FT_Set_Pixel_Sizes(face, 0, em_pixels(face, height)) != 0) {
         problem = "has no Unicode character map at " + std::to_string(height) + " pixels";
         return false;
     }
@@ -119,7 +132,21 @@ const vga_font_source* vga_font_source_for(int height)
 {
     if (height == FONT_HEIGHT_25_ROWS) return &FONT_SOURCES[0];
     if (height == FONT_HEIGHT_50_ROWS) return &FONT_SOURCES[1];
+    if (height == FONT_HEIGHT_EGA) return &FONT_SOURCES[2];
     return nullptr;
+}
+
+void font_from_glyphs(const uint8_t* glyphs, int count, int height, size_t stride, vga_font& font)
+{
+    int lines = std::min(height, FONT_MAX_HEIGHT);
+    font.height = lines;
+    font.glyphs = count > FONT_GLYPHS ? FONT_MAX_GLYPHS : FONT_GLYPHS;
+    for (int character = 0; character < font.glyphs; ++character) {
+        std::memset(font.rows[character], 0, sizeof font.rows[character]);
+        if (character < count)
+            std::memcpy(font.rows[character], glyphs + static_cast<size_t>(character) * stride,
+                        static_cast<size_t>(lines));
+    }
 }
 
 std::string find_vga_font_file(const vga_font_source& source)

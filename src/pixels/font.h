@@ -8,14 +8,25 @@
 #include <string>
 
 constexpr int FONT_GLYPHS = 256;
-constexpr int FONT_MAX_HEIGHT = 16;
+// A picture's own font may hold two sets of 256, attribute bit 3 picking
+// the set, and glyphs of up to 32 lines, as the card's character generator.
+constexpr int FONT_MAX_GLYPHS = 512;
+constexpr int FONT_MAX_HEIGHT = 32;
 constexpr int FONT_HEIGHT_25_ROWS = 16;  // 80x25: 8x16 cells
+constexpr int FONT_HEIGHT_EGA = 14;      // the EGA's 8x14 cells
 constexpr int FONT_HEIGHT_50_ROWS = 8;   // 80x50: 8x8 cells
 
 struct vga_font {
-    int height = FONT_HEIGHT_25_ROWS;                 // scan lines per glyph: 16 or 8
-    uint8_t rows[FONT_GLYPHS][FONT_MAX_HEIGHT] = {};  // one byte a scan line, bit 7 = leftmost dot
+    int height = FONT_HEIGHT_25_ROWS;  // scan lines per glyph: 16 or 8 for the card's own
+    int glyphs = FONT_GLYPHS;          // 256, or 512 for a picture's font of two sets
+    uint8_t rows[FONT_MAX_GLYPHS][FONT_MAX_HEIGHT] = {};  // a byte a scan line, bit 7 leftmost
 };
+
+// A font of `count` glyphs (256, or up to 512 for two sets) from glyph
+// bytes: `height` lines a glyph, glyph c at c x `stride` (as a character map
+// keeps them, 32 apart, or packed). Glyphs past `count` are blank.
+void font_from_glyphs(const uint8_t* glyphs, int count, int height, size_t stride,
+                      vga_font& font);
 
 // Where a font of `height` scan lines is found, and which Debian package
 // brings it.
@@ -24,7 +35,7 @@ struct vga_font_source {
     const char* family;     // its fontconfig family
     const char* package;    // the Debian package to install when it is missing
 };
-// The source for height 16 or 8; nullptr for any other height.
+// The source for height 16, 14 or 8; nullptr for any other height.
 const vga_font_source* vga_font_source_for(int height);
 
 // The path of the font file: the packages' folder first (a plain stat, so
@@ -32,8 +43,9 @@ const vga_font_source* vga_font_source_for(int height);
 // fontconfig. Empty when neither has it.
 std::string find_vga_font_file(const vga_font_source& source);
 
-// Rasterises the VGA font (height 16: Px_IBM_VGA8.ttf from fonts-pc; height 8:
-// Px_IBM_BIOS.ttf from fonts-pc-extra) with FreeType; false + one-line problem
+// Rasterises the VGA font (height 16: Px_IBM_VGA8.ttf from fonts-pc; 14:
+// Px_IBM_EGA8.ttf from fonts-pc; height 8: Px_IBM_BIOS.ttf from
+// fonts-pc-extra) with FreeType; false + one-line problem
 // naming the package when the font is missing.
 bool load_vga_font(int height, vga_font& font, std::string& problem);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr int FONT_HEIGHTS = 2;  // 16 and 8 scan lines
+constexpr int FONT_HEIGHTS = 3;  // 16, 14 and 8 scan lines
 
 struct export_job {
     std::string picture;  // as messages name it: "pack.zip:NAME" for a file in a pack
@@ -62,7 +63,9 @@ void say(export_run& run, const std::string& line)
 
 const vga_font* shared_font(export_run& run, int height)
 {
-    lazy_font& entry = run.fonts[height == FONT_HEIGHT_25_ROWS ? 0 : 1];
+    lazy_font& entry = run.fonts[height == FONT_HEIGHT_25_ROWS ? 0
+                                 : height == FONT_HEIGHT_EGA   ? 2
+                                                               : 1];
     std::call_once(entry.loaded, [&] {
         std::string problem;
         entry.usable = load_vga_font(height, entry.font, problem);
@@ -76,6 +79,7 @@ const vga_font* shared_font(export_run& run, int height)
 // fonts rasterised whole, once.
 const vga_font* font_for(export_run& run, const picture_page& page, int height, vga_font& own)
 {
+    if (picture_own_font(page, own)) return &own;
     if (run.jobs.size() > 1) return shared_font(run, height);
     std::string problem;
     if (load_vga_font_glyphs(height, characters_shown(page), own, problem)) return &own;
@@ -99,15 +103,18 @@ bool export_picture(export_run& run, const export_job& job)
         say(run, job.picture + ": " + problem);
         return false;
     }
-    picture_page page = interpret_picture(picture);
+    picture_page page = interpret_picture(picture, run.options.columns);
     for (const std::string& note : picture_notes(picture, page))
         say(run, job.picture + ": " + note);
-    vga_font own_font;
+    // A vga_font is large (512 glyphs of 32 lines); one a picture, not a thread's stack.
+    auto own_font = std::make_unique<vga_font>();
     const vga_font* font =
-        font_for(run, page, picture_font_height(picture, run.options.rows), own_font);
+        font_for(run, page, picture_font_height(picture, run.options.rows), *own_font);
     if (font == nullptr) return false;
     std::vector<uint8_t> png;
-    if (!encode_picture(page, *font, run.options.dots, png, problem) ||
+    bool stretch = run.options.aspect && picture_stretched(picture);
+    if (!encode_picture(page, *font, picture_dots(picture, page, run.options.dots), stretch, png,
+                        problem) ||
         !write_whole_file(job.image, png, problem)) {
         say(run, job.image + ": " + problem);
         return false;

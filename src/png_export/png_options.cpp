@@ -3,8 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formats/picture_file.h"
+
 const char PNG_USAGE[] =
-    "usage: brindlecap --png [--modern] [--dots 8|9] [--rows 25|50] [-o OUT] [--jobs N] FILE...";
+    "usage: brindlecap --png [--modern] [--dots 8|9] [--rows 25|50] [--columns N] [--aspect] "
+    "[-o OUT] [--jobs N] FILE...";
 
 namespace {
 
@@ -31,6 +34,10 @@ bool take_option(const std::string& name, const char* value, png_options& option
         options.rows = static_cast<int>(number);
         return counted && (number == 25 || number == 50);
     }
+    if (name == "--columns") {
+        options.columns = static_cast<int>(number);
+        return counted && number >= 1 && number <= static_cast<unsigned long>(MAX_COLUMNS_OPTION);
+    }
     if (name == "--jobs") {
         options.jobs = static_cast<unsigned>(number);
         return counted && number >= 1 && number <= MAX_JOBS;
@@ -41,7 +48,8 @@ bool take_option(const std::string& name, const char* value, png_options& option
 
 bool is_option(const std::string& word)
 {
-    return word == "--dots" || word == "--rows" || word == "--jobs" || word == "-o";
+    return word == "--dots" || word == "--rows" || word == "--columns" || word == "--jobs" ||
+           word == "-o";
 }
 
 }  // namespace
@@ -58,6 +66,8 @@ bool parse_png_options(int argc, char** argv, png_options& options, std::string&
             only_files = true;
         } else if (word == "--modern") {
             options.modern = true;
+        } else if (word == "--aspect") {
+            options.aspect = true;
         } else if (!is_option(word)) {
             problem = "unknown option " + word;
             return false;
@@ -66,6 +76,7 @@ bool parse_png_options(int argc, char** argv, png_options& options, std::string&
                       (word == "--dots"   ? "8 or 9"
                        : word == "--rows" ? "25 or 50"
                        : word == "--jobs" ? "a count from 1 to 1024"
+                       : word == "--columns" ? "a count from 1 to 4096"
                                           : "a file or folder name");
             return false;
         }

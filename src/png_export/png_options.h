@@ -1,15 +1,19 @@
 // The command line of the PNG export:
-//   brindlecap --png [--modern] [--dots 8|9] [--rows 25|50] [-o OUT] [--jobs N] FILE...
+//   brindlecap --png [--modern] [--dots 8|9] [--rows 25|50] [--columns N] [--aspect] [-o OUT]
+//                    [--jobs N] FILE...
 #pragma once
 
 #include <string>
 #include <vector>
 
 constexpr int FOLLOW_AUTHOR_CODE_ROWS = 0;  // --rows not given
+constexpr int FOLLOW_SAUCE_DOTS = 0;        // --dots not given
 
 struct png_options {
-    int dots = 9;                        // dots per cell: the card's 9, or 8
+    int dots = FOLLOW_SAUCE_DOTS;  // dots per cell: 8 or 9, else as the picture asks (9 by default)
+    bool aspect = false;           // --aspect: a picture SAUCE asks to stretch is drawn 4:3
     int rows = FOLLOW_AUTHOR_CODE_ROWS;  // 25 or 50 to override the author code
+    int columns = 0;                     // a binary text picture's width; 0: SAUCE's, else 160
     std::string output;                  // -o: a file, a folder, or empty (beside each picture)
     unsigned jobs = 0;                   // pictures at once; 0: one per core
     bool modern = false;                 // --modern: the whole picture, in the modern reading

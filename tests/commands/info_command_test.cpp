@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "formats/author_code.h"
+#include "packs/pack_reader.h"
 #include "support/sauce_block.h"
 #include "support/pack_writer.h"
 #include "support/scratch_folder.h"
@@ -35,10 +37,12 @@ std::string file_content(const std::string& path)
 }
 
 // In a session of its own, so that there is no terminal it could open.
-info_run run_info(const ScratchFolder& folder, const std::string& arguments)
+// `run_options`: the command line's words before --info.
+info_run run_info(const ScratchFolder& folder, const std::string& arguments,
+                  const std::string& run_options = "")
 {
     std::string command = "cd " + quoted(folder.path()) + " && setsid " +
-                          quoted(BRINDLECAP_BINARY) + " --info " + arguments +
+                          quoted(BRINDLECAP_BINARY) + " " + run_options + " --info " + arguments +
                           " > out 2> err < /dev/null";
     info_run run;
     int status = std::system(command.c_str());
@@ -86,6 +90,10 @@ TEST(InfoCommand, FieldsOfEachFileAndAnErrorForOneThatCannotBeRead)
     EXPECT_EQ(run.out,
               "file: art.ans\n"
               "size: 329\n"
+              "format: ANSI\n"
+              "cells: 80x1\n"
+              "own palette: no\n"
+              "own font: no\n"
               "lines: 1\n"
               "modern lines: 1\n"
               "sauce: yes\n"
@@ -114,10 +122,44 @@ TEST(InfoCommand, FieldsOfEachFileAndAnErrorForOneThatCannotBeRead)
               "\n"
               "file: plain.ans\n"
               "size: 4\n"
+              "format: ANSI\n"
+              "cells: 80x1\n"
+              "own palette: no\n"
+              "own font: no\n"
               "lines: 1\n"
               "modern lines: 1\n"
               "sauce: no\n"
               "author code: no\n");
+}
+
+TEST(InfoCommand, TheFormatItsSizeInCellsAndWhatItCarries)
+{
+    ScratchFolder folder;
+    // XBin, 3 x 2 cells, a palette and a font of 8 lines; then one whose
+    // header claims a third row its cells do not hold.
+    std::string header = std::string("XBIN\x1a\x03\x00\x02\x00\x08\x03", 11);
+    std::string own = std::string(48, '\0') + std::string(256 * 8, '\0');
+    folder.write("own.xb", header + own + "AaBbCcDdEeFf");
+    std::string claims_more = std::string("XBIN\x1a\x03\x00\x03\x00\x10\x00", 11);
+    folder.write("short.xb", claims_more + "AaBbCcDdEeFf");
+    sauce_fields wide;
+    wide.data_type = 5;  // binary text, 2 x 2 columns wide
+    wide.file_type = 2;
+    folder.write("wide.txt", "AaBbCcDd" + sauce_block(wide));
+    info_run run = run_info(folder, "own.xb short.xb wide.txt");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("file: own.xb\nsize: 2119\nformat: XBin\ncells: 3x2\n"
+                           "own palette: yes\nown font: yes\nlines: 2\nmodern lines: 2\nsauce: no\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("format: XBin\ncells: 3x2\nown palette: no\nown font: no\n"
+                           "notice: it holds 2 of the 3 rows its header claims\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("format: BIN\ncells: 4x1\n"), std::string::npos) << run.out;
+    // The run's --columns overrules SAUCE's width.
+    run = run_info(folder, "wide.txt", "--columns 2");
+    EXPECT_NE(run.out.find("format: BIN\ncells: 2x2\n"), std::string::npos) << run.out;
 }
 
 TEST(InfoCommand, LineCountsOfBothReadings)
@@ -181,6 +223,46 @@ TEST(InfoCommand, TheWholeCorpus)
     EXPECT_EQ(count(run.out, "\nice colours: yes\n"), 32u);
 }
 
+TEST(InfoCommand, TheWholeFormatCorpus)
+{
+    const std::string corpus = std::string(BRINDLECAP_CORPUS) + "/../formats/files";
+    std::error_code error;
+    if (!std::filesystem::exists(corpus, error)) GTEST_SKIP() << "no format corpus at " << corpus;
+    ScratchFolder folder;
+    info_run run = run_info(folder, quoted(corpus) + "/*");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(count(run.out, "\nformat: ANSI\n"), 1u) << run.out;
+    EXPECT_EQ(count(run.out, "\nformat: XBin\n"), 8u);
+    EXPECT_EQ(count(run.out, "\nown font: yes\n"), 9u) << "six XBins, two Artworx, one iCE Draw";
+    EXPECT_EQ(count(run.out, "\nnotice: "), 0u);
+}
+
+// The other formats in a pack: chosen by the file's name in it, read as far
+// as the pack reader keeps a file, and said to be cut past that.
+TEST(InfoCommand, OtherFormatsInAPack)
+{
+    ScratchFolder folder;
+    std::string xbin = std::string("XBIN\x1a\x03\x00\x02\x00\x10\x00", 11) + "AaBbCcDdEeFf";
+    const std::string long_bin(PACK_ENTRY_HEAD_BYTES + 320 * 10, '\x07');
+    ASSERT_TRUE(write_pack("art.zip", {{"pic.xb", xbin}, {"long.bin", long_bin}}));
+    info_run run = run_info(folder, "art.zip");
+    EXPECT_EQ(run.status, 0) << run.err;
+    // 160 cells a row, 320 bytes; a partial last row counts.
+    const std::string kept_rows = std::to_string((PACK_ENTRY_HEAD_BYTES + 319) / 320);
+    EXPECT_NE(run.out.find("file: art.zip:long.bin\nsize: " + std::to_string(long_bin.size()) +
+                           "\nformat: BIN\ncells: 160x" + kept_rows +
+                           "\nown palette: no\nown font: no\nnotice: only its first " +
+                           std::to_string(PACK_ENTRY_HEAD_BYTES) + " bytes were read\nlines: " +
+                           kept_rows + "\nmodern lines: " + kept_rows + "\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("file: art.zip:pic.xb\nsize: 23\nformat: XBin\ncells: 3x2\n"
+                           "own palette: no\nown font: no\nlines: 2\nmodern lines: 2\n"
+                           "sauce: no\nauthor code: no\n"),
+              std::string::npos)
+        << run.out;
+}
+
 // A pack is printed file by file in name order, each named "pack:NAME";
 // an encrypted file and a pack that cannot be read are a line each.
 TEST(InfoCommand, APackIsPrintedFileByFile)
@@ -195,6 +277,10 @@ TEST(InfoCommand, APackIsPrintedFileByFile)
     EXPECT_EQ(run.out,
               "file: art.zip:sub/a.ans\n"
               "size: 5\n"
+              "format: ANSI\n"
+              "cells: 80x1\n"
+              "own palette: no\n"
+              "own font: no\n"
               "lines: 0\n"
               "modern lines: 0\n"
               "sauce: no\n"
@@ -202,6 +288,10 @@ TEST(InfoCommand, APackIsPrintedFileByFile)
               "\n"
               "file: art.zip:z.ans\n"
               "size: 67\n"
+              "format: ANSI\n"
+              "cells: 80x1\n"
+              "own palette: no\n"
+              "own font: no\n"
               "lines: 1\n"
               "modern lines: 1\n"
               "sauce: no\n"
@@ -214,6 +304,29 @@ TEST(InfoCommand, APackIsPrintedFileByFile)
                                  "brindlecap: cannot read \"broken.7z\": ";
     EXPECT_EQ(run.err.substr(0, expected_start.size()), expected_start) << run.err;
     EXPECT_EQ(count(run.err, "\n"), 2u) << run.err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InfoCommand, AFontNotToBeHadIsSaidToBeShownInTheVgasOwn)
+{
+    ScratchFolder folder;
+    for (const char* font : {"Amiga Topaz 1", "IBM VGA 437", "IBM EGA43"}) {
+        std::string block = sauce_block(sauce_fields{});
+        std::string name(22, '\0');
+        name.replace(0, std::strlen(font), font);
+        block.replace(block.size() - 22, 22, name);
+        folder.write("art.ans", "hi" + block);
+        info_run run = run_info(folder, "art.ans");
+        bool stand_in = std::strcmp(font, "Amiga Topaz 1") == 0;
+        EXPECT_EQ(run.out.find("font shown: IBM VGA, as this font is not to be had\n") !=
+                      std::string::npos,
+                  stand_in)
+            << font << "\n"
+            << run.out;
+    }
 }
 
 }  // namespace

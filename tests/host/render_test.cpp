@@ -412,6 +412,29 @@ TEST(Colour, VgaColoursAtEachDepth)
     }
 }
 
+TEST(RenderColours, TheCardsDacColoursAreShownAndAChangeOfThemAloneRedraws)
+{
+    Adapter adapter;
+    adapter.set(0, 0, 'A', 0x1E);
+    Frame before = adapter.frame();
+    adapter.display.colours[0x0E] = {0x12, 0x34, 0x56};  // yellow made a dark slate
+    adapter.display.colours[0x01] = {0xFE, 0x00, 0x00};  // blue made red
+    Frame after = adapter.frame();
+    struct Case {
+        ColourDepth depth;
+        const char* pen;
+    } cases[] = {
+        {ColourDepth::truecolor, "\x1b[38;2;18;52;86;48;2;254;0;0m"},
+        {ColourDepth::palette256, "\x1b[38;5;23;48;5;196m"},
+        {ColourDepth::ansi16, "\x1b[90;41m"},  // the nearest standard: dark grey, red
+    };
+    for (const Case& c : cases) {
+        std::string redraw = render_frame(&before, after, c.depth, TextEncoding::utf8);
+        EXPECT_NE(redraw.find(c.pen), std::string::npos) << testing::PrintToString(redraw);
+        EXPECT_EQ(render_frame(&after, after, c.depth, TextEncoding::utf8), "");
+    }
+}
+
 TEST(LastingRows, RowsDownToTheConsoleCursorStayInTheirColours)
 {
     Adapter adapter;

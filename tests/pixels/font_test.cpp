@@ -8,7 +8,7 @@
 
 namespace {
 
-const int FONT_HEIGHTS[] = {FONT_HEIGHT_25_ROWS, FONT_HEIGHT_50_ROWS};
+const int FONT_HEIGHTS[] = {FONT_HEIGHT_25_ROWS, FONT_HEIGHT_EGA, FONT_HEIGHT_50_ROWS};
 
 vga_font loaded_font(int height)
 {
@@ -93,7 +93,7 @@ TEST(VgaFont, AMissingFontNamesThePackageToInstall)
     EXPECT_NE(problem.find("/nonexistent/font.ttf"), std::string::npos) << problem;
 
     problem.clear();
-    EXPECT_FALSE(load_vga_font(14, font, problem));
+    EXPECT_FALSE(load_vga_font(12, font, problem)) << "no ROM font has 12 lines";
     EXPECT_FALSE(problem.empty());
 }
 

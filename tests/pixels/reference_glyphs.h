@@ -23,8 +23,12 @@ inline bool draw_reference_glyphs(int height, reference_glyphs& glyphs)
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     if (path.empty() || FT_Init_FreeType(&library) != 0) return false;
+    // The cell, ascender to descender, is `height` pixels (the EGA's 8x14
+    // cell is 7/8 of its em).
     bool drawn = FT_New_Face(library, path.c_str(), 0, &face) == 0 &&
-                 FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(height)) == 0;
+                 FT_Set_Pixel_Sizes(face, 0,
+                                    static_cast<FT_UInt>(height * face->units_per_EM /
+                                                         (face->ascender - face->descender))) == 0;
     int ascender = drawn ? static_cast<int>(face->size->metrics.ascender / 64) : 0;
     glyphs = {};
     for (int byte = 0; drawn && byte < FONT_GLYPHS; ++byte) {

@@ -166,7 +166,7 @@ TEST(PngOptions, ReadsEachFormAndRefusesMistakes)
         std::vector<std::string> files;
     };
     const option_case cases[] = {
-        {{"--png", "a.ans"}, true, 9, 0, "", 0, {"a.ans"}},
+        {{"--png", "a.ans"}, true, 0, 0, "", 0, {"a.ans"}},
         {{"--dots", "8", "--rows", "50", "-o", "out", "--jobs", "3", "a", "b"},
          true,
          8,
@@ -174,7 +174,7 @@ TEST(PngOptions, ReadsEachFormAndRefusesMistakes)
          "out",
          3,
          {"a", "b"}},
-        {{"a", "--rows", "25", "--", "-o", "-"}, true, 9, 25, "", 0, {"a", "-o", "-"}},
+        {{"a", "--rows", "25", "--", "-o", "-"}, true, 0, 25, "", 0, {"a", "-o", "-"}},
         {{"--png"}, false, 9, 0, "", 0, {}},
         {{"--dots", "7", "a"}, false, 0, 0, "", 0, {}},
         {{"--rows", "24", "a"}, false, 0, 0, "", 0, {}},

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,9 +19,11 @@
 #include <thread>
 
 #include "formats/author_code.h"
+#include "packs/pack_reader.h"
 #include "pixels/palette.h"
 #include "pixels/reference_glyphs.h"
 #include "png_export/picture_image.h"
+#include "png_export/png_options.h"
 #include "support/sanitizer.h"
 #include "support/sauce_block.h"
 #include "support/pack_writer.h"
@@ -42,6 +45,7 @@ struct run_setup {
     int signal_after = -1;
     int signal_number = SIGINT;
     std::function<void()> in_child;
+    std::vector<std::string> run_options;  // the command line's words before --png
 };
 
 // Runs `brindlecap --png ARGUMENTS` as a user runs it, stdout and stderr
@@ -60,7 +64,9 @@ run_result export_pngs(const std::vector<std::string>& arguments, const run_setu
         const struct rlimit no_core = {0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
         if (setup.in_child) setup.in_child();
-        std::vector<std::string> words = {BRINDLECAP_BINARY, "--png"};
+        std::vector<std::string> words = {BRINDLECAP_BINARY};
+        words.insert(words.end(), setup.run_options.begin(), setup.run_options.end());
+        words.push_back("--png");
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& word : words) argv.push_back(word.data());
@@ -276,7 +282,7 @@ TEST(PngCommand, AStoppedRunLeavesNoStrayFile)
         for (int delay : c.delays) {
             std::filesystem::remove_all("out");
             std::filesystem::create_directory("out");
-            run_result result = export_pngs(arguments, {delay, c.signal_number, {}});
+            run_result result = export_pngs(arguments, {delay, c.signal_number, {}, {}});
             SCOPED_TRACE(testing::Message()
                          << strsignal(c.signal_number) << " after " << delay << " ms");
             EXPECT_TRUE(result.status == 128 + c.signal_number || result.status == 0)
@@ -337,6 +343,99 @@ TEST(PngCommand, RowsFollowTheAuthorCodeBeforeTheSauceBlock)
         ASSERT_TRUE(decode_png("p.png", image));
         EXPECT_EQ(image.height, c.height);
     }
+}
+
+TEST(PngCommand, SauceChoosesTheDotsTheFontAndTheStretch)
+{
+    ScratchFolder folder;
+    struct Case {
+        const char* what;
+        uint8_t flags;
+        const char* font;
+        std::vector<std::string> options;
+        size_t width, height;
+    } cases[] = {
+        {"letter spacing 8", 0x02, "", {}, 640, 16},
+        {"letter spacing 9", 0x04, "", {}, 720, 16},
+        {"--dots overrides SAUCE", 0x02, "", {"--dots", "9"}, 720, 16},
+        {"stretch is only drawn with --aspect", 0x0A, "", {}, 640, 16},
+        {"stretch with --aspect: 6 lines for 5", 0x0A, "", {"--aspect"}, 640, 20},
+        {"square with --aspect stays", 0x12, "", {"--aspect"}, 640, 16},
+        {"IBM EGA: 8x14", 0x02, "IBM EGA", {}, 640, 14},
+        {"IBM VGA50: 8x8", 0x02, "IBM VGA50", {}, 640, 8},
+        {"IBM VGA 437 is IBM VGA", 0x02, "IBM VGA 437", {}, 640, 16},
+        {"a font not to be had: the VGA's", 0x02, "Amiga Topaz 1", {}, 640, 16},
+    };
+    for (const Case& c : cases) {
+        sauce_fields fields;
+        fields.flags = c.flags;
+        std::string record = sauce_block(fields);
+        record.replace(record.size() - 22, std::strlen(c.font), c.font);
+        std::string picture = folder.write("p.ans", std::string("Hi") + record);
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"-o", folder.path() + "/p.png", picture});
+        ASSERT_EQ(export_pngs(arguments).status, 0) << c.what;
+        decoded_image image;
+        ASSERT_TRUE(decode_png(folder.path() + "/p.png", image)) << c.what;
+        EXPECT_EQ(image.width, c.width) << c.what;
+        EXPECT_EQ(image.height, c.height) << c.what;
+    }
+}
+
+// The thumbnailer entry's command line, run as a file manager runs it: %s
+// the size, %i the input file, %o the image to write.
+int run_thumbnailer(const std::string& size, const std::string& input, const std::string& output)
+{
+    std::ifstream entry(std::string(BRINDLECAP_SOURCE_DIR) + "/data/brindlecap.thumbnailer");
+    std::string line, exec;
+    while (std::getline(entry, line))
+        if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
+    EXPECT_EQ(exec.rfind("brindlecap-png ", 0), 0u) << exec;
+    std::string program = std::filesystem::path(BRINDLECAP_BINARY).parent_path() / "brindlecap-png";
+    std::string command = "'" + program + "'" + exec.substr(std::strlen("brindlecap-png"));
+    for (auto [code, value] : {std::pair<std::string, std::string>{"%s", size},
+                               {"%i", "'" + input + "'"},
+                               {"%o", "'" + output + "'"}}) {
+        size_t at = command.find(code);
+        EXPECT_NE(at, std::string::npos) << code;
+        if (at != std::string::npos) command.replace(at, code.size(), value);
+    }
+    int status = std::system((command + " 2>/dev/null").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Thumbnailer, TheTopOfThePictureSizePixelsWideAndAtMostAsTall)
+{
+    ScratchFolder folder;
+    std::string tall;
+    for (int row = 0; row < 60; ++row) tall += "\x1b[1;3" + std::to_string(row % 8) + "mrow\r\n";
+    sauce_fields eight;
+    eight.flags = 0x02;
+    struct Case {
+        const char* what;
+        std::string picture;
+        std::string size;
+        size_t width, height;
+    } cases[] = {
+        {"a long picture: its top square", tall, "128", 128, 128},
+        {"one row at 9 dots: 720 x 16", "Hi", "256", 256, 5},
+        {"one row at 8 dots: 640 x 16", "Hi" + sauce_block(eight), "128", 128, 3},
+        {"larger than the picture", "Hi", "1024", 1024, 22},
+    };
+    for (const Case& c : cases) {
+        std::string input = folder.write("art.ans", c.picture);
+        std::string output = folder.path() + "/thumb.png";
+        ASSERT_EQ(run_thumbnailer(c.size, input, output), 0) << c.what;
+        decoded_image image;
+        ASSERT_TRUE(decode_png(output, image)) << c.what;
+        EXPECT_EQ(image.width, c.width) << c.what;
+        EXPECT_EQ(image.height, c.height) << c.what;
+    }
+    std::filesystem::remove(folder.path() + "/thumb.png");
+    EXPECT_NE(run_thumbnailer("128", folder.path() + "/missing.ans", folder.path() + "/thumb.png"),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() + "/thumb.png")) << "nothing half written";
+    EXPECT_NE(run_thumbnailer("0", folder.path() + "/art.ans", folder.path() + "/thumb.png"), 0);
 }
 
 // ---- Where no image may go.
@@ -548,7 +647,7 @@ void expect_image_is_page(const std::string& picture_path, const std::string& im
     std::string problem;
     ASSERT_TRUE(load_picture(picture_path, picture, problem)) << problem;
     picture_page page = interpret_picture(picture);
-    int height = picture.fifty_rows ? 8 : 16;
+    int height = picture_font_height(picture, FOLLOW_AUTHOR_CODE_ROWS);
     reference_glyphs glyphs;
     ASSERT_TRUE(draw_reference_glyphs(height, glyphs));
     decoded_image image;
@@ -589,6 +688,84 @@ TEST(PngCommand, ImagesDecodeToTheInterpretersPage)
     }
 }
 
+// ---- The other formats.
+
+// An XBin of 3 x 2 cells in a font of its own (4 lines: 'A' full, 'B'
+// empty) and a palette of its own (colour 1 pure red, 2 pure green).
+std::string own_font_xbin()
+{
+    std::string file = std::string("XBIN\x1a\x03\x00\x02\x00\x04\x03", 11);
+    std::string palette(48, '\0');
+    palette[3] = 63;
+    palette[7] = 63;
+    std::string font(256 * 4, '\0');
+    font.replace('A' * 4, 4, std::string(4, '\xff'));
+    return file + palette + font + "A\x21" "B\x21" "A\x12" "B\x12" "A\x01" "B\x01";
+}
+
+TEST(PngCommand, OtherFormatsAreDrawnWholeInTheirOwnPaletteFontAndWidth)
+{
+    ScratchFolder folder;
+    std::string xbin = folder.write("own.xb", own_font_xbin());
+    std::string image = folder.path() + "/own.png";
+    run_result run = export_pngs({"-o", image, xbin});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    decoded_image decoded;
+    ASSERT_TRUE(decode_png(image, decoded));
+    // The font's own height, and 8 dots: its tools drew in the card's 8-dot modes.
+    ASSERT_EQ(decoded.width, 3u * 8);
+    ASSERT_EQ(decoded.height, 2u * 4);
+    auto pixel = [&](size_t x, size_t y) {
+        const uint8_t* rgb = decoded.rgb.data() + (y * decoded.width + x) * 3;
+        return std::vector<uint8_t>(rgb, rgb + 3);
+    };
+    const std::vector<uint8_t> red = {0xFF, 0, 0}, green = {0, 0xFF, 0};
+    EXPECT_EQ(pixel(3, 2), red) << "'A' in colour 1";
+    EXPECT_EQ(pixel(8 + 3, 2), green) << "'B' on colour 2";
+    EXPECT_EQ(pixel(16 + 7, 3), green) << "'A' in colour 2";
+    EXPECT_EQ(pixel(8 + 7, 4 + 3), red) << "'B' on colour 1";
+
+    // Binary text as wide as --columns says, at the card's 9 dots.
+    std::string bin = folder.write("wide.bin", std::string("A\x07" "B\x07" "C\x07", 6));
+    run = export_pngs({"--columns", "3", "-o", image, bin});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_TRUE(decode_png(image, decoded));
+    EXPECT_EQ(decoded.width, 3u * 9);
+    EXPECT_EQ(decoded.height, 16u);
+
+    // From BRINDLECAP_OPTIONS too, the command line's winning.
+    run_setup in_variable;
+    in_variable.in_child = [] { setenv("BRINDLECAP_OPTIONS", "--columns=2", 1); };
+    run = export_pngs({"-o", image, bin}, in_variable);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_TRUE(decode_png(image, decoded));
+    EXPECT_EQ(decoded.width, 2u * 9);
+    run = export_pngs({"--columns", "3", "-o", image, bin}, in_variable);
+    ASSERT_TRUE(decode_png(image, decoded));
+    EXPECT_EQ(decoded.width, 3u * 9);
+    // And as a run option before --png.
+    run_setup before_png;
+    before_png.run_options = {"--columns", "1"};
+    run = export_pngs({"-o", image, bin}, before_png);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_TRUE(decode_png(image, decoded));
+    EXPECT_EQ(decoded.width, 1u * 9);
+}
+
+TEST(PngCommand, EveryFileOfTheFormatCorpusIsDrawn)
+{
+    const std::string corpus = std::string(BRINDLECAP_CORPUS) + "/../formats/files";
+    if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no format corpus at " << corpus;
+    ScratchFolder folder;
+    std::vector<std::string> arguments = {"-o", folder.path()};
+    for (const auto& entry : std::filesystem::directory_iterator(corpus))
+        arguments.push_back(entry.path().string());
+    run_result run = export_pngs(arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(names_in(folder.path()).size(), arguments.size() - 2);
+}
+
 // ---- Packs.
 
 TEST(PngCommand, APackGivesAnImageAFileWithSafeNames)
@@ -627,6 +804,26 @@ TEST(PngCommand, APackGivesAnImageAFileWithSafeNames)
     EXPECT_FALSE(folder.exists("broken.zip.png"));
     // A pack is several pictures: -o must then name a folder.
     EXPECT_EQ(export_pngs({"one.7z", "-o", "single.png"}).status, 2);
+}
+
+// The other formats in a pack: chosen by the file's name in it, drawn whole
+// as far as the pack reader keeps a file, and said to be cut past that.
+TEST(PngCommand, OtherFormatsInAPack)
+{
+    ScratchFolder folder;
+    const std::string long_bin(PACK_ENTRY_HEAD_BYTES + 320 * 10, '\x07');
+    ASSERT_TRUE(write_pack("art.zip", {{"own.xb", own_font_xbin()}, {"long.bin", long_bin}}));
+    run_result result = export_pngs({"art.zip", "-o", folder.path()});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.errors, "brindlecap: art.zip:long.bin: only its first " +
+                                 std::to_string(PACK_ENTRY_HEAD_BYTES) + " bytes are drawn\n");
+    decoded_image image;
+    ASSERT_TRUE(decode_png(folder.path() + "/own.xb.png", image));
+    EXPECT_EQ(image.width, 3u * 8) << "its own width and 8-dot cells";
+    EXPECT_EQ(image.height, 2u * 4) << "its own font's height";
+    ASSERT_TRUE(decode_png(folder.path() + "/long.bin.png", image));
+    EXPECT_EQ(image.width, 160u * 9);
+    EXPECT_EQ(image.height, (PACK_ENTRY_HEAD_BYTES + 319) / 320 * 16u) << "a partial row is drawn";
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ std::string sauce_record_bytes(const sauce_fields& fields)
         fields.comment_count >= 0 ? fields.comment_count : static_cast<int>(fields.comments.size());
     record[SAUCE_COMMENT_COUNT_OFFSET] = static_cast<char>(count);
     record[SAUCE_FLAGS_OFFSET] = static_cast<char>(fields.flags);
-    put_text(record, SAUCE_FONT_NAME_OFFSET, SAUCE_FONT_NAME_BYTES, "IBM VGA", '\0');
+    put_text(record, SAUCE_FONT_NAME_OFFSET, SAUCE_FONT_NAME_BYTES, fields.font_name, '\0');
     return record;
 }
 

@@ -18,6 +18,7 @@ struct sauce_fields {
     uint16_t columns = 80;  // the first type info
     uint16_t lines = 25;    // the second
     uint8_t flags = 0;
+    std::string font_name = "IBM VGA";
     std::vector<std::string> comments;
     int comment_count = -1;  // what the record says; -1: as many as there are
     bool end_of_file = true;

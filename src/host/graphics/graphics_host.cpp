@@ -20,8 +20,6 @@ namespace {
 constexpr uint64_t ANSWER_PATIENCE_US = 1000000;
 constexpr uint64_t MICROSECONDS_PER_MILLISECOND = 1000;
 constexpr size_t READ_CHUNK = 256;
-constexpr int TALL_CELL_HEIGHT = 16;
-constexpr int SHORT_CELL_HEIGHT = 8;
 constexpr int SIXEL_BAND_LINES = 6;
 // The string terminator: ends an image cut short by a signal, so that what
 // follows is read as commands again.
@@ -131,9 +129,7 @@ void GraphicsHost::start(PixelRequest request)
     cell_ = terminal_cell_size(answers_, size.ws_xpixel, size.ws_ypixel, size.ws_col, size.ws_row);
     PixelChoice choice = choose_pixel_protocol(request, answers_, inside_tmux(), cell_);
     std::string problem;
-    if (choice.protocol != PixelProtocol::none &&
-        (!load_vga_font(TALL_CELL_HEIGHT, tall_font_, problem) ||
-         !load_vga_font(SHORT_CELL_HEIGHT, short_font_, problem))) {
+    if (choice.protocol != PixelProtocol::none && !rom_fonts_.load(problem)) {
         choice.protocol = PixelProtocol::none;
         choice.notice = problem;
     }
@@ -142,11 +138,6 @@ void GraphicsHost::start(PixelRequest request)
     if (protocol_ == PixelProtocol::kitty)
         tty_set_give_back_extra(std::string(STRING_TERMINATOR) + KITTY_DELETE_ALL);
     if (protocol_ == PixelProtocol::sixel) tty_set_give_back_extra(STRING_TERMINATOR);
-}
-
-const vga_font& GraphicsHost::font_for(int cell_height) const
-{
-    return cell_height == SHORT_CELL_HEIGHT ? short_font_ : tall_font_;
 }
 
 void GraphicsHost::present(const Display& display)
@@ -170,7 +161,7 @@ void GraphicsHost::lay_out()
         room.height_limit = answers_.sixel_height_limit;
         room.band_lines = SIXEL_BAND_LINES;
     }
-    PixelLayout layout = lay_out_frame(room, PICTURE_WIDTH, frame_.picture.height());
+    PixelLayout layout = lay_out_frame(room, frame_.picture.width(), frame_.picture.height());
     kitty_.reset(layout);
     sixel_.reset(layout);
     // Images placed for the old layout would stay where they were.
@@ -178,6 +169,7 @@ void GraphicsHost::lay_out()
     tty_write(BLACK_SCREEN);
     laid_out_ = true;
     laid_out_height_ = frame_.picture.height();
+    laid_out_width_ = frame_.picture.width();
 }
 
 void GraphicsHost::redraw()
@@ -187,11 +179,13 @@ void GraphicsHost::redraw()
         return;
     }
     if (!have_frame_) return;
-    // The frame's height sets the scale.
-    if (frame_.picture.height() != laid_out_height_) laid_out_ = false;
+    // The frame's size (its height, and its width in 8- or 9-dot letters)
+    // sets the scale.
+    if (frame_.picture.height() != laid_out_height_ || frame_.picture.width() != laid_out_width_)
+        laid_out_ = false;
     uint64_t now_us = clock_us();
     bool characters_on = blink_on(now_us);
-    const vga_font& font = font_for(frame_.picture.cell_height);
+    const vga_font& font = rom_fonts_.for_height(frame_.picture.cell_height);
     if (protocol_ == PixelProtocol::kitty) {
         if (!laid_out_) lay_out();
         tty_write(kitty_.show(frame_, characters_on, font));

@@ -56,17 +56,16 @@ private:
     GraphicsAnswers ask_terminal();
     void start(PixelRequest request);
     void lay_out();
-    const vga_font& font_for(int cell_height) const;
 
     PixelProtocol protocol_ = PixelProtocol::none;
     GraphicsAnswers answers_;
     CellSize cell_;
-    vga_font tall_font_;
-    vga_font short_font_;
+    RomFonts rom_fonts_;
     PixelFrame frame_;
     bool have_frame_ = false;
     bool laid_out_ = false;
     int laid_out_height_ = 0;
+    int laid_out_width_ = 0;
     KittyScreen kitty_;
     SixelScreen sixel_;
     std::string unwritten_;       // the part of the last sixel frame not yet taken

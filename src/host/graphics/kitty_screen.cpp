@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "host/graphics/scaled_png.h"
 #include "pixels/frame.h"
@@ -42,7 +43,11 @@ KittyScreen::StripChoice KittyScreen::choose_strip(const PixelFrame& frame) cons
 {
     const crt_picture& picture = frame.picture;
     StripChoice choice;
-    if (picture.cursor_shown || frame.top_cell % FRAME_COLUMNS != 0) return choice;
+    // Strips hold rows of 80 cells from a row's start: a row length of
+    // another count or a panned picture is sent a frame at a time.
+    if (picture.cursor_shown || frame.top_cell % FRAME_COLUMNS != 0 ||
+        frame.row_cells != FRAME_COLUMNS || picture.pel_panning != 0)
+        return choice;
     int strip_rows = STRIP_LINE_LIMIT / (picture.cell_height * layout_.scale);
     int needed = picture.rows + 1;
     int step = strip_rows - needed;
@@ -66,7 +71,8 @@ bool KittyScreen::strip_current(const Strip& strip, const PixelFrame& frame,
     size_t bytes = static_cast<size_t>(choice.rows) * FRAME_ROW_BYTES;
     return strip.sent && strip.cell_height == frame.picture.cell_height &&
            strip.blink_enabled == frame.picture.blink_enabled &&
-           strip.characters_on == characters_on && strip.cells.size() == bytes &&
+           strip.characters_on == characters_on &&
+           strip.card_changes == frame.picture.card_changes && strip.cells.size() == bytes &&
            std::memcmp(strip.cells.data(), cells, bytes) == 0;
 }
 
@@ -78,20 +84,25 @@ void KittyScreen::send_strip(const PixelFrame& frame, const StripChoice& choice,
     frame_request request;
     request.cells = cells;
     request.rows = choice.rows;
-    request.blink_enabled = frame.picture.blink_enabled;
+    take_card_drawing(frame.picture, request);
     request.blink_visible = characters_on;
-    std::vector<uint8_t> pixels(frame_bytes(request, font));
-    render_frame(request, font, pixels.data());
+    std::unique_ptr<vga_font> joined;
+    const vga_font& card_font = picture_font(frame.picture, font, joined);
+    std::vector<uint8_t> pixels(frame_bytes(request, card_font));
+    render_frame(request, card_font, pixels.data());
     std::vector<uint8_t> png;
     std::string problem;
-    indexed_view view{pixels.data(), PICTURE_WIDTH, choice.rows * font.height};
-    if (!encode_scaled_png(view, layout_.scale, png, problem)) return;
+    png_colours colours;
+    picture_colours(frame.picture, colours.rgb);
+    indexed_view view{pixels.data(), frame.picture.width(), choice.rows * card_font.height};
+    if (!encode_scaled_png(view, layout_.scale, png, problem, &colours)) return;
     kitty_transmit_png(image_id, png, out);
     Strip& strip = strips_[image_id - FIRST_STRIP_ID];
     strip.sent = true;
     strip.cell_height = frame.picture.cell_height;
     strip.blink_enabled = frame.picture.blink_enabled;
     strip.characters_on = characters_on;
+    strip.card_changes = frame.picture.card_changes;
     strip.cells.assign(cells, cells + static_cast<size_t>(choice.rows) * FRAME_ROW_BYTES);
     // A new image of the placed id takes its placement with it.
     if (placed_image_ == image_id) placed_image_ = 0;
@@ -101,12 +112,14 @@ void KittyScreen::send_frame(const PixelFrame& frame, bool characters_on, const 
                              std::string& out)
 {
     const crt_picture& picture = frame.picture;
-    frame_pixels_.resize(static_cast<size_t>(PICTURE_WIDTH) * picture.height());
+    frame_pixels_.resize(static_cast<size_t>(picture.width()) * picture.height());
     draw_picture(picture, font, characters_on, true, frame_pixels_.data());
     std::vector<uint8_t> png;
     std::string problem;
-    indexed_view view{frame_pixels_.data(), PICTURE_WIDTH, picture.height()};
-    if (!encode_scaled_png(view, layout_.scale, png, problem)) return;
+    png_colours colours;
+    picture_colours(picture, colours.rgb);
+    indexed_view view{frame_pixels_.data(), picture.width(), picture.height()};
+    if (!encode_scaled_png(view, layout_.scale, png, problem, &colours)) return;
     kitty_transmit_png(FRAME_IMAGE_ID, png, out);
     if (placed_image_ == FRAME_IMAGE_ID) placed_image_ = 0;
     place(FRAME_IMAGE_ID, 0, out);

@@ -34,6 +34,7 @@ private:
         int cell_height = 0;
         bool blink_enabled = true;
         bool characters_on = true;
+        uint32_t card_changes = 0;  // the palette, fonts and dots it was drawn in
         std::vector<uint8_t> cells;  // the memory it was drawn from
     };
     struct StripChoice {

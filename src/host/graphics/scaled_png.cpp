@@ -10,7 +10,7 @@ constexpr size_t BAND_SOURCE_LINES = 16;
 }  // namespace
 
 bool encode_scaled_png(const indexed_view& frame, int scale, std::vector<uint8_t>& png,
-                       std::string& problem)
+                       std::string& problem, const png_colours* colours)
 {
     auto width = static_cast<size_t>(frame.width);
     auto factor = static_cast<size_t>(scale);
@@ -24,5 +24,5 @@ bool encode_scaled_png(const indexed_view& frame, int scale, std::vector<uint8_t
     png_compression compression;
     compression.level = FRAME_COMPRESSION_LEVEL;
     return encode_indexed_png(width * factor, static_cast<size_t>(frame.height) * factor,
-                              BAND_SOURCE_LINES * factor, paint, png, problem, compression);
+                              BAND_SOURCE_LINES * factor, paint, png, problem, compression, colours);
 }

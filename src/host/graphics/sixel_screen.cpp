@@ -19,17 +19,20 @@ std::string SixelScreen::show(const crt_picture& picture, bool characters_on, co
     have_last_ = true;
     last_ = picture;
     last_characters_on_ = characters_on;
-    pixels_.resize(static_cast<size_t>(PICTURE_WIDTH) * picture.height());
+    const int width = picture.width();
+    pixels_.resize(static_cast<size_t>(width) * picture.height());
     draw_picture(picture, font, characters_on, true, pixels_.data());
     indexed_view view{pixels_.data(), layout_.shown_width / layout_.scale,
                       layout_.shown_height / layout_.scale};
     // A frame narrower than the picture is its left part: lines keep their stride.
-    if (view.width < PICTURE_WIDTH) {
+    if (view.width < width) {
         for (int line = 1; line < view.height; ++line)
-            std::copy_n(pixels_.data() + static_cast<size_t>(line) * PICTURE_WIDTH, view.width,
+            std::copy_n(pixels_.data() + static_cast<size_t>(line) * width, view.width,
                         pixels_.data() + static_cast<size_t>(line) * view.width);
     }
     out = "\x1b[" + std::to_string(layout_.row) + ';' + std::to_string(layout_.column) + 'H';
-    encode_sixel(view, layout_.scale, VGA_PALETTE, out);
+    palette_colours colours;
+    picture_colours(picture, colours);
+    encode_sixel(view, layout_.scale, colours, out);
     return out;
 }

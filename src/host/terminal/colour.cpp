@@ -1,7 +1,9 @@
 #include "host/terminal/colour.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -111,35 +113,63 @@ Rgb vga_colour(uint8_t colour) { return VGA_PALETTE[colour % PC_COLOURS]; }
 
 int nearest_palette_index(uint8_t colour)
 {
-    static const std::array<int, PC_COLOURS> nearest = [] {
-        std::array<int, PC_COLOURS> table{};
-        for (int pc = 0; pc < PC_COLOURS; ++pc)
-            table[pc] = search_palette(vga_colour(static_cast<uint8_t>(pc)));
-        return table;
-    }();
-    return nearest[colour % PC_COLOURS];
+    return standard_palette().nearest_256[colour % PC_COLOURS];
 }
 
-void append_colours(std::string& out, uint8_t foreground, uint8_t background, ColourDepth depth)
+bool TerminalPalette::operator==(const TerminalPalette& other) const
 {
+    return std::equal(std::begin(colours), std::end(colours), std::begin(other.colours));
+}
+
+TerminalPalette terminal_palette(const Rgb (&colours)[TERMINAL_COLOURS])
+{
+    TerminalPalette palette{};
+    for (int colour = 0; colour < TERMINAL_COLOURS; ++colour) {
+        Rgb wanted = colours[colour];
+        palette.colours[colour] = wanted;
+        palette.nearest_256[colour] = search_palette(wanted);
+        uint8_t nearest = 0;
+        for (uint8_t pc = 1; pc < PC_COLOURS; ++pc)
+            if (distance(VGA_PALETTE[pc], wanted) < distance(VGA_PALETTE[nearest], wanted))
+                nearest = pc;
+        palette.nearest_16[colour] = nearest;
+    }
+    return palette;
+}
+
+const TerminalPalette& standard_palette()
+{
+    static const TerminalPalette standard = [] {
+        Rgb colours[TERMINAL_COLOURS];
+        std::copy(VGA_PALETTE.begin(), VGA_PALETTE.end(), colours);
+        return terminal_palette(colours);
+    }();
+    return standard;
+}
+
+void append_colours(std::string& out, uint8_t foreground, uint8_t background, ColourDepth depth,
+                    const TerminalPalette& palette)
+{
+    foreground %= PC_COLOURS;
+    background %= PC_COLOURS;
     out += "\x1b[";
     switch (depth) {
     case ColourDepth::ansi16:
-        append_number(out, sgr_16(foreground, SGR_FOREGROUND));
+        append_number(out, sgr_16(palette.nearest_16[foreground], SGR_FOREGROUND));
         out += ';';
-        append_number(out, sgr_16(background, SGR_BACKGROUND));
+        append_number(out, sgr_16(palette.nearest_16[background], SGR_BACKGROUND));
         break;
     case ColourDepth::palette256:
         out += "38;5;";
-        append_number(out, nearest_palette_index(foreground));
+        append_number(out, palette.nearest_256[foreground]);
         out += ";48;5;";
-        append_number(out, nearest_palette_index(background));
+        append_number(out, palette.nearest_256[background]);
         break;
     case ColourDepth::truecolor:
         out += "38;2;";
-        append_rgb(out, vga_colour(foreground));
+        append_rgb(out, palette.colours[foreground]);
         out += ";48;2;";
-        append_rgb(out, vga_colour(background));
+        append_rgb(out, palette.colours[background]);
         break;
     }
     out += 'm';

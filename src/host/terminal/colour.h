@@ -15,15 +15,35 @@ enum class ColourDepth {
 // otherwise 16 colours. Either may be null (not set).
 ColourDepth colour_depth_from(const char* colorterm, const char* term);
 
-// One SGR sequence that sets the foreground and background, each a PC
-// colour number 0-15.
-void append_colours(std::string& out, uint8_t foreground, uint8_t background, ColourDepth depth);
-
 // The VGA's red, green and blue for a PC colour number, 0-255 each.
 struct Rgb {
     uint8_t red, green, blue;
+    bool operator==(const Rgb& other) const
+    {
+        return red == other.red && green == other.green && blue == other.blue;
+    }
 };
 Rgb vga_colour(uint8_t colour);
+
+// The sixteen colours the card shows now (its DAC through the palette
+// registers), and for each the nearest a lesser terminal has: of the 256
+// colours' cube and grey ramp, and of the sixteen standard colours.
+constexpr int TERMINAL_COLOURS = 16;
+struct TerminalPalette {
+    Rgb colours[TERMINAL_COLOURS];
+    int nearest_256[TERMINAL_COLOURS];
+    uint8_t nearest_16[TERMINAL_COLOURS];
+    bool operator==(const TerminalPalette& other) const;
+    bool operator!=(const TerminalPalette& other) const { return !(*this == other); }
+};
+// The VGA's own sixteen, as a mode set leaves the card.
+const TerminalPalette& standard_palette();
+TerminalPalette terminal_palette(const Rgb (&colours)[TERMINAL_COLOURS]);
+
+// One SGR sequence that sets the foreground and background, each a PC
+// colour number 0-15, shown as the palette has it.
+void append_colours(std::string& out, uint8_t foreground, uint8_t background, ColourDepth depth,
+                    const TerminalPalette& palette = standard_palette());
 
 // The index of the 256-colour palette (16-255) nearest to the PC colour.
 // Indices 0-15 are left out: terminals let the user restyle them, so they

@@ -1,6 +1,7 @@
 #include "host/terminal/frame.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -23,20 +24,41 @@ int rounded_scan_rows(const Display& display)
     return (display.preset_row_scan + height / 2) / height;
 }
 
+// Columns the picture has moved left by the panning, to the nearest column.
+int rounded_panning_columns(const Display& display)
+{
+    return display.pel_panning * 2 >= std::max(display.dots, 1) ? 1 : 0;
+}
+
+TerminalPalette palette_of(const Display& display)
+{
+    Rgb colours[TERMINAL_COLOURS];
+    for (int colour = 0; colour < TERMINAL_COLOURS; ++colour) {
+        const DisplayColour& shown = display.colours[colour];
+        colours[colour] = {shown.red, shown.green, shown.blue};
+    }
+    const TerminalPalette& standard = standard_palette();
+    bool is_standard = std::equal(std::begin(colours), std::end(colours), standard.colours);
+    return is_standard ? standard : terminal_palette(colours);
+}
+
 }  // namespace
 
 Screen capture_screen(const Display& display)
 {
     Screen screen;
     int shift = rounded_scan_rows(display);
+    int panned = rounded_panning_columns(display);
     screen.rows = display.rows;
-    screen.display_start = display.display_start + shift * SCREEN_COLUMNS;
+    screen.row_cells = std::max(display.row_cells, 1);
+    screen.display_start = display.display_start + shift * screen.row_cells + panned;
+    screen.palette = palette_of(display);
     screen.cells.resize(static_cast<size_t>(screen.rows) * SCREEN_COLUMNS);
     for (int row = 0; row < screen.rows; ++row)
         for (int column = 0; column < SCREEN_COLUMNS; ++column)
             screen.cells[row * SCREEN_COLUMNS + column] = {
-                display.character_at(row + shift, column),
-                display.attribute_at(row + shift, column)};
+                display.character_at(row + shift, column + panned),
+                display.attribute_at(row + shift, column + panned)};
     int cursor_offset = (display.cursor_row - 1) * SCREEN_COLUMNS + (display.cursor_column - 1) -
                         screen.display_start;
     screen.cursor_visible = display.cursor_shape != 0;
@@ -69,7 +91,9 @@ Frame compose_frame(const Screen& screen, bool blink_on, int terminal_rows, int 
     first_row = std::clamp(first_row, 0, screen.rows);
     frame.rows = std::max(0, std::min(screen.rows - first_row, terminal_rows));
     frame.columns = std::max(0, std::min(SCREEN_COLUMNS, terminal_columns));
-    frame.display_start = screen.display_start + first_row * SCREEN_COLUMNS;
+    frame.display_start = screen.display_start + first_row * screen.row_cells;
+    frame.row_cells = screen.row_cells;
+    frame.palette = screen.palette;
     frame.cells.reserve(static_cast<size_t>(frame.rows) * frame.columns);
     for (int row = 0; row < frame.rows; ++row)
         for (int column = 0; column < frame.columns; ++column)

@@ -6,6 +6,7 @@
 
 #include "console/host.h"
 #include "console/text_mode.h"
+#include "host/terminal/colour.h"
 
 // One cell as text memory holds it.
 struct VgaCell {
@@ -19,12 +20,16 @@ struct VgaCell {
 
 // The rows on the CRT, read from a Display. A terminal moves by whole rows
 // only, so the preset row scan is rounded to the nearest row: once the
-// picture has moved half a cell or more, the next row is at the top.
+// picture has moved half a cell or more, the next row is at the top; and the
+// same for the panning, by whole columns. A terminal cannot take the card's
+// font: each glyph is shown as its code-page-437 character.
 struct Screen {
     int rows = 0;
     // The display start with the rounding applied: the cell offset in text
     // memory of the top-left cell.
     int display_start = 0;
+    int row_cells = SCREEN_COLUMNS;  // cells from one row's start to the next in memory
+    TerminalPalette palette = standard_palette();
     std::vector<VgaCell> cells;  // rows x SCREEN_COLUMNS
     bool cursor_visible = false;
     int cursor_row = 0;  // on the screen, from 0; may lie off it
@@ -54,7 +59,9 @@ struct TerminalCell {
 struct Frame {
     int rows = 0;
     int columns = 0;
-    int display_start = 0;            // as Screen's: tells a scroll by whole rows
+    int display_start = 0;           // as Screen's: tells a scroll by whole rows
+    int row_cells = SCREEN_COLUMNS;  // as Screen's
+    TerminalPalette palette = standard_palette();
     std::vector<TerminalCell> cells;  // rows x columns
     bool cursor_visible = false;
     int cursor_row = 0;

@@ -19,8 +19,8 @@ constexpr const char* RESET_SCROLL_REGION = "\x1b[r";
 // that each is sent only when it has to change.
 class Painter {
 public:
-    Painter(std::string& out, ColourDepth depth, TextEncoding text)
-        : out_(out), depth_(depth), text_(text)
+    Painter(std::string& out, ColourDepth depth, TextEncoding text, const TerminalPalette& palette)
+        : out_(out), depth_(depth), text_(text), palette_(palette)
     {
     }
 
@@ -37,7 +37,7 @@ public:
     void put(const TerminalCell& cell, int line_end)
     {
         if (!colours_known_ || cell.foreground != foreground_ || cell.background != background_) {
-            append_colours(out_, cell.foreground, cell.background, depth_);
+            append_colours(out_, cell.foreground, cell.background, depth_, palette_);
             foreground_ = cell.foreground;
             background_ = cell.background;
             colours_known_ = true;
@@ -53,6 +53,7 @@ private:
     std::string& out_;
     ColourDepth depth_;
     TextEncoding text_;
+    const TerminalPalette& palette_;
     int row_ = UNKNOWN;
     int column_ = UNKNOWN;
     bool colours_known_ = false;
@@ -85,8 +86,8 @@ int rows_in_place(const Frame& previous, const Frame& next, int shift)
 int scroll_rows(const Frame& previous, const Frame& next)
 {
     int moved = next.display_start - previous.display_start;
-    if (moved == 0 || moved % SCREEN_COLUMNS != 0) return 0;
-    int rows = moved / SCREEN_COLUMNS;
+    if (moved == 0 || next.row_cells != previous.row_cells || moved % next.row_cells != 0) return 0;
+    int rows = moved / next.row_cells;
     if (std::abs(rows) >= next.rows) return 0;
     return rows_in_place(previous, next, rows) > rows_in_place(previous, next, 0) ? rows : 0;
 }
@@ -188,8 +189,10 @@ std::string render_frame(const Frame* previous, const Frame& next, ColourDepth d
                          TextEncoding text)
 {
     std::string out;
-    Painter painter(out, depth, text);
-    if (previous != nullptr && !same_size(*previous, next)) previous = nullptr;
+    Painter painter(out, depth, text, next.palette);
+    // New colours change every cell of them: the whole frame is drawn.
+    if (previous != nullptr && (!same_size(*previous, next) || previous->palette != next.palette))
+        previous = nullptr;
     if (previous != nullptr && previous->cells == next.cells && cursor_unchanged(*previous, next))
         return out;
 
@@ -217,7 +220,7 @@ std::string render_lasting_rows(const Screen& screen, ColourDepth depth, TextEnc
                                 int terminal_columns)
 {
     std::string out;
-    Painter painter(out, depth, text);
+    Painter painter(out, depth, text, screen.palette);
     int columns = std::max(0, std::min(SCREEN_COLUMNS, terminal_columns));
     for (int row = 0; row < lasting_row_count(screen); ++row) {
         int width = filled_width(screen, row, columns);

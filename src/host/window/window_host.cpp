@@ -9,15 +9,13 @@
 #include "formats/cp437_text.h"
 #include "host/window/key_map.h"
 #include "host/window/scaling.h"
-#include "pixels/palette.h"
 
 namespace {
 
 constexpr const char* WINDOW_TITLE = "Brindlecap";
-constexpr int TALL_CELL_HEIGHT = 16;
-constexpr int SHORT_CELL_HEIGHT = 8;
 constexpr int PICTURE_HEIGHT = 400;  // 25 rows of 16 lines, or 50 of 8
 constexpr uint64_t MICROSECONDS_PER_MILLISECOND = 1000;
+constexpr int CRT_LINES = 6, TEXT_MODE_LINES = 5;
 // Closing the window ends the program as a hang-up of its terminal would.
 constexpr int HANGUP_STATUS = 128 + SIGHUP;
 constexpr uint32_t OPAQUE = 0xFF000000u;
@@ -60,8 +58,7 @@ WindowHost::~WindowHost() { close_window(); }
 
 bool WindowHost::create(std::string& problem)
 {
-    if (!load_vga_font(TALL_CELL_HEIGHT, tall_font_, problem)) return false;
-    if (!load_vga_font(SHORT_CELL_HEIGHT, short_font_, problem)) return false;
+    if (!rom_fonts_.load(problem)) return false;
     // Signals keep their usual meaning: the program's own handling of them
     // stays in charge, and only closing the window is a hang-up.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -88,9 +85,6 @@ bool WindowHost::create(std::string& problem)
         return false;
     }
     texture_height_ = PICTURE_HEIGHT;
-    for (const uint8_t* rgb : VGA_PALETTE)
-        colours_.push_back(OPAQUE | uint32_t{rgb[0]} << RED_SHIFT |
-                           uint32_t{rgb[1]} << GREEN_SHIFT | rgb[2]);
     SDL_StartTextInput();
     put_on_window();
     return true;
@@ -106,11 +100,6 @@ void WindowHost::close_window()
     window_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
-}
-
-const vga_font& WindowHost::font_for(int cell_height) const
-{
-    return cell_height == SHORT_CELL_HEIGHT ? short_font_ : tall_font_;
 }
 
 // ---- Frames: the picture at each retrace.
@@ -153,10 +142,16 @@ void WindowHost::show_due_frame(uint64_t now_us)
     if (!picture_changed_ && characters_on == shown_characters_on_) return;
     picture_changed_ = false;
     shown_characters_on_ = characters_on;
-    indexes_.resize(static_cast<size_t>(PICTURE_WIDTH) * shown_.height());
+    indexes_width_ = shown_.width();
+    indexes_.resize(static_cast<size_t>(indexes_width_) * shown_.height());
+    for (int colour = 0; colour < DISPLAY_COLOURS; ++colour) {
+        const DisplayColour& rgb = shown_.colours[colour];
+        colours_[colour] =
+            OPAQUE | uint32_t{rgb.red} << RED_SHIFT | uint32_t{rgb.green} << GREEN_SHIFT | rgb.blue;
+    }
     // The cursor stands still: its blink would wake an idle viewer nine times
     // a second, wherever the console left it.
-    draw_picture(shown_, font_for(shown_.cell_height), characters_on, true, indexes_.data());
+    draw_picture(shown_, rom_fonts_.for_height(shown_.cell_height), characters_on, true, indexes_.data());
     put_on_window();
     record(now_us);
 }
@@ -168,19 +163,22 @@ void WindowHost::put_on_window()
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
     SDL_RenderClear(renderer_);
     if (!indexes_.empty()) {
-        int height = static_cast<int>(indexes_.size() / PICTURE_WIDTH);
+        int width = indexes_width_;
+        int height = static_cast<int>(indexes_.size() / width);
         void* target = nullptr;
         int pitch = 0;
         if (height <= texture_height_ && SDL_LockTexture(texture_, nullptr, &target, &pitch) == 0) {
             for (int y = 0; y < height; ++y) {
                 auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + y * pitch);
-                const uint8_t* index = indexes_.data() + static_cast<size_t>(y) * PICTURE_WIDTH;
-                for (int x = 0; x < PICTURE_WIDTH; ++x) row[x] = colours_[index[x]];
+                const uint8_t* index = indexes_.data() + static_cast<size_t>(y) * width;
+                for (int x = 0; x < width; ++x) row[x] = colours_[index[x]];
             }
             SDL_UnlockTexture(texture_);
         }
-        viewport place = fit_picture(output_width, output_height, PICTURE_WIDTH, height);
-        SDL_Rect source{0, 0, PICTURE_WIDTH, height};
+        // A CRT showed 400 lines as tall as 480 square pixels would be.
+        int shown_height = crt_aspect_ ? height * CRT_LINES / TEXT_MODE_LINES : height;
+        viewport place = fit_picture(output_width, output_height, width, shown_height);
+        SDL_Rect source{0, 0, width, height};
         SDL_Rect destination{place.x, place.y, place.width, place.height};
         SDL_RenderCopy(renderer_, texture_, &source, &destination);
     }
@@ -303,6 +301,13 @@ void WindowHost::hang_up()
 void WindowHost::standard_output(std::string_view text)
 {
     write_fully(STDOUT_FILENO, printable_text(text, descriptor_text_encoding(STDOUT_FILENO)));
+}
+
+void WindowHost::show_crt_aspect(bool stretched)
+{
+    if (stretched == crt_aspect_) return;
+    crt_aspect_ = stretched;
+    put_on_window();
 }
 
 void WindowHost::set_farewell(std::string_view text)

@@ -49,6 +49,7 @@ public:
     bool standard_output_is_console() const override { return true; }
     void standard_output(std::string_view text) override;
     [[noreturn]] void leave(int status) override;
+    void show_crt_aspect(bool stretched) override;
 
     // Lines for standard error when the window has closed at the end.
     void set_farewell(std::string_view text);
@@ -67,7 +68,6 @@ protected:
     bool keys_queued() const { return !keys_.empty(); }
 
 private:
-    const vga_font& font_for(int cell_height) const;
     void run_until(uint64_t deadline_us, bool until_key);
     uint64_t next_wake(uint64_t now_us) const;
     void show_due_frame(uint64_t now_us);
@@ -82,8 +82,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int texture_height_ = 0;
-    vga_font tall_font_;   // 8x16 cells, for 80x25
-    vga_font short_font_;  // 8x8 cells, for 80x50
+    RomFonts rom_fonts_;
 
     crt_picture pending_;  // what the CRT shows now, from the last present()
     bool have_pending_ = false;
@@ -93,7 +92,9 @@ private:
     bool picture_changed_ = false;  // since it was last drawn
     bool shown_characters_on_ = true;
     std::vector<uint8_t> indexes_;  // the shown frame's colour indexes
-    std::vector<uint32_t> colours_;
+    int indexes_width_ = PICTURE_WIDTH;
+    bool crt_aspect_ = false;  // the picture stretched to 4:3
+    uint32_t colours_[DISPLAY_COLOURS] = {};
 
     std::deque<int> keys_;
     bool key_press_taken_ = false;  // its typed text is not typed again

@@ -28,7 +28,7 @@ void pack_nibbles(const uint8_t* in, size_t width, uint8_t* out)
 }
 
 int describe_image(spng_ctx* context, size_t width, size_t height,
-                   const png_compression& compression)
+                   const png_compression& compression, const png_colours* colours)
 {
     spng_ihdr header{};
     header.width = static_cast<uint32_t>(width);
@@ -38,9 +38,10 @@ int describe_image(spng_ctx* context, size_t width, size_t height,
     spng_plte palette{};
     palette.n_entries = PALETTE_COLOURS;
     for (int colour = 0; colour < PALETTE_COLOURS; ++colour) {
-        palette.entries[colour].red = VGA_PALETTE[colour][0];
-        palette.entries[colour].green = VGA_PALETTE[colour][1];
-        palette.entries[colour].blue = VGA_PALETTE[colour][2];
+        const uint8_t* rgb = colours != nullptr ? colours->rgb[colour] : VGA_PALETTE[colour];
+        palette.entries[colour].red = rgb[0];
+        palette.entries[colour].green = rgb[1];
+        palette.entries[colour].blue = rgb[2];
     }
     int filters = compression.filtered ? SPNG_FILTER_CHOICE_ALL : SPNG_DISABLE_FILTERING;
     const std::pair<spng_option, int> options[] = {
@@ -78,21 +79,11 @@ int encode_rows(spng_ctx* context, size_t width, size_t height, size_t band_line
     return error == SPNG_EOI ? 0 : error;
 }
 
-}  // namespace
-
-bool encode_indexed_png(size_t width, size_t height, size_t band_lines, const paint_lines& paint,
-                        std::vector<uint8_t>& png, std::string& problem,
-                        const png_compression& compression)
+// The encoded image into `png`, unless encoding failed on the way.
+bool take_png(spng_ctx* context, int error, std::vector<uint8_t>& png, std::string& problem)
 {
-    encoder context(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
-    if (!context) {
-        problem = "cannot start the PNG encoder";
-        return false;
-    }
-    int error = describe_image(context.get(), width, height, compression);
-    if (error == 0) error = encode_rows(context.get(), width, height, band_lines, paint);
     size_t size = 0;
-    void* buffer = error == 0 ? spng_get_png_buffer(context.get(), &size, &error) : nullptr;
+    void* buffer = error == 0 ? spng_get_png_buffer(context, &size, &error) : nullptr;
     if (buffer == nullptr) {
         problem = std::string("cannot encode the PNG image: ") + spng_strerror(error);
         return false;
@@ -101,6 +92,22 @@ bool encode_indexed_png(size_t width, size_t height, size_t band_lines, const pa
     png.assign(bytes, bytes + size);
     std::free(buffer);
     return true;
+}
+
+}  // namespace
+
+bool encode_indexed_png(size_t width, size_t height, size_t band_lines, const paint_lines& paint,
+                        std::vector<uint8_t>& png, std::string& problem,
+                        const png_compression& compression, const png_colours* colours)
+{
+    encoder context(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
+    if (!context) {
+        problem = "cannot start the PNG encoder";
+        return false;
+    }
+    int error = describe_image(context.get(), width, height, compression, colours);
+    if (error == 0) error = encode_rows(context.get(), width, height, band_lines, paint);
+    return take_png(context.get(), error, png, problem);
 }
 
 bool encode_indexed_png(const uint8_t* pixels, size_t width, size_t height,
@@ -112,4 +119,26 @@ bool encode_indexed_png(const uint8_t* pixels, size_t width, size_t height,
         std::copy_n(pixels + first * width, lines * width, band);
     };
     return encode_indexed_png(width, height, ONE_LINE, copy_lines, png, problem, compression);
+}
+
+bool encode_rgb_png(const uint8_t* rgb, size_t width, size_t height, std::vector<uint8_t>& png,
+                    std::string& problem)
+{
+    constexpr uint8_t EIGHT_BITS = 8;
+    encoder context(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
+    if (!context) {
+        problem = "cannot start the PNG encoder";
+        return false;
+    }
+    spng_ihdr header{};
+    header.width = static_cast<uint32_t>(width);
+    header.height = static_cast<uint32_t>(height);
+    header.bit_depth = EIGHT_BITS;
+    header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    int error = spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    if (error == 0) error = spng_set_ihdr(context.get(), &header);
+    if (error == 0)
+        error = spng_encode_image(context.get(), rgb, width * height * PALETTE_CHANNELS,
+                                  SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    return take_png(context.get(), error, png, problem);
 }

@@ -23,6 +23,12 @@ struct png_compression {
     int memory_level = 5;
 };
 
+// The sixteen colours the indices stand for, 8 bits a channel: a
+// picture's own palette; without one, the VGA's.
+struct png_colours {
+    uint8_t rgb[16][3];
+};
+
 // Paints `lines` lines of the image, from line `first` on, into `pixels`
 // (one byte a pixel, a palette index 0-15, `width` bytes a line).
 using paint_lines = std::function<void(size_t first, size_t lines, uint8_t* pixels)>;
@@ -34,9 +40,15 @@ using paint_lines = std::function<void(size_t first, size_t lines, uint8_t* pixe
 // one-line problem when the encoder fails.
 bool encode_indexed_png(size_t width, size_t height, size_t band_lines, const paint_lines& paint,
                         std::vector<uint8_t>& png, std::string& problem,
-                        const png_compression& compression = {});
+                        const png_compression& compression = {},
+                        const png_colours* colours = nullptr);
 
 // The same for an image already in memory.
 bool encode_indexed_png(const uint8_t* pixels, size_t width, size_t height,
                         std::vector<uint8_t>& png, std::string& problem,
                         const png_compression& compression = {});
+
+// A width x height image of 8-bit red, green, blue, three bytes a pixel, as
+// a PNG: for the thumbnails, whose pixels blend the card's dots.
+bool encode_rgb_png(const uint8_t* rgb, size_t width, size_t height, std::vector<uint8_t>& png,
+                    std::string& problem);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "formats/picture_file.h"
+
 run_options program_options;
 
 namespace {
@@ -56,12 +58,32 @@ bool take_pixels(const char* value, run_options& options)
     return true;
 }
 
+bool take_columns(const char* value, run_options& options)
+{
+    uint32_t columns = 0;
+    if (!read_count(value, 1, MAX_COLUMNS_OPTION, columns)) return false;
+    options.columns = static_cast<uint16_t>(columns);
+    return true;
+}
+
+// 8 or 9 dots a character, whatever the picture asks for.
+bool take_dots(const char* value, run_options& options)
+{
+    constexpr uint32_t EIGHT = 8, NINE = 9;
+    uint32_t dots = 0;
+    if (!read_count(value, EIGHT, NINE, dots)) return false;
+    options.dots = static_cast<int>(dots);
+    return true;
+}
+
 // The options, one row each.
 constexpr option_row option_table[] = {
     {"--list", option_value::none, take_list, ""},
     {"--modern", option_value::none, take_modern, ""},
     {"--preview", option_value::optional, take_preview, "milliseconds from 1 to 1000"},
     {"--pixels", option_value::optional, take_pixels, "kitty or sixel"},
+    {"--columns", option_value::required, take_columns, "a count from 1 to 4096"},
+    {"--dots", option_value::required, take_dots, "8 or 9"},
 };
 
 const option_row* find_option(const std::string& word)

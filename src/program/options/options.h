@@ -1,7 +1,7 @@
 // The run's options: the Unix-style words that change how pictures are shown
-// (--list, --modern, --preview, --pixels, ...), read from BRINDLECAP_OPTIONS and
-// then from the front of the command line, and the DOS switch /Pxx that
-// may follow the file specifications. The wiring reads them into
+// (--list, --modern, --preview, --pixels, --columns, --dots, ...), read from
+// BRINDLECAP_OPTIONS and then from the front of the command line, and the DOS
+// switch /Pxx that may follow the file specifications. The wiring reads them into
 // program_options before the program runs; the program only reads them.
 #pragma once
 
@@ -27,6 +27,8 @@ struct run_options {
     bool modern = false;  // the modern reading: whole pictures, sequences of later art
     bool preview = false;
     uint16_t preview_ms = DEFAULT_PREVIEW_MS;  // per scan line
+    uint16_t columns = 0;  // binary text's width (--columns); 0: SAUCE's, else 160
+    int dots = 0;          // dots a character, 8 or 9; 0: as the picture asks
 };
 
 extern run_options program_options;

@@ -17,6 +17,7 @@
 #include "program/options/options.h"
 #include "program/screens/screens.h"
 #include "program/shell/file_list.h"
+#include "program/viewer/other_formats.h"
 #include "program/viewer/picture_reading.h"
 #include "program/viewer/scrolling.h"
 #include "program/viewer/viewer.h"
@@ -299,6 +300,7 @@ int brindlecap_main(int argc, char** argv)
 {
     int status = EXIT_DONE;
     modern_reading = program_options.modern;
+    picture_columns = program_options.columns;
     if (!start_up()) {
         // Given back as after any run; no command ran on settings unknown.
         shut_down();

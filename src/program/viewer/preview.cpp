@@ -9,7 +9,9 @@
 #include "console/vga.h"
 #include "program/config/config.h"
 #include "program/options/options.h"
+#include "program/viewer/picture_reading.h"
 #include "program/viewer/scrolling.h"
+#include "program/viewer/tall_picture.h"
 #include "program/viewer/viewer.h"
 
 namespace {
@@ -80,21 +82,26 @@ int rise_one_row(int16_t& top_offset)
     return typed_key();
 }
 
-// The top row at which the picture's last row is on the screen.
-int16_t last_top_row(int16_t line_count)
+// The top row at which the picture's last row is on the screen, counted in
+// the page: a tall picture's window holds the rows around the screen.
+int16_t last_top_row(int32_t line_count)
 {
-    int16_t rows = std::min<int16_t>(line_count, PAGE_ROWS);
+    int16_t rows = line_count_in_page(shown_picture, line_count);
     return static_cast<int16_t>(std::max(0, rows - screen_rows()));
 }
 
-// Scrolls until the last row is on the screen; the key that stopped it.
-int scroll_to_the_end(int16_t& top_offset, int16_t line_count)
+// Scrolls until the last row is on the screen; the key that stopped it. A
+// tall picture's window follows the display start before each row, as it
+// does for the keys.
+int scroll_to_the_end(int16_t& top_offset, int32_t line_count)
 {
-    while (top_offset / ROW_CELLS < last_top_row(line_count)) {
+    for (;;) {
+        follow_display_start(shown_picture, top_offset);
+        set_display_start(static_cast<uint16_t>(top_offset));
+        if (top_offset / ROW_CELLS >= last_top_row(line_count)) return NO_KEY;
         int key = rise_one_row(top_offset);
         if (key != NO_KEY) return key;
     }
-    return NO_KEY;
 }
 
 preview_end answer(int key)
@@ -106,7 +113,7 @@ preview_end answer(int key)
 
 }  // namespace
 
-preview_end run_preview(int16_t& top_offset, int16_t line_count, int& key)
+preview_end run_preview(int16_t& top_offset, int32_t line_count, int& key)
 {
     top_offset = 0;
     set_display_start(0);

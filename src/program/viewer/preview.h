@@ -19,5 +19,6 @@ enum class preview_end {
 
 // Runs the preview from the page's top; `top_offset` ends where the picture
 // stands, and for a hand-over `key` is the key that made it (folded as the
-// key loop folds keys).
-preview_end run_preview(int16_t& top_offset, int16_t line_count, int& key);
+// key loop folds keys). `line_count` is the whole picture's, a tall one's
+// beyond the page included.
+preview_end run_preview(int16_t& top_offset, int32_t line_count, int& key);

@@ -15,13 +15,16 @@
 #include "console/console.h"
 #include "console/dos.h"
 #include "console/vga.h"
+#include "console/video_bios.h"
 #include "formats/ansi.h"
 #include "formats/author_code.h"
 #include "formats/cp437_text.h"
+#include "formats/picture_file.h"
 #include "formats/picture_part.h"
 #include "formats/sauce.h"
 #include "program/options/options.h"
 #include "program/screens/screens.h"
+#include "program/viewer/other_formats.h"
 #include "program/viewer/picture_reading.h"
 #include "program/viewer/preview.h"
 #include "program/viewer/scrolling.h"
@@ -31,6 +34,7 @@ uint16_t scroll_speed = 0;
 uint8_t fifty_line_mode = 0;
 uint8_t status_panel[STATUS_PANEL_COLUMNS * STATUS_PANEL_ROWS * CELL_BYTES];
 bool picture_ice_colours = false;
+picture_card_settings picture_card;
 
 namespace {
 
@@ -121,31 +125,32 @@ std::string shortened(uint64_t value, int width, uint64_t unit)
     return std::to_string((value + unit * unit / 2) / (unit * unit)) + "M";
 }
 
-// The exact reading gives the size of the bytes it kept, the modern one the
-// whole picture part's; both without the author code.
-uint64_t shown_size(const picture_part& part)
+// The exact reading gives the size of the bytes it kept; a reading of the
+// whole picture (the modern one, another format's) the whole picture
+// part's; both without the author code.
+uint64_t shown_size(const picture_part& part, bool whole)
 {
-    if (!modern_reading) return picture_part_size(part);
+    if (!whole) return picture_part_size(part);
     return part.end - (part.has_author_code ? AUTHOR_RECORD_BYTES : 0);
 }
 
-void print_file_fields(const char* path, const picture_part& part)
+void print_file_fields(const char* path, const picture_part& part, bool whole)
 {
     set_text_attribute(FIELD_ATTRIBUTE);
     print_text_field(FILENAME_FIELD, code_page_437_name(bare_name(path)).c_str());
     print_text_field(AUTHOR_FIELD, current_author_code.author);
     print_text_field(DESCRIPTION_FIELD, current_author_code.description);
     position_cursor(SIZE_FIELD.column, SIZE_FIELD.row);
-    console_print("%s", shortened(shown_size(part), SIZE_FIELD_WIDTH, BYTES_UNIT).c_str());
+    console_print("%s", shortened(shown_size(part, whole), SIZE_FIELD_WIDTH, BYTES_UNIT).c_str());
 }
 
 // Start Mode shows the row count the picture starts in: the author code's
 // when the file has one, else the one the display already has.
-void print_count_fields(int32_t lines)
+void print_count_fields(int32_t lines, bool whole)
 {
     position_cursor(LINES_FIELD.column, LINES_FIELD.row);
     // The exact reading's count runs over the field as it always has.
-    if (modern_reading) {
+    if (whole) {
         console_print("%s",
                       shortened(static_cast<uint64_t>(lines), LINES_FIELD_WIDTH, LINES_UNIT).c_str());
     } else {
@@ -161,20 +166,39 @@ void print_count_fields(int32_t lines)
 
 // The line count is wanted before the panel is saved, yet the page itself
 // is still holding the panel: the picture is counted first, drawn after.
-void prepare_status_panel(const char* path, const picture_part& part, int32_t lines)
+// `other`: a picture of another format, already read (a notice of what is
+// broken takes the empty Description field); null for ANSI.
+void prepare_status_panel(const char* path, const picture_part& part, int32_t lines,
+                          const text_picture* other)
 {
     set_display_start(OFF_PAGE_DISPLAY_START);
     wait_retrace();
     far_copy(text_memory(), status_screen, SCREEN_80X25_BYTES);
-    print_file_fields(path, part);
-    print_count_fields(lines);
+    const bool whole = modern_reading || other != nullptr;
+    print_file_fields(path, part, whole);
+    if (other != nullptr && !other->notice.empty())
+        print_text_field(DESCRIPTION_FIELD, other->notice.c_str());
+    print_count_fields(lines, whole);
     save_rectangle(1, 1, STATUS_PANEL_COLUMNS, STATUS_PANEL_ROWS, status_panel);
 }
 
-void follow_author_code()
+void enter_row_count(bool fifty)
 {
-    fifty_line_mode = current_author_code.start_mode != 0 ? 1 : 0;
+    fifty_line_mode = fifty ? 1 : 0;
     set_picture_mode();
+}
+
+void follow_author_code() { enter_row_count(current_author_code.start_mode != 0); }
+
+// SAUCE's letter spacing gives the dots; its font name a ROM font: the 8x8
+// of VGA50 and EGA43 comes with 80x50 (unless an author code chose the row
+// count), the EGA's 8x14 is loaded in 80x25.
+void read_card_settings(const sauce_record& sauce, bool author_code_found)
+{
+    picture_card.dots = program_options.dots != 0 ? program_options.dots : sauce_dots(sauce);
+    sauce_font_choice font = sauce_font(sauce);
+    picture_card.font_height = font.height == ROM_FONT_EGA_HEIGHT ? ROM_FONT_EGA_HEIGHT : 0;
+    if (font.fifty_rows && !author_code_found) enter_row_count(true);
 }
 
 // The SAUCE block is at the file's real end, which the buffer of a long file
@@ -241,11 +265,17 @@ void take_author_code(const picture_part& part)
     }
 }
 
-// A mode set turns blink on, as on the card; an iCE picture wants it off.
-void follow_picture_colours()
+// A mode set turns blink on, the card's 9 dots and the mode's ROM font, as
+// on the card; the picture may want otherwise.
+void follow_picture_card()
 {
     if (picture_ice_colours) set_blink_enabled(false);
+    if (picture_card.dots != 0) set_character_dots(picture_card.dots);
+    if (picture_card.font_height != 0 && fifty_line_mode == 0)
+        load_rom_font(picture_card.font_height);
 }
+
+bool picture_changed_card() { return picture_card.dots != 0 || picture_card.font_height != 0; }
 
 // The title is code-page text, as the SAUCE fields are; a name of the real
 // machine is spelt in the code page first, as the status panel shows it.
@@ -254,6 +284,7 @@ void show_title_of(const char* path, const sauce_record& sauce)
     bool titled = sauce.found && !sauce.title.empty();
     std::string title = titled ? sauce.title : code_page_437_name(bare_name(path));
     show_picture_title(title.c_str(), sauce.author.c_str(), sauce.group.c_str());
+    if (sauce.aspect_ratio == sauce_aspect_ratio::stretch) show_crt_aspect(true);
 }
 
 // What the reading lost, on the screen's last row over the picture, until
@@ -280,13 +311,60 @@ void show_notice(const std::string& text)
     restore_rectangle(1, row, SCREEN_COLUMNS, row, kept);
 }
 
-// Blink and the title go back to what they were for the next picture.
+// The page the panel was prepared in, cleared for the picture.
+void start_page(bool ice_colours)
+{
+    far_fill(text_memory(), 0, PAGE_BYTES);
+    set_display_start(NO_SCROLL);
+    picture_ice_colours = ice_colours;
+    follow_picture_card();
+}
+
+// An ANSI picture, in the reading the run chose.
+picture_facts show_ansi(const char* path, picture_part& part)
+{
+    find_modern_author_code(path, part);
+    take_author_code(part);
+    read_card_settings(part.sauce, part.has_author_code);
+    const auto kept = static_cast<uint16_t>(part.length);
+    picture_facts facts = count_picture(path, kept, part.end);
+    prepare_status_panel(path, part, facts.line_count, nullptr);
+    start_page(part.sauce.ice_colours || facts.bright_backgrounds);
+    draw_picture(path, kept, facts);
+    return facts;
+}
+
+// A picture of another format, read whole by its reader.
+picture_facts show_other_format(const char* path, picture_part& part, picture_format format)
+{
+    const text_picture other =
+        read_other_format(path, format, static_cast<uint32_t>(std::min<uint64_t>(part.end, UINT32_MAX)),
+                          static_cast<uint16_t>(part.length), part.sauce);
+    // The author code is appended to ANSI pictures only: in any other
+    // format its place holds cells.
+    part.has_author_code = false;
+    take_author_code(part);
+    read_card_settings(part.sauce, false);
+    prepare_status_panel(path, part, other.rows, &other);
+    start_page(other.ice_colours);
+    picture_facts facts;
+    facts.line_count = other.rows;
+    facts.rows_kept = draw_other_format(other);
+    return facts;
+}
+
+// Blink, the card and the title go back to what they were for the next
+// picture: a mode set of the same mode puts the card back and keeps text
+// memory, as on a real one.
 void leave_picture()
 {
     close_tall_picture(shown_picture);
     restore_title();
+    show_crt_aspect(false);
     if (picture_ice_colours) set_blink_enabled(true);
+    if (picture_changed_card()) set_picture_mode();
     picture_ice_colours = false;
+    picture_card = picture_card_settings{};
 }
 
 // ---- The key loop.
@@ -323,7 +401,7 @@ const key_entry key_table[] = {
     {SCAN_RIGHT,
      [](int16_t&, int16_t) {
          toggle_row_count();
-         follow_picture_colours();
+         follow_picture_card();
      }},
     {SCAN_DOWN, scroll_down},
     {SCAN_PGDN, page_down},
@@ -393,27 +471,19 @@ int16_t view_file(const char* path)
     far_fill(text_memory(), 0, PAGE_BYTES);
     picture_part part;
     if (!load_file(path, &part)) return VIEW_NEXT_FILE;
-    const sauce_record& sauce = part.sauce;
-    find_modern_author_code(path, part);
-    take_author_code(part);
-    const auto kept = static_cast<uint16_t>(part.length);
-    picture_facts facts = count_picture(path, kept, part.end);
-    prepare_status_panel(path, part, facts.line_count);
-
-    far_fill(text_memory(), 0, PAGE_BYTES);
-    set_display_start(NO_SCROLL);
-    picture_ice_colours = sauce.ice_colours || facts.bright_backgrounds;
-    follow_picture_colours();
-    draw_picture(path, kept, facts);
-    show_title_of(path, sauce);
-    show_notice(lost_notice(facts, modern_reading));
+    picture_format format =
+        choose_picture_format(file_buffer, part.length, part.sauce, is_standard_input(path) ? "" : path);
+    const bool ansi = format == picture_format::ansi;
+    picture_facts facts = ansi ? show_ansi(path, part) : show_other_format(path, part, format);
+    show_title_of(path, part.sauce);
+    // The other formats are read whole whatever the reading: what they lose
+    // (rows past the most kept) takes no advice.
+    show_notice(lost_notice(facts, modern_reading || !ansi));
 
     int16_t top_offset = 0;
     int key = NO_PENDING_KEY;
     if (program_options.preview) {
-        // A preview scrolls the rows the page holds.
-        preview_end end =
-            run_preview(top_offset, line_count_in_page(shown_picture, facts.line_count), key);
+        preview_end end = run_preview(top_offset, facts.line_count, key);
         if (end == preview_end::next_picture) key = KEY_ENTER;
         if (end == preview_end::walk_ended) key = KEY_ESC;
     }
@@ -432,6 +502,8 @@ void reset_viewer_state()
     std::memset(status_panel, 0, sizeof status_panel);
     std::memset(panel_backing, 0, sizeof panel_backing);
     picture_ice_colours = false;
+    picture_card = picture_card_settings{};
     // The reading is the run's choice: kept from one picture to the next.
     reset_picture_reading_state();
+    picture_columns = NO_COLUMNS_OPTION;
 }

@@ -23,6 +23,15 @@ extern uint8_t panel_backing[PANEL_BACKING_COLUMNS * PANEL_BACKING_ROWS * CELL_B
 // background): blink stays off while it is shown, also across a change of
 // the row count, which would turn it on again.
 extern bool picture_ice_colours;
+// What else the picture on show asks of the card: its dots a character (0:
+// the card's own 9) and a ROM font of other cells than the mode's (0: the
+// mode's own). Set up after every mode set while it is shown, and put back
+// after it.
+struct picture_card_settings {
+    int dots = 0;
+    int font_height = 0;
+};
+extern picture_card_settings picture_card;
 
 // What view_file returns: whether the file walk goes on.
 constexpr int16_t VIEW_NEXT_FILE = 0;   // Enter, or the file could not be loaded

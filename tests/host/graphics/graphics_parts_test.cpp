@@ -1,12 +1,16 @@
 // The pixel host's pure parts: the terminal's answers, the choice of
-// graphics, where the frame goes, and what kitty is sent frame by frame.
+// graphics, where the frame goes, and what kitty is sent frame by frame, in
+// the card's colours, fonts, dots and panning.
 #include <gtest/gtest.h>
+#include <spng.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/graphics/graphics_host.h"
 #include "host/graphics/kitty_screen.h"
+#include "host/graphics/pixel_frame.h"
 #include "host/graphics/pixel_layout.h"
 #include "host/graphics/terminal_replies.h"
 #include "pixels/frame.h"
@@ -257,6 +261,135 @@ TEST_F(KittyFrames, StripsOverlapByAScreenSoEveryFrameFitsOne)
     // Near the end of memory the screen wraps: a frame of its own.
     screen.show(page_frame(400, 0), true, font);
     EXPECT_EQ(screen.placed_image(), KittyScreen::FRAME_IMAGE_ID);
+}
+
+// ---- The card's output in kitty's images.
+
+// The first image a kitty output transmits, decoded to 8-bit RGB.
+struct sent_image {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    const uint8_t* at(uint32_t x, uint32_t y) const { return &rgb[(y * width + x) * 3]; }
+};
+
+std::vector<uint8_t> base64_decode(const std::string& text)
+{
+    const std::string letters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<uint8_t> bytes;
+    uint32_t bits = 0;
+    int count = 0;
+    for (char letter : text) {
+        size_t value = letters.find(letter);
+        if (value == std::string::npos) continue;  // '=' padding
+        bits = bits << 6 | static_cast<uint32_t>(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes.push_back(static_cast<uint8_t>(bits >> count));
+        }
+    }
+    return bytes;
+}
+
+sent_image first_image(const std::string& out)
+{
+    std::string payload;
+    for (size_t at = out.find("\x1b_Ga=t"); at != std::string::npos;) {
+        size_t semicolon = out.find(';', at), end = out.find("\x1b\\", at);
+        payload += out.substr(semicolon + 1, end - semicolon - 1);
+        bool more = out.compare(semicolon - 3, 3, "m=1") == 0;
+        at = more ? end + 2 : std::string::npos;
+    }
+    std::vector<uint8_t> png = base64_decode(payload);
+    sent_image image;
+    std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(0), spng_ctx_free);
+    spng_ihdr header{};
+    size_t size = 0;
+    if (spng_set_png_buffer(context.get(), png.data(), png.size()) != 0 ||
+        spng_get_ihdr(context.get(), &header) != 0 ||
+        spng_decoded_image_size(context.get(), SPNG_FMT_RGB8, &size) != 0)
+        return image;
+    image.rgb.resize(size);
+    if (spng_decode_image(context.get(), image.rgb.data(), size, SPNG_FMT_RGB8, 0) != 0)
+        return image;
+    image.width = header.width;
+    image.height = header.height;
+    return image;
+}
+
+// Text memory whose cell n holds 'A' in foreground n % 15 + 1 on black, and
+// a program's font whose every glyph lights its left four dots.
+struct CardScreen {
+    std::vector<uint8_t> memory = std::vector<uint8_t>(65536);
+    std::vector<uint8_t> glyphs = std::vector<uint8_t>(256 * DISPLAY_GLYPH_BYTES, 0xF0);
+    Display display;
+    CardScreen()
+    {
+        for (size_t cell = 0; cell < memory.size() / 2; ++cell) {
+            memory[cell * 2] = 'A';
+            memory[cell * 2 + 1] = static_cast<uint8_t>(cell % 15 + 1);
+        }
+        display.text_memory = memory.data();
+        display.text_memory_bytes = memory.size();
+        display.cursor_shape = 0;
+        display.font[0] = display.font[1] = glyphs.data();
+        for (int colour = 0; colour < DISPLAY_COLOURS; ++colour)
+            display.colours[colour] = DisplayColour{static_cast<uint8_t>(colour * 16),
+                                                    static_cast<uint8_t>(255 - colour * 16), 0x33};
+        display.card_changes = 1;
+    }
+    bool shows(const sent_image& image, uint32_t x, uint32_t y, int colour) const
+    {
+        const DisplayColour& wanted = display.colours[colour];
+        const uint8_t* got = image.at(x, y);
+        return got[0] == wanted.red && got[1] == wanted.green && got[2] == wanted.blue;
+    }
+};
+
+TEST_F(KittyFrames, StripsAndFramesAreDrawnInTheCardsColoursFontAndDots)
+{
+    struct Case {
+        const char* what;
+        int dots, panning;
+        uint32_t width;        // of the image, at scale 2
+        uint32_t second_cell;  // x of the second cell's first dot
+        uint32_t first_dark;   // x of the first cell's first dark dot
+    } cases[] = {
+        {"8-dot letters, a strip", 8, 0, 1280, 16, 8},
+        {"9-dot letters, a strip", 9, 0, 1440, 18, 8},
+        {"9 dots panned 3 left, a frame", 9, 3, 1440, 12, 2},
+    };
+    vga_font rom_font;  // blank: any lit dot is the program's font
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CardScreen card;
+        card.display.dots = c.dots;
+        card.display.pel_panning = c.panning;
+        screen.reset(layout);
+        std::string out = screen.show(capture_pixel_frame(card.display), true, rom_font);
+        EXPECT_EQ(screen.placed_image() == KittyScreen::FRAME_IMAGE_ID, c.panning != 0);
+        sent_image image = first_image(out);
+        ASSERT_EQ(image.width, c.width);
+        EXPECT_TRUE(card.shows(image, 0, 0, 1)) << "the first cell's lit dots, colour 1";
+        EXPECT_TRUE(card.shows(image, c.first_dark - 1, 0, 1));
+        EXPECT_TRUE(card.shows(image, c.first_dark, 0, 0)) << "its dark ones, colour 0";
+        EXPECT_TRUE(card.shows(image, c.second_cell, 0, 2)) << "the second cell, colour 2";
+    }
+}
+
+TEST_F(KittyFrames, AStripIsSentAgainWhenTheCardChanges)
+{
+    CardScreen card;
+    screen.show(capture_pixel_frame(card.display), true, font);
+    card.display.colours[1] = DisplayColour{1, 2, 3};
+    card.display.card_changes = 2;
+    PixelFrame frame = capture_pixel_frame(card.display);
+    frame.top_cell = FRAME_COLUMNS;  // a scroll by a row, which a strip serves
+    frame.picture.display_start = FRAME_COLUMNS;
+    sent_image image = first_image(screen.show(frame, true, font));
+    ASSERT_GT(image.width, 0u) << "the strip again, in the new colours";
+    EXPECT_TRUE(card.shows(image, 0, 0, 1));
 }
 
 }  // namespace

@@ -153,7 +153,8 @@ protected:
     std::vector<uint8_t> expected_dots(const vga_font& font) const
     {
         crt_picture picture = capture_picture(current_display());
-        std::vector<uint8_t> dots(static_cast<size_t>(PICTURE_WIDTH) * picture.height());
+        expected_width = picture.width();
+        std::vector<uint8_t> dots(static_cast<size_t>(expected_width) * picture.height());
         bool characters_on = host->presented().empty() || host->presented().back().characters_on;
         draw_picture(picture, font, characters_on, true, dots.data());
         return dots;
@@ -184,10 +185,10 @@ protected:
         std::vector<uint8_t> screen = xvfb->screenshot();
         if (screen.size() != static_cast<size_t>(XVFB_WIDTH) * XVFB_HEIGHT * 3) return SIZE_MAX;
         size_t differing = 0;
-        int height = static_cast<int>(dots.size() / PICTURE_WIDTH);
+        int height = static_cast<int>(dots.size() / expected_width);
         for (int row = 0; row < height; ++row)
-            for (int column = 0; column < PICTURE_WIDTH; ++column) {
-                const uint8_t* rgb = VGA_PALETTE[dots[row * PICTURE_WIDTH + column]];
+            for (int column = 0; column < expected_width; ++column) {
+                const uint8_t* rgb = VGA_PALETTE[dots[row * expected_width + column]];
                 const uint8_t* shown = &screen[((y + row) * XVFB_WIDTH + x + column) * 3];
                 if (std::memcmp(rgb, shown, 3) != 0) ++differing;
             }
@@ -197,6 +198,9 @@ protected:
     std::unique_ptr<XvfbDisplay> xvfb;
     std::unique_ptr<ScriptedWindowHost> host;
     ScratchFolder folder;
+    // Dots a line of the frame expected_dots() drew last: 720, or 640 in
+    // 8-dot letters.
+    mutable int expected_width = PICTURE_WIDTH;
 };
 
 std::string picture_of_lines(int lines)
@@ -228,13 +232,16 @@ TEST_F(WindowHostTest, FirstFrameOfACorpusPictureIsTheRenderersDotForDot)
     size_t differing = SIZE_MAX;
     step([&] {
         expected = expected_dots(font);
-        differing = differences_on_screen(expected);
+        // The narrower picture of 8-dot letters stands in the window's middle.
+        int window_width = 0, window_height = 0;
+        SDL_GetWindowSize(host->window(), &window_width, &window_height);
+        differing = differences_on_screen(expected, (window_width - expected_width) / 2);
     });
     EXPECT_EQ(run({picture}), -1);
     EXPECT_EQ(differing, 0u);
     ASSERT_FALSE(host->presented().empty());
     EXPECT_EQ(host->presented().back().pixels, expected);
-    EXPECT_EQ(expected.size(), 720u * 400);
+    EXPECT_EQ(expected.size(), 640u * 400) << "its SAUCE record asks for 8-dot letters";
 }
 
 // Down in Cheap at speed 1: fifteen frames, each one scan line higher, at

@@ -262,4 +262,84 @@ TEST_F(CrtPicture, TheCursorIsTwoScanLinesInItsCellsForeground)
     EXPECT_FALSE(capture_picture(display).cursor_shown);
 }
 
+// A font whose glyph c has its top scan line c and the rest blank, in
+// the card's layout of 32 bytes a glyph.
+std::vector<uint8_t> numbered_glyphs()
+{
+    std::vector<uint8_t> glyphs(256 * DISPLAY_GLYPH_BYTES, 0);
+    for (int c = 0; c < 256; ++c) glyphs[c * DISPLAY_GLYPH_BYTES] = static_cast<uint8_t>(c);
+    return glyphs;
+}
+
+TEST_F(CrtPicture, TheProgramsFontColoursAndDotsAreDrawn)
+{
+    std::vector<uint8_t> glyphs = numbered_glyphs();
+    display.font[0] = display.font[1] = glyphs.data();
+    display.colours[7] = {0x12, 0x34, 0x56};
+    display.dots = 8;
+    memory[0] = 0xF0;  // row 0, column 0: the left four dots of its top line
+    memory[2] = 0xC4;  // column 1, a line-drawing character
+    crt_picture picture = capture_picture(display);
+    EXPECT_EQ(picture.width(), 640);
+    EXPECT_EQ(picture.colours[7], (DisplayColour{0x12, 0x34, 0x56}));
+    vga_font rom;  // blank: any dot drawn comes from the program's font
+    std::vector<uint8_t> dots(640 * 400);
+    draw_picture(picture, rom, true, false, dots.data());
+    std::vector<uint8_t> top(dots.begin(), dots.begin() + 16);
+    EXPECT_EQ(top, (std::vector<uint8_t>{7, 7, 7, 7, 0, 0, 0, 0, 7, 7, 0, 0, 0, 7, 0, 0}))
+        << "F0h, then C4h's top line 11000100b";
+    EXPECT_EQ(dots[640], 0) << "the second scan line of every glyph is blank";
+}
+
+TEST_F(CrtPicture, LineGraphicsDecideTheNinthDot)
+{
+    std::vector<uint8_t> glyphs(256 * DISPLAY_GLYPH_BYTES, 0xFF);
+    display.font[0] = display.font[1] = glyphs.data();
+    memory[0] = 0xC4;
+    memory[1] = 0x07;
+    for (bool line_graphics : {true, false}) {
+        display.line_graphics = line_graphics;
+        crt_picture picture = capture_picture(display);
+        std::vector<uint8_t> dots(720 * 400);
+        draw_picture(picture, vga_font{}, true, false, dots.data());
+        EXPECT_EQ(dots[8], line_graphics ? 7 : 0) << line_graphics;
+    }
+}
+
+TEST_F(CrtPicture, TwoCharacterSetsAreChosenByAttributeBit3)
+{
+    std::vector<uint8_t> blank(256 * DISPLAY_GLYPH_BYTES, 0), full(256 * DISPLAY_GLYPH_BYTES, 0xFF);
+    display.font[0] = blank.data();
+    display.font[1] = full.data();
+    memory[0] = 'A';
+    memory[1] = 0x0F;  // bit 3 set: the second set
+    memory[2] = 'A';
+    memory[3] = 0x07;
+    crt_picture picture = capture_picture(display);
+    std::vector<uint8_t> dots(720 * 400);
+    draw_picture(picture, vga_font{}, true, false, dots.data());
+    EXPECT_EQ(dots[0], 15);
+    EXPECT_EQ(dots[9], 0);
+}
+
+TEST_F(CrtPicture, PanningMovesThePictureLeftByDotsAndBringsInTheNextColumn)
+{
+    std::vector<uint8_t> glyphs = numbered_glyphs();
+    display.font[0] = display.font[1] = glyphs.data();
+    display.row_cells = 160;
+    for (int column = 0; column < 81; ++column) {
+        memory[column * 2] = 0xAA;  // dots on, off, on, off...
+        memory[column * 2 + 1] = static_cast<uint8_t>(column % 15 + 1);
+    }
+    std::vector<uint8_t> still(720 * 400), panned(720 * 400);
+    draw_picture(capture_picture(display), vga_font{}, true, false, still.data());
+    display.pel_panning = 3;
+    crt_picture picture = capture_picture(display);
+    EXPECT_EQ(picture.columns, 81);
+    draw_picture(picture, vga_font{}, true, false, panned.data());
+    for (int x = 0; x < 717; ++x) ASSERT_EQ(panned[x], still[x + 3]) << x;
+    EXPECT_EQ(panned[717], 80 % 15 + 1) << "the 81st column's first dot";
+    EXPECT_EQ(picture.cells[81 * 2], 2) << "rows lie 160 cells apart: cell 160 is row 1's";
+}
+
 }  // namespace

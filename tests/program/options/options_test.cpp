@@ -45,6 +45,13 @@ TEST(RunOptions, LeadingOptionsCombineAndEndAtTheFirstOtherWord)
     EXPECT_EQ(r.options_given, (words{"--list", "--preview=3", "--preview"}));
 }
 
+TEST(RunOptions, ColumnsForBinaryText)
+{
+    EXPECT_EQ(read_words(nullptr, {"--columns", "80", "a.bin"}).options.columns, 80);
+    EXPECT_EQ(read_words(nullptr, {"--columns=4096"}).options.columns, 4096);
+    EXPECT_EQ(read_words(nullptr, {"a.bin"}).options.columns, 0) << "SAUCE's width, else 160";
+}
+
 TEST(RunOptions, ValuesInEachForm)
 {
     struct Case {
@@ -73,6 +80,9 @@ TEST(RunOptions, WrongValuesAreOneLineEach)
         words given;
         const char* problem;
     } cases[] = {
+        {{"--columns=0"}, "option --columns needs a count from 1 to 4096"},
+        {{"--columns", "4097"}, "option --columns needs a count from 1 to 4096"},
+        {{"--columns"}, "option --columns needs a count from 1 to 4096"},
         {{"--preview=0"}, "option --preview needs milliseconds from 1 to 1000"},
         {{"--preview="}, "option --preview needs milliseconds from 1 to 1000"},
         {{"--preview=1001"}, "option --preview needs milliseconds from 1 to 1000"},
@@ -81,12 +91,21 @@ TEST(RunOptions, WrongValuesAreOneLineEach)
         {{"--list=yes"}, "option --list takes no value"},
         {{"--pixels=vt340"}, "option --pixels needs kitty or sixel"},
         {{"--pixels="}, "option --pixels needs kitty or sixel"},
+        {{"--dots=10"}, "option --dots needs 8 or 9"},
+        {{"--dots"}, "option --dots needs 8 or 9"},
     };
     for (const Case& c : cases) {
         reading r = read_words(nullptr, c.given);
         EXPECT_FALSE(r.read) << c.given.front();
         EXPECT_EQ(r.problem, c.problem) << c.given.front();
     }
+}
+
+TEST(RunOptions, DotsOverrideWhatSauceAsks)
+{
+    EXPECT_EQ(read_words(nullptr, {"*.ans"}).options.dots, 0) << "as each picture asks";
+    EXPECT_EQ(read_words(nullptr, {"--dots=8", "*.ans"}).options.dots, 8);
+    EXPECT_EQ(read_words(nullptr, {"--dots", "9", "*.ans"}).options.dots, 9);
 }
 
 TEST(RunOptions, CommandsAndUnknownWordsAreLeftForTheDispatch)

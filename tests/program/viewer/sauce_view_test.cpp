@@ -82,6 +82,57 @@ TEST_F(SauceView, IceColoursTurnBlinkOffWhileThePictureIsShown)
     EXPECT_EQ(attribute_writes(host.events()), (std::vector<int>{0x30, 0x04, 0x30, 0x0C}));
 }
 
+sauce_fields with_font(uint8_t flags, const char* font)
+{
+    sauce_fields fields;
+    fields.flags = flags;
+    fields.font_name = font;
+    return fields;
+}
+
+TEST_F(SauceView, LetterSpacingAndFontNameSetTheCardWhileThePictureIsShown)
+{
+    struct Case {
+        const char* what;
+        sauce_fields fields;
+        int dots, cell_height, rows;
+    } cases[] = {
+        {"8-dot letters", with_font(0x02, "IBM VGA"), 8, 16, 25},
+        {"9-dot letters", with_font(0x04, "IBM VGA"), 9, 16, 25},
+        {"the EGA's 8x14 font", with_font(0x02, "IBM EGA"), 8, 14, 28},
+        {"VGA50: 80x50", with_font(0x00, "IBM VGA50"), 9, 8, 50},
+        {"EGA43: 80x50 on a VGA", with_font(0x00, "IBM EGA43"), 9, 8, 50},
+        {"a font not to be had: the mode's own", with_font(0x00, "Amiga Topaz 1"), 9, 16, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_viewer();
+        folder.write("PIC.ANS", "X" + sauce_block(c.fields));
+        view("PIC.ANS", {});
+        Display shown = current_display();
+        EXPECT_EQ(shown.dots, c.dots);
+        EXPECT_EQ(shown.cell_height, c.cell_height);
+        EXPECT_EQ(shown.rows, c.rows);
+    }
+}
+
+TEST_F(SauceView, TheCardIsSetAgainAfterAModeSetAndPutBackAfterThePicture)
+{
+    folder.write("PIC.ANS", "X" + sauce_block(with_font(0x02, "IBM EGA")));
+    view("PIC.ANS", {extended(SCAN_RIGHT)});
+    EXPECT_EQ(current_display().dots, 8) << "80x50 keeps the picture's dots";
+    EXPECT_EQ(current_display().cell_height, 8) << "and has its own font";
+    fresh_viewer();
+    view("PIC.ANS", {KEY_EXTENDED, SCAN_RIGHT, KEY_EXTENDED, SCAN_RIGHT});
+    EXPECT_EQ(current_display().cell_height, 14) << "back in 80x25, the EGA's font again";
+    fresh_viewer();
+    view("PIC.ANS", {KEY_ENTER});
+    Display after = current_display();
+    EXPECT_EQ(after.dots, 9);
+    EXPECT_EQ(after.cell_height, 16);
+    EXPECT_EQ(cursor_shape(), CURSOR_HIDDEN);
+}
+
 TEST_F(SauceView, BlinkIsLeftAloneWithoutIceColours)
 {
     for (const std::string& file :

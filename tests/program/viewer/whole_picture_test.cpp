@@ -2,6 +2,8 @@
 // reading lost, and the modern reading's whole pictures, scrolled through a
 // window of the page that follows the display start over extended memory.
 #include "console/xms.h"
+#include "program/options/options.h"
+#include "program/viewer/other_formats.h"
 #include "program/viewer/picture_reading.h"
 #include "viewer_fixture.h"
 
@@ -130,6 +132,24 @@ TEST_F(WholePicture, SmoothScrollingCrossesTheWindowsEdges)
     EXPECT_EQ(top_row_text(7), "row 10.");
 }
 
+// The slideshow scrolls a tall picture to its own last row, not the page's.
+// Whole rows (None) at 1 ms a scan line: 575 rows of 16 ms after the first
+// rest; a letter no key uses, typed in the last rest, hands the picture over
+// where the preview left it.
+TEST_F(WholePicture, APreviewScrollsATallPictureToItsLastRow)
+{
+    modern_reading = true;
+    program_options.preview = true;
+    program_options.preview_ms = 1;
+    viewer_config.vga_type = VGA_NONE;
+    folder.write("LONG.ANS", picture_of_lines(600));
+    constexpr uint64_t LAST_REST = 2000000 + 575 * 16000 + 1000000;
+    host.add_keys_at(LAST_REST, {'Z'});
+    view("LONG.ANS", {});
+    EXPECT_EQ(top_row_text(8), "row 575.");
+    EXPECT_EQ(shown_text(1, 25, 8), "row 599.");
+}
+
 TEST_F(WholePicture, PanelsAndFiftyRowsOverATallPicture)
 {
     modern_reading = true;
@@ -177,6 +197,69 @@ TEST_F(WholePicture, ExtendedMemoryIsGivenBackAfterEachPicture)
     view("LONG.ANS", {KEY_ENTER});
     EXPECT_EQ(xms_free_kilobytes(), XMS_KILOBYTES);
     EXPECT_EQ(far_free_bytes() + MAX_PICTURE_BYTES, FAR_HEAP_BYTES);
+}
+
+// ---- The scene's other formats, read whole whatever the reading.
+
+// An XBin of `rows` rows `width` cells wide, each row naming itself as far
+// as its width lets it, grey on black.
+std::string xbin_of_rows(int rows, int width)
+{
+    std::string file = "XBIN\x1a";
+    for (int value : {width, rows}) {
+        file += static_cast<char>(value & 0xFF);
+        file += static_cast<char>(value >> 8);
+    }
+    file += std::string("\x10\x00", 2);  // a 16-line font of the card's, no flags
+    for (int row = 0; row < rows; ++row) {
+        std::string text = "row " + std::to_string(row);
+        text.resize(static_cast<size_t>(width), ' ');
+        for (char glyph : text) file += std::string{glyph, '\x07'};
+    }
+    return file;
+}
+
+TEST_F(WholePicture, AnotherFormatsTallPictureIsShownToItsLastRow)
+{
+    folder.write("TALL.XB", xbin_of_rows(500, 80));
+    const std::vector<int> page_down = extended(SCAN_PGDN);
+    view("TALL.XB", repeated(page_down, 60));
+    EXPECT_EQ(notice_shown(host.events()).text, NO_NOTICE);
+    EXPECT_EQ(panel_text(10, 8, 4), "500]");
+    EXPECT_EQ(top_row_text(8), "row 475 ") << "the last screen: rows 475 to 499";
+    EXPECT_EQ(shown_text(1, 25, 8), "row 499 ");
+    view("TALL.XB", joined({repeated(page_down, 60), extended(SCAN_HOME)}));
+    EXPECT_EQ(top_row_text(8), "row 0   ");
+
+    // Narrower than the screen: black past its width, at either end.
+    folder.write("NARROW.XB", xbin_of_rows(300, 8));
+    view("NARROW.XB", extended(SCAN_END));
+    EXPECT_EQ(top_row_text(10), "row 275 ..");
+    EXPECT_EQ(shown_text(1, 25, 10), "row 299 ..");
+
+    fresh_viewer();
+    view("TALL.XB", {KEY_ENTER});
+    EXPECT_EQ(xms_free_kilobytes(), XMS_KILOBYTES) << "given back after the picture";
+}
+
+TEST_F(WholePicture, AnotherFormatsRowsPastWhatIsKeptAreSaidToBeCut)
+{
+    // No extended memory: the page's 200 rows.
+    set_xms_capacity(0);
+    folder.write("TALL.XB", xbin_of_rows(500, 80));
+    view("TALL.XB", {});
+    EXPECT_EQ(notice_shown(host.events()).text, "Cut at 200 of 500 rows");
+    view("TALL.XB", repeated(extended(SCAN_PGDN), 40));
+    EXPECT_EQ(top_row_text(8), "row 175 ");
+
+    // Past the most rows any picture keeps: binary text a cell wide.
+    fresh_viewer();
+    picture_columns = 1;
+    folder.write("THIN.BIN", std::string(2 * (MODERN_MAX_ROWS + 1), '\x07'));
+    view("THIN.BIN", {});
+    EXPECT_EQ(notice_shown(host.events()).text,
+              "Cut at " + std::to_string(MODERN_MAX_ROWS) + " of " +
+                  std::to_string(MODERN_MAX_ROWS + 1) + " rows");
 }
 
 }  // namespace

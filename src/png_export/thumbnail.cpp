@@ -1,0 +1,116 @@
+#include "png_export/thumbnail.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "pixels/frame.h"
+#include "pixels/palette.h"
+#include "pixels/png/png_image.h"
+#include "png_export/output_file.h"
+#include "png_export/picture_image.h"
+#include "png_export/png_export.h"
+
+namespace {
+
+constexpr int THUMBNAIL_ARGUMENTS = 5;  // program, --thumbnail, SIZE, IN, OUT
+constexpr int THUMBNAIL_FAILED = 1;
+
+bool read_size(const char* text, int& size)
+{
+    if (*text < '1' || *text > '9') return false;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || value > THUMBNAIL_MOST_SIZE) return false;
+    size = static_cast<int>(value);
+    return true;
+}
+
+// The dots of the picture's top, as wide as it is and at most as tall:
+// whole text rows, then cut to the square.
+std::vector<uint8_t> top_dots(const picture_page& page, const vga_font& font, int dots,
+                              size_t& width, size_t& height)
+{
+    width = frame_width(dots, page.columns);
+    size_t page_lines = static_cast<size_t>(page.rows) * font.height;
+    height = std::min(page_lines, width);
+    size_t rows = (height + font.height - 1) / font.height;
+    std::vector<uint8_t> pixels(width * rows * font.height);
+    paint_picture(page, font, dots, 0, rows * font.height, pixels.data());
+    return pixels;
+}
+
+// Each thumbnail pixel the mean colour of the dots under it, in `colours`.
+std::vector<uint8_t> shrink(const std::vector<uint8_t>& dots, size_t width, size_t height,
+                            size_t out_width, size_t out_height, const png_colours& colours)
+{
+    std::vector<uint8_t> rgb(out_width * out_height * PALETTE_CHANNELS);
+    for (size_t y = 0; y < out_height; ++y) {
+        size_t top = y * height / out_height,
+               bottom = std::max(top + 1, (y + 1) * height / out_height);
+        for (size_t x = 0; x < out_width; ++x) {
+            size_t left = x * width / out_width,
+                   right = std::max(left + 1, (x + 1) * width / out_width);
+            unsigned sum[PALETTE_CHANNELS] = {};
+            for (size_t source_y = top; source_y < bottom; ++source_y)
+                for (size_t source_x = left; source_x < right; ++source_x)
+                    for (int channel = 0; channel < PALETTE_CHANNELS; ++channel)
+                        sum[channel] += colours.rgb[dots[source_y * width + source_x]][channel];
+            size_t count = (bottom - top) * (right - left);
+            uint8_t* pixel = rgb.data() + (y * out_width + x) * PALETTE_CHANNELS;
+            for (int channel = 0; channel < PALETTE_CHANNELS; ++channel)
+                pixel[channel] = static_cast<uint8_t>((sum[channel] + count / 2) / count);
+        }
+    }
+    return rgb;
+}
+
+}  // namespace
+
+bool write_thumbnail(const std::string& picture_path, int size, const std::string& image,
+                     std::string& problem)
+{
+    loaded_picture picture;
+    if (!load_picture(picture_path, picture, problem)) return false;
+    picture_page page = interpret_picture(picture);
+    auto font = std::make_unique<vga_font>();  // 512 glyphs of 32 lines: not for the stack
+    if (!picture_own_font(page, *font) &&
+        !load_vga_font_glyphs(picture_font_height(picture, FOLLOW_AUTHOR_CODE_ROWS),
+                              characters_shown(page), *font, problem))
+        return false;
+    png_colours colours;
+    if (!picture_own_colours(page, colours)) std::memcpy(colours.rgb, VGA_PALETTE, sizeof colours.rgb);
+    size_t width = 0, height = 0;
+    std::vector<uint8_t> dots =
+        top_dots(page, *font, picture_dots(picture, page, FOLLOW_SAUCE_DOTS), width, height);
+    auto out_width = static_cast<size_t>(size);
+    size_t out_height = std::max<size_t>(1, height * out_width / width);
+    std::vector<uint8_t> rgb = shrink(dots, width, height, out_width, out_height, colours);
+    std::vector<uint8_t> png;
+    return encode_rgb_png(rgb.data(), out_width, out_height, png, problem) &&
+           write_whole_file(image, png, problem);
+}
+
+bool run_thumbnail_command(int argc, char** argv, int& status)
+{
+    if (argc < 2 || std::strcmp(argv[1], "--thumbnail") != 0) return false;
+    int size = 0;
+    status = THUMBNAIL_FAILED;
+    if (argc != THUMBNAIL_ARGUMENTS || !read_size(argv[2], size)) {
+        std::fprintf(stderr,
+                     "brindlecap: usage: brindlecap-png --thumbnail SIZE IN OUT (SIZE 1 to %d)\n",
+                     THUMBNAIL_MOST_SIZE);
+        return true;
+    }
+    std::string problem;
+    if (!write_thumbnail(argv[3], size, argv[4], problem)) {
+        std::fprintf(stderr, "brindlecap: %s: %s\n", shown_text(argv[3]).c_str(),
+                     shown_text(problem).c_str());
+        return true;
+    }
+    status = 0;
+    return true;
+}

@@ -1,0 +1,19 @@
+// Thumbnails for file managers: the top of a picture, as the card draws it,
+// made small. A freedesktop thumbnailer runs
+//   brindlecap-png --thumbnail SIZE IN OUT
+// and shows OUT in place of the file.
+#pragma once
+
+#include <string>
+
+constexpr int THUMBNAIL_MOST_SIZE = 4096;
+
+// "--thumbnail SIZE IN OUT": false when argv is not that call; true with
+// `status` set when it was, the thumbnail written or a line said on stderr.
+bool run_thumbnail_command(int argc, char** argv, int& status);
+
+// The picture's top as a PNG SIZE pixels wide and at most SIZE tall, each
+// pixel the mean of the card's dots it covers; written whole or not at all.
+// False with a one-line problem.
+bool write_thumbnail(const std::string& picture, int size, const std::string& image,
+                     std::string& problem);

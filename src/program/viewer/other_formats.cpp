@@ -1,0 +1,102 @@
+// The other formats in the viewer: the whole picture part in memory, the
+// reader over it, and the first 80 columns of its rows copied into the page,
+// or into extended memory when there are more rows than the page holds.
+#include "program/viewer/other_formats.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "console/dos.h"
+#include "console/vga.h"
+#include "formats/picture.h"
+#include "formats/picture_file.h"
+#include "program/viewer/picture_reading.h"
+#include "program/viewer/tall_picture.h"
+#include "program/viewer/viewer.h"
+
+uint16_t picture_columns = NO_COLUMNS_OPTION;
+
+namespace {
+
+// DOS reads at most 64 KiB less a little at a time.
+constexpr uint16_t READ_PIECE_BYTES = 60000;
+
+// Reads up to `bytes` of the file from its start; the count read.
+uint32_t read_from_start(const char* path, uint8_t* into, uint32_t bytes)
+{
+    int handle = dos_open_read(path);
+    if (handle == DOS_INVALID_HANDLE) return 0;
+    uint32_t got = 0;
+    while (got < bytes) {
+        auto piece = static_cast<uint16_t>(std::min<uint32_t>(bytes - got, READ_PIECE_BYTES));
+        uint16_t count = dos_read(handle, into + got, piece);
+        got += count;
+        if (count < piece) break;
+    }
+    dos_close(handle);
+    return got;
+}
+
+// Rows [first, first + count) of the picture as the page holds them: their
+// first 80 columns, the rest of a narrower row black.
+void copy_rows(const text_picture& picture, int32_t first, int32_t count, uint8_t* to)
+{
+    const int columns = std::min(picture.width, PAGE_COLUMNS);
+    const auto shown_bytes = static_cast<size_t>(columns) * PAGE_CELL_BYTES;
+    for (int32_t row = 0; row < count; ++row) {
+        uint8_t* page_row = to + static_cast<size_t>(row) * PAGE_ROW_BYTES;
+        std::memcpy(page_row, picture_cell(picture, first + row, 0), shown_bytes);
+        std::memset(page_row + shown_bytes, 0, PAGE_ROW_BYTES - shown_bytes);
+    }
+}
+
+// A picture taller than the page goes into extended memory a page of rows
+// at a time, through a window of conventional memory, as the modern reading
+// puts a tall ANSI picture there; the page then shows its first rows. False
+// when there is no room for it.
+bool draw_tall(const text_picture& picture, int32_t rows)
+{
+    uint8_t* window = far_reserve(PAGE_BYTES);
+    if (window == nullptr) return false;
+    far_fill(window, 0, PAGE_BYTES);
+    const bool opened = open_tall_picture(shown_picture, rows, window);
+    for (int32_t first = 0; opened && first < rows; first += PAGE_ROWS) {
+        const int32_t count = std::min(PAGE_ROWS, rows - first);
+        copy_rows(picture, first, count, window);
+        move_rows_in(shown_picture, first, count, window);
+    }
+    far_release(window);
+    if (opened) show_rows_from(shown_picture, 0);
+    return opened;
+}
+
+}  // namespace
+
+text_picture read_other_format(const char* path, picture_format format, uint32_t picture_bytes,
+                               uint16_t bytes_read, const sauce_record& sauce)
+{
+    if (picture_bytes <= bytes_read || is_standard_input(path))
+        return read_picture(format, file_buffer, std::min<uint32_t>(picture_bytes, bytes_read),
+                            sauce, picture_columns);
+    uint32_t room = std::min(picture_bytes, far_free_bytes());
+    uint8_t* block = far_reserve(room);
+    uint32_t got = block != nullptr ? read_from_start(path, block, room) : 0;
+    text_picture picture = read_picture(format, block != nullptr ? block : file_buffer,
+                                        block != nullptr ? got : bytes_read, sauce,
+                                        picture_columns);
+    far_release(block);
+    if (std::max<uint32_t>(got, bytes_read) < picture_bytes && picture.notice.empty())
+        picture.notice = "only its first " + std::to_string(std::max<uint32_t>(got, bytes_read)) +
+                         " bytes are shown";
+    return picture;
+}
+
+int32_t draw_other_format(const text_picture& picture)
+{
+    const int32_t rows = std::min<int32_t>(picture.rows, MODERN_MAX_ROWS);
+    if (rows > PAGE_ROWS && draw_tall(picture, rows)) return rows;
+    const int32_t page_rows = std::min(rows, PAGE_ROWS);
+    copy_rows(picture, 0, page_rows, text_memory());
+    return page_rows;
+}

@@ -1,0 +1,27 @@
+// Pictures of the scene's other formats (binary text, XBin, Artworx, iCE
+// Draw, PCBoard, Avatar, TundraDraw) in the viewer: read whole by their
+// reader, then the first 80 columns of every row shown, a tall picture's
+// through extended memory as the modern reading shows a tall ANSI picture.
+#pragma once
+
+#include <cstdint>
+
+#include "formats/sauce.h"
+#include "formats/text_picture.h"
+
+// Binary text's width from --columns; NO_COLUMNS_OPTION (0): SAUCE's, else 160.
+extern uint16_t picture_columns;
+
+// Reads the picture part of the file at `path`, `picture_bytes` long (up to
+// its SAUCE block, else the file's end), of which the first `bytes_read`
+// are in file_buffer. A longer part is read again from the file into far
+// memory, as much of it as there is room for, or as a pack keeps of a file
+// in it (a notice says when it is cut).
+text_picture read_other_format(const char* path, picture_format format, uint32_t picture_bytes,
+                               uint16_t bytes_read, const sauce_record& sauce);
+
+// Shows the picture's first 80 columns: its rows in the page of text memory
+// when they fit, else every row (up to MODERN_MAX_ROWS) in a tall picture,
+// shown_picture, whose first rows the page shows; with no room for that in
+// extended memory, the rows the page holds. Returns the rows kept.
+int32_t draw_other_format(const text_picture& picture);
