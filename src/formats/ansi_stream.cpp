@@ -692,7 +692,8 @@ static_assert(HEAD_GLYPHS + GLYPH_BLOCK <= QUICK_LOOKAHEAD);
 // Glyphs of a run from p into the cursor's row, the column within 0-79,
 // sixteen bytes at a time from any place before limit. Returns where it
 // stopped: at the run's end, at limit, or where the row ended (the cursor
-// then on the next row).
+// then on the next row). A row outside the window is asked of move_window
+// once for the run's glyphs in it, not once for each.
 const uint8_t* row_of_glyphs(ansi_state& s, const uint8_t* p, const uint8_t* limit)
 {
     uint8_t* cells = s.page == nullptr ? nullptr : row_cells(s, s.row);
