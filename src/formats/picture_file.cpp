@@ -70,12 +70,14 @@ picture_format extension_format(const std::string& name)
     return picture_format::ansi;
 }
 
-int letter_dots(const sauce_record& sauce, const text_picture& picture)
+// XBin, Artworx and iCE Draw carry fonts 8 dots wide, and their tools drew
+// in the card's 8-dot modes; the other formats ask through SAUCE, if at all.
+int letter_dots(picture_format format, const sauce_record& sauce)
 {
-    int asked = sauce_dots(sauce);
-    if (asked != 0) return asked;
-    // The tools that load a font of their own drew in the card's 8-dot modes.
-    return picture.has_font ? EIGHT_DOTS : 0;
+    if (format == picture_format::xbin || format == picture_format::adf ||
+        format == picture_format::idf)
+        return EIGHT_DOTS;
+    return sauce_dots(sauce);
 }
 
 // The exact interpreter's page: its first 64000 bytes into 200 rows, kept
@@ -142,6 +144,6 @@ text_picture read_picture(picture_format format, const uint8_t* data, size_t siz
     case picture_format::tundra: picture = read_tundra(data, size); break;
     }
     picture.ice_colours = picture.ice_colours || (sauce.found && sauce.ice_colours);
-    picture.dots = letter_dots(sauce, picture);
+    picture.dots = letter_dots(format, sauce);
     return picture;
 }

@@ -76,7 +76,7 @@ struct text_picture {
     picture_font font;
 
     bool ice_colours = false;  // attribute bit 7 is a bright background, not blink
-    int dots = 0;              // 8 or 9 dots a cell when the file says; 0: the viewer's choice
+    int dots = 0;  // 8 or 9 dots a cell: 8 for XBin, ADF and IDF, else SAUCE's; 0: not said
 
     // TundraDraw's own colours, two a cell (foreground, background) as
     // 00RRGGBBh, beside cells whose attributes hold the nearest of the

@@ -272,6 +272,29 @@ TEST(Idf, RunsAndTheWidthFromTheCorners)
     EXPECT_TRUE(picture.ice_colours);
 }
 
+TEST(PictureFile, LetterWidthEightForTheFormatsOfEightDotFontsElseSauces)
+{
+    const std::string cells = "Aa";
+    const std::string xbin = xbin_header(1, 1, 16, 0x00) + cells;  // no font of its own
+    struct Case {
+        const char* what;
+        picture_format format;
+        std::string file;
+        int dots;
+    } cases[] = {
+        {"XBin without a font", picture_format::xbin, xbin, 8},
+        {"XBin whose SAUCE asks 9", picture_format::xbin, xbin + sauce_of(6, 0, 0x04), 8},
+        {"ADF", picture_format::adf, "\x01" + ega_palette() + std::string(4096, '\x81') + cells, 8},
+        {"IDF", picture_format::idf, idf_file(0, cells), 8},
+        {"BIN asking 9", picture_format::bin, cells + sauce_of(5, 1, 0x04), 9},
+        {"BIN asking 8", picture_format::bin, cells + sauce_of(5, 1, 0x02), 8},
+        {"BIN asking nothing", picture_format::bin, cells, 0},
+        {"PCBoard asking 8", picture_format::pcboard, "Hi" + sauce_of(1, 4, 0x02), 8},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(read_as(c.format, c.file).dots, c.dots) << c.what;
+}
+
 TEST(Idf, BrokenFilesSaySo)
 {
     EXPECT_FALSE(read_as(picture_format::idf, "\x04" "1.4").notice.empty());

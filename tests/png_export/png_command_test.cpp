@@ -354,10 +354,15 @@ TEST(PngCommand, SauceChoosesTheDotsTheFontAndTheStretch)
         const char* font;
         std::vector<std::string> options;
         size_t width, height;
+        std::vector<std::string> run_options = {};  // before --png
+        const char* variable = nullptr;             // BRINDLECAP_OPTIONS
     } cases[] = {
         {"letter spacing 8", 0x02, "", {}, 640, 16},
         {"letter spacing 9", 0x04, "", {}, 720, 16},
         {"--dots overrides SAUCE", 0x02, "", {"--dots", "9"}, 720, 16},
+        {"--dots as a run option", 0x02, "", {}, 720, 16, {"--dots=9"}},
+        {"--dots from BRINDLECAP_OPTIONS", 0x04, "", {}, 640, 16, {}, "--dots=8"},
+        {"the export's own --dots wins", 0x04, "", {"--dots", "9"}, 720, 16, {}, "--dots=8"},
         {"stretch is only drawn with --aspect", 0x0A, "", {}, 640, 16},
         {"stretch with --aspect: 6 lines for 5", 0x0A, "", {"--aspect"}, 640, 20},
         {"square with --aspect stays", 0x12, "", {"--aspect"}, 640, 16},
@@ -374,7 +379,12 @@ TEST(PngCommand, SauceChoosesTheDotsTheFontAndTheStretch)
         std::string picture = folder.write("p.ans", std::string("Hi") + record);
         std::vector<std::string> arguments = c.options;
         arguments.insert(arguments.end(), {"-o", folder.path() + "/p.png", picture});
-        ASSERT_EQ(export_pngs(arguments).status, 0) << c.what;
+        run_setup setup;
+        setup.run_options = c.run_options;
+        const char* variable = c.variable;
+        if (variable != nullptr)
+            setup.in_child = [variable] { setenv("BRINDLECAP_OPTIONS", variable, 1); };
+        ASSERT_EQ(export_pngs(arguments, setup).status, 0) << c.what;
         decoded_image image;
         ASSERT_TRUE(decode_png(folder.path() + "/p.png", image)) << c.what;
         EXPECT_EQ(image.width, c.width) << c.what;

@@ -9,6 +9,7 @@
 
 #include "console/dos.h"
 #include "console/vga.h"
+#include "console/video_bios.h"
 #include "formats/picture.h"
 #include "formats/picture_file.h"
 #include "program/viewer/picture_reading.h"
@@ -90,6 +91,30 @@ text_picture read_other_format(const char* path, picture_format format, uint32_t
         picture.notice = "only its first " + std::to_string(std::max<uint32_t>(got, bytes_read)) +
                          " bytes are shown";
     return picture;
+}
+
+void load_picture_palette(const picture_palette& palette)
+{
+    uint8_t entries[PALETTE_REGISTERS];
+    for (int colour = 0; colour < PALETTE_REGISTERS; ++colour)
+        entries[colour] = static_cast<uint8_t>(colour);
+    set_palette_registers(entries);
+    set_dac_colours(0, PICTURE_COLOURS, &palette.levels[0][0]);
+}
+
+bool font_wants_fifty_rows(const picture_font& font) { return font.height <= CELL_HEIGHT_80X50; }
+
+void load_picture_font(const picture_font& font)
+{
+    constexpr int FIRST_SET_MAP = 0, SECOND_SET_MAP = 1;
+    const bool two_sets = font.characters > FONT_CHARACTERS;
+    load_font(FIRST_SET_MAP, font.bitmap.data(), font.height, 0, FONT_CHARACTERS);
+    if (two_sets)
+        load_font(SECOND_SET_MAP, font.bitmap.data() + static_cast<size_t>(FONT_CHARACTERS) * font.height,
+                  font.height, 0, FONT_CHARACTERS);
+    // Map A serves attribute bit 3 set, map B bit 3 clear.
+    select_character_maps(two_sets ? SECOND_SET_MAP : FIRST_SET_MAP, FIRST_SET_MAP);
+    set_cell_height(font.height);
 }
 
 int32_t draw_other_format(const text_picture& picture)

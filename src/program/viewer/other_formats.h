@@ -20,6 +20,21 @@ extern uint16_t picture_columns;
 text_picture read_other_format(const char* path, picture_format format, uint32_t picture_bytes,
                                uint16_t bytes_read, const sauce_record& sauce);
 
+// The picture's palette into the card as an XBin viewer of the time loads
+// it: palette register n to DAC entry n, and DAC entries 0-15 from the
+// picture's levels.
+void load_picture_palette(const picture_palette& palette);
+
+// Whether a font of its own was drawn in 80x50's cells (8 lines or fewer)
+// rather than 80x25's: the row count it is shown in.
+bool font_wants_fifty_rows(const picture_font& font);
+
+// The picture's font into character map 0 (its second set of 256, when it
+// has one, into map 1, for attribute bit 3), the cells as tall as its
+// glyphs: through the sequencer and the graphics controller, as a DOS
+// program loads a font.
+void load_picture_font(const picture_font& font);
+
 // Shows the picture's first 80 columns: its rows in the page of text memory
 // when they fit, else every row (up to MODERN_MAX_ROWS) in a tall picture,
 // shown_picture, whose first rows the page shows; with no room for that in

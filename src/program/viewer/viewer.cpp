@@ -273,9 +273,32 @@ void follow_picture_card()
     if (picture_card.dots != 0) set_character_dots(picture_card.dots);
     if (picture_card.font_height != 0 && fifty_line_mode == 0)
         load_rom_font(picture_card.font_height);
+    if (picture_card.has_palette) load_picture_palette(picture_card.palette);
+    // A font of its own in the row count it was drawn for; the other one
+    // (the user's choice) shows the mode's ROM font.
+    if (picture_card.has_font &&
+        font_wants_fifty_rows(picture_card.font) == (fifty_line_mode != 0))
+        load_picture_font(picture_card.font);
 }
 
-bool picture_changed_card() { return picture_card.dots != 0 || picture_card.font_height != 0; }
+bool picture_changed_card()
+{
+    return picture_card.dots != 0 || picture_card.font_height != 0 || picture_card.has_palette ||
+           picture_card.has_font;
+}
+
+// What a picture of another format carries for the card: its letter width
+// (unless --dots says), its palette and its font, whose height picks the
+// row count it is shown in.
+void take_own_card(const text_picture& other)
+{
+    if (program_options.dots == 0 && other.dots != 0) picture_card.dots = other.dots;
+    picture_card.has_palette = other.has_palette;
+    picture_card.palette = other.palette;
+    picture_card.has_font = other.has_font;
+    picture_card.font = other.font;
+    if (other.has_font) enter_row_count(font_wants_fifty_rows(other.font));
+}
 
 // The title is code-page text, as the SAUCE fields are; a name of the real
 // machine is spelt in the code page first, as the status panel shows it.
@@ -345,6 +368,7 @@ picture_facts show_other_format(const char* path, picture_part& part, picture_fo
     part.has_author_code = false;
     take_author_code(part);
     read_card_settings(part.sauce, false);
+    take_own_card(other);
     prepare_status_panel(path, part, other.rows, &other);
     start_page(other.ice_colours);
     picture_facts facts;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "console/text_mode.h"
+#include "formats/text_picture.h"
 
 // Program-wide state the viewer owns; the shell sets it up at start-up and
 // each picture's viewing reads and changes it.
@@ -24,12 +25,17 @@ extern uint8_t panel_backing[PANEL_BACKING_COLUMNS * PANEL_BACKING_ROWS * CELL_B
 // the row count, which would turn it on again.
 extern bool picture_ice_colours;
 // What else the picture on show asks of the card: its dots a character (0:
-// the card's own 9) and a ROM font of other cells than the mode's (0: the
-// mode's own). Set up after every mode set while it is shown, and put back
+// the card's own 9), a ROM font of other cells than the mode's (0: the
+// mode's own), and the palette and font a picture of another format
+// carries. Set up after every mode set while it is shown, and put back
 // after it.
 struct picture_card_settings {
     int dots = 0;
     int font_height = 0;
+    bool has_palette = false;
+    picture_palette palette;
+    bool has_font = false;
+    picture_font font;
 };
 extern picture_card_settings picture_card;
 
