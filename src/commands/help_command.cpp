@@ -14,7 +14,7 @@ constexpr int OPTION_MISTAKE = 2;
 
 // Kept in step with the usage screen, the README and the man page.
 constexpr const char* HELP_TEXT =
-    "Usage: brindlecap [OPTION]... [FILESPEC | FOLDER | -]... [/Pxx]\n"
+    "Usage: brindlecap [OPTION]... [FILESPEC | FOLDER | -]... [/Axx] [/Pxx]\n"
     "                                               view every matching picture in turn\n"
     "       brindlecap -C | /C                      the configuration menu\n"
     "       brindlecap -A FILE | /A FILE            add an author code to FILE\n"
@@ -32,6 +32,14 @@ constexpr const char* HELP_TEXT =
     "  --preview[=MS]   a slideshow: each picture rests two seconds, scrolls by\n"
     "                   itself to its end (MS ms a scan line, default 6; Cheap\n"
     "                   follows the retrace) and rests again; also /Pxx\n"
+    "  --animate[=MS]   ansimation: each whole file drawn as it arrived over a\n"
+    "                   line, MS ms a byte (1 to 1000; default 9600 baud), the\n"
+    "                   screen following the cursor; also /Axx. Esc ends the\n"
+    "                   walk, Enter goes to the next picture, Space pauses; at\n"
+    "                   the end the keys act as in the viewer. A picture whose\n"
+    "                   author code says it is an animation plays by itself\n"
+    "  --baud N         ansimation at N baud, N / 10 bytes a second (300 to\n"
+    "                   115200); of --animate, --baud and /A the last one wins\n"
     "  --pixels[=kitty|sixel]  the VGA's own dots in the terminal, through its\n"
     "                   graphics (asked at start, or the one named)\n"
     "  --columns=N      binary text N columns wide (1 to 4096); else as its SAUCE\n"

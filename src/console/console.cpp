@@ -148,6 +148,8 @@ void delay_ms(unsigned milliseconds)
     current_host().sleep_ms(milliseconds);
 }
 
+uint64_t timer_microseconds() { return current_host().now_microseconds(); }
+
 void set_text_mode(int mode)
 {
     adapter_state& vga = adapter();

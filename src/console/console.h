@@ -55,6 +55,10 @@ int read_key();
 bool key_pressed();
 
 void delay_ms(unsigned milliseconds);
+// The PC's timer, read as a DOS program reads the BIOS tick count and the
+// timer chip's count within the tick: microseconds from an arbitrary start,
+// of which only differences mean anything. Reading it waits for nothing.
+uint64_t timer_microseconds();
 
 // 3 (80x25) or 0x40 (80x50). Text memory and the cursor's place are kept;
 // the display start and preset row scan go back to 0, the cursor shape to

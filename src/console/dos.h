@@ -134,6 +134,10 @@ int buffered_take_back(buffered_file* file, long former_length, const void* data
 // looked for while it reads. -1 when standard input is the terminal itself
 // or cannot be read.
 int32_t dos_read_standard_input(uint8_t* buffer, uint32_t count);
+// The same from byte `offset` on: up to `count` bytes, fewer where the
+// input ends, standard input read on as far as offset + count. What was
+// read stays kept, so the first bytes can still be had again.
+int32_t dos_read_standard_input_from(uint64_t offset, uint8_t* buffer, uint32_t count);
 // Forgets what standard input held (part of reset_dos).
 void reset_standard_input();
 

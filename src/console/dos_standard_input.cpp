@@ -51,18 +51,25 @@ bool read_up_to(int descriptor, std::vector<uint8_t>& kept, size_t limit, bool* 
 
 int32_t dos_read_standard_input(uint8_t* buffer, uint32_t count)
 {
+    return dos_read_standard_input_from(0, buffer, count);
+}
+
+int32_t dos_read_standard_input_from(uint64_t offset, uint8_t* buffer, uint32_t count)
+{
     if (!standard_input_checked) {
         standard_input_checked = true;
         // A terminal's keys belong to the viewer, and in raw mode it has no
         // end of file: a picture can only come from a pipe or a file.
         standard_input_failed = isatty(STDIN_FILENO) == 1;
     }
-    if (!standard_input_failed && !standard_input_ended && standard_input_bytes.size() < count)
-        standard_input_failed =
-            !read_up_to(STDIN_FILENO, standard_input_bytes, count, &standard_input_ended);
+    const uint64_t wanted = offset + count;
+    if (!standard_input_failed && !standard_input_ended && standard_input_bytes.size() < wanted)
+        standard_input_failed = !read_up_to(STDIN_FILENO, standard_input_bytes,
+                                            static_cast<size_t>(wanted), &standard_input_ended);
     if (standard_input_failed) return -1;
-    size_t bytes = std::min(standard_input_bytes.size(), static_cast<size_t>(count));
-    if (bytes > 0) std::memcpy(buffer, standard_input_bytes.data(), bytes);
+    const uint64_t kept = standard_input_bytes.size();
+    size_t bytes = offset >= kept ? 0 : static_cast<size_t>(std::min<uint64_t>(kept - offset, count));
+    if (bytes > 0) std::memcpy(buffer, standard_input_bytes.data() + offset, bytes);
     return static_cast<int32_t>(bytes);
 }
 

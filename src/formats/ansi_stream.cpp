@@ -866,6 +866,16 @@ void ansi_start(ansi_state& state, ansi_reading reading, uint8_t* page, int32_t 
     state.page_rows = page_rows;
 }
 
+void ansi_renumber_rows(ansi_state& state)
+{
+    const int32_t rows = state.page_first_row;
+    state.page_first_row = 0;
+    state.row -= rows;
+    state.saved_row -= rows;
+    state.highest_row = std::max(state.highest_row - rows, 0);
+    state.highest_stored_row = std::max<int64_t>(state.highest_stored_row - rows, -1);
+}
+
 void ansi_feed(ansi_state& s, const uint8_t* data, size_t length)
 {
     const uint8_t* p = data;

@@ -127,3 +127,11 @@ void ansi_feed(ansi_state& state, const uint8_t* data, size_t length);
 
 // The highest row the cursor stood on: render_ansi's line_count.
 inline int32_t ansi_line_count(const ansi_state& state) { return state.highest_row; }
+
+// Counts the picture's rows from page row 0 again, after move_window has
+// moved the window down to page_first_row: a terminal's page that scrolled
+// up, whose rows keep their numbers on the screen. Every row the state holds
+// (the cursor, the saved cursor, the highest rows) moves up with the page,
+// the line count not above row 0, and the positions count on from there.
+// Between feeds only.
+void ansi_renumber_rows(ansi_state& state);

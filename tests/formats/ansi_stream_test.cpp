@@ -5,6 +5,7 @@
 // attribute of the cell holding the probe glyph "X".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,45 @@ TEST(ansi_stream, position_counts_from_the_screen_in_both_readings)
         EXPECT_EQ(page[6 * PAGE_ROW_BYTES], 'X');
         EXPECT_EQ(page[1 * PAGE_ROW_BYTES + 2 * 2], 'Y');
         EXPECT_EQ(ansi_line_count(state), 30);
+    }
+}
+
+// A page that scrolls up as a terminal's does: the window moves down to the
+// row asked for, and between feeds the rows are counted from the page's top
+// again. Positions, the saved cursor and the line count all move with the
+// page, in both readings.
+TEST(ansi_stream, renumbered_rows_keep_their_places_on_the_page)
+{
+    // Up one row at a time, so that each row scrolled off is still whole.
+    const auto scroll_up = [](ansi_state& state, int32_t row) {
+        const int32_t last = state.page_first_row + state.page_rows - 1;
+        if (row <= last) return false;
+        std::copy(state.page + PAGE_ROW_BYTES, state.page + state.page_rows * PAGE_ROW_BYTES,
+                  state.page);
+        state.page_first_row += 1;
+        return true;
+    };
+    // Row 230 ends drawn: the page is rows 31-230.
+    std::string before;
+    for (int row = 0; row <= 230; ++row) before += "r" + std::to_string(row) + "\r\n";
+    before += ESC "[s";
+    const std::string after = ESC "[1;1HX" ESC "[u";
+    for (ansi_reading reading : {ansi_reading::exact, ansi_reading::modern}) {
+        std::vector<uint8_t> page(PAGE_BYTES, 0);
+        ansi_state state;
+        ansi_start(state, reading, page.data(), PAGE_ROWS);
+        state.move_window = scroll_up;
+        ansi_feed(state, reinterpret_cast<const uint8_t*>(before.data()), before.size());
+        ASSERT_EQ(state.page_first_row, 31);
+        ansi_renumber_rows(state);
+        EXPECT_EQ(state.page_first_row, 0);
+        EXPECT_EQ(state.row, 231 - 31);
+        EXPECT_EQ(ansi_line_count(state), 231 - 31);
+        ansi_feed(state, reinterpret_cast<const uint8_t*>(after.data()), after.size());
+        EXPECT_EQ(page[0 * PAGE_ROW_BYTES + PAGE_CELL_BYTES], '3') << "row 31 at the page's top";
+        EXPECT_EQ(page[(200 - 24) * PAGE_ROW_BYTES], 'X') << "H counts from the screen's top";
+        EXPECT_EQ(page[199 * PAGE_ROW_BYTES + PAGE_CELL_BYTES], '2') << "row 230 at the page's last";
+        EXPECT_EQ(state.row, 200) << "the saved cursor came back to its own row";
     }
 }
 

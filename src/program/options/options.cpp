@@ -45,6 +45,27 @@ bool take_preview(const char* value, run_options& options)
     return true;
 }
 
+// --animate and /A: the milliseconds a byte takes, or the default pace.
+bool take_animate(const char* value, run_options& options)
+{
+    animation_pace pace = pace_of_baud(DEFAULT_BAUD);
+    uint32_t milliseconds = 0;
+    if (value != nullptr && !read_count(value, 1, LONGEST_BYTE_MS, milliseconds)) return false;
+    if (value != nullptr) pace = {1, milliseconds};
+    options.animate = true;
+    options.pace = pace;
+    return true;
+}
+
+bool take_baud(const char* value, run_options& options)
+{
+    uint32_t baud = 0;
+    if (!read_count(value, SLOWEST_BAUD, FASTEST_BAUD, baud)) return false;
+    options.animate = true;
+    options.pace = pace_of_baud(baud);
+    return true;
+}
+
 bool take_pixels(const char* value, run_options& options)
 {
     if (value == nullptr)
@@ -84,6 +105,8 @@ constexpr option_row option_table[] = {
     {"--pixels", option_value::optional, take_pixels, "kitty or sixel"},
     {"--columns", option_value::required, take_columns, "a count from 1 to 4096"},
     {"--dots", option_value::required, take_dots, "8 or 9"},
+    {"--animate", option_value::optional, take_animate, "milliseconds a byte from 1 to 1000"},
+    {"--baud", option_value::required, take_baud, "a rate from 300 to 115200"},
 };
 
 const option_row* find_option(const std::string& word)
@@ -186,5 +209,6 @@ bool take_dos_switch(const char* argument, run_options& options)
     char letter = argument[1];
     const char* digits = argument[2] != '\0' ? argument + 2 : nullptr;
     if (letter == 'p' || letter == 'P') return take_preview(digits, options);
+    if (letter == 'a' || letter == 'A') return take_animate(digits, options);
     return false;
 }

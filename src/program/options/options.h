@@ -1,8 +1,9 @@
 // The run's options: the Unix-style words that change how pictures are shown
-// (--list, --modern, --preview, --pixels, --columns, --dots, ...), read from
-// BRINDLECAP_OPTIONS and then from the front of the command line, and the DOS
-// switch /Pxx that may follow the file specifications. The wiring reads them into
-// program_options before the program runs; the program only reads them.
+// (--list, --modern, --preview, --pixels, --columns, --dots, --animate, ...),
+// read from BRINDLECAP_OPTIONS and then from the front of the command line,
+// and the DOS switches /Pxx and /Axx that may follow the file specifications.
+// The wiring reads them into program_options before the program runs; the
+// program only reads them.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,24 @@ constexpr const char OPTIONS_VARIABLE[] = "BRINDLECAP_OPTIONS";
 constexpr uint16_t DEFAULT_PREVIEW_MS = 6;
 constexpr uint16_t LONGEST_PREVIEW_MS = 1000;
 
+// Ansimation: the bytes of a picture arrive as over a serial line, ten bits
+// a byte (a start bit, eight data bits, a stop bit), so N baud is N / 10
+// bytes a second, kept as N bytes every ten seconds. /Axx and --animate=MS
+// give the milliseconds a byte takes instead. The default is 9600 baud.
+struct animation_pace {
+    uint32_t bytes;
+    uint32_t milliseconds;  // that many bytes arrive in this long
+};
+constexpr uint32_t LINE_BITS_PER_BYTE = 10;
+constexpr uint32_t DEFAULT_BAUD = 9600;
+constexpr uint32_t SLOWEST_BAUD = 300;
+constexpr uint32_t FASTEST_BAUD = 115200;
+constexpr uint32_t LONGEST_BYTE_MS = 1000;
+constexpr animation_pace pace_of_baud(uint32_t baud)
+{
+    return {baud, LINE_BITS_PER_BYTE * 1000};
+}
+
 // Whether the terminal shows the card's dots (--pixels), and through which
 // graphics: the terminal's answer, or the one named.
 enum class pixel_graphics { off, detect, kitty, sixel };
@@ -29,6 +48,8 @@ struct run_options {
     uint16_t preview_ms = DEFAULT_PREVIEW_MS;  // per scan line
     uint16_t columns = 0;  // binary text's width (--columns); 0: SAUCE's, else 160
     int dots = 0;          // dots a character, 8 or 9; 0: as the picture asks
+    bool animate = false;  // every picture played as it arrived over a line
+    animation_pace pace = pace_of_baud(DEFAULT_BAUD);  // and an author code's animations
 };
 
 extern run_options program_options;
@@ -70,6 +91,6 @@ struct command_line {
 bool read_run_options(const char* variable, int argc, char** argv, run_options& options,
                       command_line& line);
 
-// A DOS switch that may follow the file specifications: "/P" and digits,
-// any case. Sets the option and says true; false for anything else.
+// A DOS switch that may follow the file specifications: "/P" or "/A" and
+// digits, any case. Sets the option and says true; false for anything else.
 bool take_dos_switch(const char* argument, run_options& options);

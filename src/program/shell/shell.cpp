@@ -200,7 +200,7 @@ int walk_files(int count, char** specifications)
     return progress.viewed ? EXIT_DONE : EXIT_NOTHING_VIEWED;
 }
 
-// The DOS switch /Pxx may follow the first specification, as
+// The DOS switches /Pxx and /Axx may follow the first specification, as
 // the usage screen shows it; it is taken out, the rest kept in order.
 std::vector<char*> specifications_without_switches(int count, char** arguments)
 {

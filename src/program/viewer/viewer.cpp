@@ -24,6 +24,7 @@
 #include "formats/sauce.h"
 #include "program/options/options.h"
 #include "program/screens/screens.h"
+#include "program/viewer/ansimation.h"
 #include "program/viewer/other_formats.h"
 #include "program/viewer/picture_reading.h"
 #include "program/viewer/preview.h"
@@ -126,8 +127,8 @@ std::string shortened(uint64_t value, int width, uint64_t unit)
 }
 
 // The exact reading gives the size of the bytes it kept; a reading of the
-// whole picture (the modern one, another format's) the whole picture
-// part's; both without the author code.
+// whole picture (the modern one, another format's, ansimation's) the whole
+// picture part's; both without the author code.
 uint64_t shown_size(const picture_part& part, bool whole)
 {
     if (!whole) return picture_part_size(part);
@@ -174,7 +175,7 @@ void prepare_status_panel(const char* path, const picture_part& part, int32_t li
     set_display_start(OFF_PAGE_DISPLAY_START);
     wait_retrace();
     far_copy(text_memory(), status_screen, SCREEN_80X25_BYTES);
-    const bool whole = modern_reading || other != nullptr;
+    const bool whole = modern_reading || other != nullptr || plays_as_animation(part);
     print_file_fields(path, part, whole);
     if (other != nullptr && !other->notice.empty())
         print_text_field(DESCRIPTION_FIELD, other->notice.c_str());
@@ -237,12 +238,13 @@ bool load_file(const char* path, picture_part* part)
     return true;
 }
 
-// The modern reading reads the whole picture part: its author code is at
-// its real end, which the buffer of a long file does not reach.
-void find_modern_author_code(const char* path, picture_part& part)
+// The modern reading and ansimation read the whole picture part: its author
+// code is at its real end, which the buffer of a long file does not reach.
+// The exact reading keeps the code its buffer ends with, unless the one at
+// the real end asks for the picture to be played.
+void find_streamed_author_code(const char* path, picture_part& part)
 {
-    if (!modern_reading || is_standard_input(path) || part.end <= part.length ||
-        part.end < AUTHOR_RECORD_BYTES)
+    if (is_standard_input(path) || part.end <= part.length || part.end < AUTHOR_RECORD_BYTES)
         return;
     uint8_t record[AUTHOR_RECORD_BYTES];
     int handle = dos_open_read(path);
@@ -251,7 +253,10 @@ void find_modern_author_code(const char* path, picture_part& part)
                          DOS_SEEK_START) >= 0 &&
                 dos_read(handle, record, AUTHOR_RECORD_BYTES) == AUTHOR_RECORD_BYTES;
     dos_close(handle);
-    part.has_author_code = read && find_author_code(record, AUTHOR_RECORD_BYTES, part.author_code);
+    picture_part streamed = part;
+    streamed.has_author_code =
+        read && find_author_code(record, AUTHOR_RECORD_BYTES, streamed.author_code);
+    if (modern_reading || plays_as_animation(streamed)) part = streamed;
 }
 
 // The current author code becomes the picture's, or says there is none.
@@ -343,17 +348,18 @@ void start_page(bool ice_colours)
     follow_picture_card();
 }
 
-// An ANSI picture, in the reading the run chose.
+// An ANSI picture, in the reading the run chose; an animation is played
+// later, once its title is up.
 picture_facts show_ansi(const char* path, picture_part& part)
 {
-    find_modern_author_code(path, part);
+    find_streamed_author_code(path, part);
     take_author_code(part);
     read_card_settings(part.sauce, part.has_author_code);
     const auto kept = static_cast<uint16_t>(part.length);
     picture_facts facts = count_picture(path, kept, part.end);
     prepare_status_panel(path, part, facts.line_count, nullptr);
     start_page(part.sauce.ice_colours || facts.bright_backgrounds);
-    draw_picture(path, kept, facts);
+    if (!plays_as_animation(part)) draw_picture(path, kept, facts);
     return facts;
 }
 
@@ -470,6 +476,17 @@ int run_key_loop(int16_t top_offset, int32_t line_count, int pending_key)
     }
 }
 
+// Ansimation: the key the play ended on, for the walk, or none when the
+// picture played out and stays for the viewer's keys.
+int play_picture(const char* path, const picture_part& part, int16_t& top_offset,
+                 int32_t& line_count)
+{
+    animation_end end = play_animation(path, part.end, top_offset, line_count);
+    if (end == animation_end::next_picture) return KEY_ENTER;
+    if (end == animation_end::walk_ended) return KEY_ESC;
+    return NO_PENDING_KEY;
+}
+
 }  // namespace
 
 int read_folded_key()
@@ -500,13 +517,16 @@ int16_t view_file(const char* path)
     const bool ansi = format == picture_format::ansi;
     picture_facts facts = ansi ? show_ansi(path, part) : show_other_format(path, part, format);
     show_title_of(path, part.sauce);
-    // The other formats are read whole whatever the reading: what they lose
-    // (rows past the most kept) takes no advice.
-    show_notice(lost_notice(facts, modern_reading || !ansi));
-
     int16_t top_offset = 0;
     int key = NO_PENDING_KEY;
-    if (program_options.preview) {
+    if (ansi && plays_as_animation(part)) {
+        key = play_picture(path, part, top_offset, facts.line_count);
+    } else {
+        // The other formats are read whole whatever the reading: what they
+        // lose (rows past the most kept) takes no advice.
+        show_notice(lost_notice(facts, modern_reading || !ansi));
+    }
+    if (program_options.preview && key == NO_PENDING_KEY) {
         preview_end end = run_preview(top_offset, facts.line_count, key);
         if (end == preview_end::next_picture) key = KEY_ENTER;
         if (end == preview_end::walk_ended) key = KEY_ESC;

@@ -93,6 +93,10 @@ TEST(RunOptions, WrongValuesAreOneLineEach)
         {{"--pixels="}, "option --pixels needs kitty or sixel"},
         {{"--dots=10"}, "option --dots needs 8 or 9"},
         {{"--dots"}, "option --dots needs 8 or 9"},
+        {{"--animate=0"}, "option --animate needs milliseconds a byte from 1 to 1000"},
+        {{"--baud=299"}, "option --baud needs a rate from 300 to 115200"},
+        {{"--baud=115201"}, "option --baud needs a rate from 300 to 115200"},
+        {{"--baud"}, "option --baud needs a rate from 300 to 115200"},
     };
     for (const Case& c : cases) {
         reading r = read_words(nullptr, c.given);
@@ -165,6 +169,46 @@ TEST(RunOptions, DosSwitchesAfterTheFiles)
         EXPECT_EQ(options.preview, c.taken) << c.argument;
         EXPECT_EQ(options.preview_ms, c.preview_ms) << c.argument;
     }
+}
+
+TEST(RunOptions, AnimationPaceFromEveryFormTheLastGivenWins)
+{
+    constexpr animation_pace DEFAULT_PACE = pace_of_baud(DEFAULT_BAUD);
+    struct Case {
+        const char* variable;
+        words given;          // before the files
+        const char* after;    // a DOS switch after them, or null
+        bool animate;
+        animation_pace pace;  // bytes every so many milliseconds
+    } cases[] = {
+        {nullptr, {"a.ans"}, nullptr, false, DEFAULT_PACE},
+        {nullptr, {"--animate", "a.ans"}, nullptr, true, {9600, 10000}},
+        {nullptr, {"--animate=20", "a.ans"}, nullptr, true, {1, 20}},
+        {nullptr, {"--baud", "2400", "a.ans"}, nullptr, true, {2400, 10000}},
+        {nullptr, {"--baud=115200", "a.ans"}, nullptr, true, {115200, 10000}},
+        {nullptr, {"--list", "--animate", "--baud", "300", "a.ans"}, nullptr, true, {300, 10000}},
+        {nullptr, {"--baud=300", "--animate=5", "a.ans"}, nullptr, true, {1, 5}},
+        {nullptr, {"--baud=300", "a.ans"}, "/A", true, DEFAULT_PACE},
+        {nullptr, {"a.ans"}, "/a15", true, {1, 15}},
+        {"--baud=1200", {"a.ans"}, nullptr, true, {1200, 10000}},
+        {"--baud=1200", {"--animate=3", "a.ans"}, nullptr, true, {1, 3}},
+    };
+    for (const Case& c : cases) {
+        reading r = read_words(c.variable, c.given);
+        SCOPED_TRACE(testing::PrintToString(c.given));
+        ASSERT_TRUE(r.read) << r.problem;
+        EXPECT_EQ(r.rest, (words{"a.ans"}));
+        if (c.after != nullptr) {
+            EXPECT_TRUE(take_dos_switch(c.after, r.options));
+        }
+        EXPECT_EQ(r.options.animate, c.animate);
+        EXPECT_EQ(r.options.pace.bytes, c.pace.bytes);
+        EXPECT_EQ(r.options.pace.milliseconds, c.pace.milliseconds);
+    }
+    run_options options;
+    EXPECT_FALSE(take_dos_switch("/A0", options));
+    EXPECT_FALSE(take_dos_switch("/Anims", options)) << "a folder, not a switch";
+    EXPECT_FALSE(options.animate);
 }
 
 TEST(RunOptions, PixelsAskTheTerminalOrNameTheGraphics)

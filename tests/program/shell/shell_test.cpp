@@ -544,9 +544,11 @@ TEST_F(ShellTest, WalkThatMatchesNothingSaysSoAfterTheRun)
 TEST_F(ShellTest, DosSwitchesAfterTheFilesAreTakenOutOfTheWalk)
 {
     folder.write("bc3.cfg", CHEAP_25_WALK);
-    run_result result = run({"*.none", "/P12", "/Px"});
+    run_result result = run({"*.none", "/P12", "/a5", "/Px"});
     EXPECT_TRUE(program_options.preview);
     EXPECT_EQ(program_options.preview_ms, 12);
+    EXPECT_TRUE(program_options.animate);
+    EXPECT_EQ(program_options.pace.milliseconds, 5u) << "a byte every 5 ms";
     EXPECT_EQ(result.status, 1);
     EXPECT_STREQ(closing_message(), "No file matches \"*.none\" \"/Px\".\n");
 }
