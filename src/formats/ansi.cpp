@@ -39,28 +39,11 @@
 #include "formats/ansi.h"
 
 #include "formats/ansi_bytes.h"
+#include "formats/ansi_glyph_cells.h"
 
 #include <cstring>
 
-// SSE2 stores the long runs of glyphs; the portable reading is built when it
-// is missing, or when BRINDLECAP_PORTABLE_INTERPRETER asks for it (a test
-// build does, so that the portable reading is kept working).
-#if defined(__SSE2__) && !defined(BRINDLECAP_PORTABLE_INTERPRETER)
-#define ANSI_USE_SSE2 1
-#include <emmintrin.h>
-#else
-#define ANSI_USE_SSE2 0
-#endif
-
 namespace {
-
-// Every helper is folded into the loops, so that the interpreter's state
-// stays in registers rather than in memory.
-#if defined(__GNUC__)
-#define ANSI_INLINE inline __attribute__((always_inline))
-#else
-#define ANSI_INLINE inline
-#endif
 
 // The loops' speed depends on where their branches fall against the
 // processor's 64-byte fetch blocks: measured up to 6% apart between the
@@ -212,54 +195,10 @@ ANSI_INLINE void put_glyph(interpreter& s, uint8_t glyph)
     }
 }
 
-#if ANSI_USE_SSE2
-// Stores the n glyphs (1 to 16) at p, whose first sixteen bytes are `bytes`,
-// with the attribute into n consecutive cells at target, and nothing else:
-// two stores that may overlap, of the size that fits n. (A wider
-// read-modify-write would read back cells just stored, which stalls.)
-ANSI_INLINE void store_cells(uint8_t* target, const uint8_t* p, __m128i bytes, __m128i attribute,
-                             int n)
-{
-    if (n >= 8) {
-        __m128i last;
-        if (n == 16) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(target),
-                             _mm_unpacklo_epi8(bytes, attribute));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 16),
-                             _mm_unpackhi_epi8(bytes, attribute));
-            return;
-        }
-        last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm_unpacklo_epi8(bytes, attribute));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + (n - 8) * 2),
-                         _mm_unpacklo_epi8(last, attribute));
-    } else if (n >= 4) {
-        uint32_t tail;
-        std::memcpy(&tail, p + n - 4, sizeof tail);
-        const __m128i last = _mm_cvtsi32_si128(static_cast<int>(tail));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(target), _mm_unpacklo_epi8(bytes, attribute));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(target + (n - 4) * 2),
-                         _mm_unpacklo_epi8(last, attribute));
-    } else {
-        const uint8_t a = static_cast<uint8_t>(_mm_cvtsi128_si32(attribute));
-        const uint16_t first = static_cast<uint16_t>(p[0] | (a << 8));
-        const uint16_t last = static_cast<uint16_t>(p[n - 1] | (a << 8));
-        if (n >= 2) {
-            const uint16_t second = static_cast<uint16_t>(p[1] | (a << 8));
-            const uint16_t before_last = static_cast<uint16_t>(p[n - 2] | (a << 8));
-            std::memcpy(target + (n - 2) * 2, &before_last, 2);
-            std::memcpy(target + 2, &second, 2);
-        }
-        std::memcpy(target, &first, 2);
-        std::memcpy(target + (n - 1) * 2, &last, 2);
-    }
-}
-#endif
-
 // Glyphs a run takes one at a time before the SIMD body.
 constexpr int HEAD_GLYPHS = 8;
 // Bytes the SIMD body reads at once.
-constexpr int BODY_BLOCK = 16;
+constexpr int BODY_BLOCK = GLYPH_BLOCK;
 // The head reads the byte after its last glyph.
 static_assert(HEAD_GLYPHS + 1 <= BODY_BLOCK);
 
@@ -310,17 +249,7 @@ ANSI_INLINE bool glyph_run_body(interpreter& s, const uint8_t*& p)
     while (s.end - p >= BODY_BLOCK &&
            static_cast<uint32_t>(s.column) < static_cast<uint32_t>(PAGE_COLUMNS)) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // The bytes that end a run: 08-0A, 0D, 1A-1C.
-        const __m128i low_range =
-            _mm_subs_epu8(_mm_sub_epi8(bytes, _mm_set1_epi8(0x08)), _mm_set1_epi8(2));
-        const __m128i high_range =
-            _mm_subs_epu8(_mm_sub_epi8(bytes, _mm_set1_epi8(0x1A)), _mm_set1_epi8(2));
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i special = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(low_range, zero), _mm_cmpeq_epi8(high_range, zero)),
-            _mm_cmpeq_epi8(bytes, _mm_set1_epi8(BYTE_CARRIAGE_RETURN)));
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
-        const int n = mask ? __builtin_ctz(mask) : BODY_BLOCK;
+        const int n = glyphs_before_stop(bytes);
         if (Store && n > 0) {
             const int32_t cell = int32_t{s.row} * PAGE_COLUMNS + s.column;
             if (cell >= 0 && cell + n <= PAGE_CELLS) {

@@ -1,12 +1,20 @@
 // The resumable interpreter. Every step may stop at the end of a piece and
 // go on with the next, so all it keeps lives in ansi_state: the phase of the
-// step in progress and the parameters read so far. The one-call render_ansi
-// is tuned for the exact reading of a whole buffer; this one reads a byte at
-// a time (glyph runs excepted) and serves both readings, pieces, and pages
-// that are windows onto pictures taller than any page.
+// step in progress and the parameters read so far. It serves both readings,
+// pieces, and pages that are windows onto pictures taller than any page.
+//
+// Two ways through the same rules. The phases read a byte at a time and can
+// stop anywhere; they take every step near a piece's end and every rare one.
+// The quick steps take the common ones whole while the piece has
+// QUICK_LOOKAHEAD bytes left (glyph runs sixteen bytes at a time, sequences
+// of digits and ';' read to their final byte in one go), and leave anything
+// else to the phases from the step's start, before changing what those set.
+// Both end in the same helpers (act, put_glyph, set_row), so that what a
+// step stores does not depend on which way took it.
 #include "formats/ansi_stream.h"
 
 #include "formats/ansi_bytes.h"
+#include "formats/ansi_glyph_cells.h"
 
 #include <algorithm>
 
@@ -184,18 +192,6 @@ void set_background(ansi_state& s, uint8_t colour)
     if ((colour & BRIGHT_COLOUR) != 0) s.bright_backgrounds = true;
 }
 
-// The exact rules' SGR: 0, 1, 5, 30-37 and 40-47; a value of three digits or
-// more (or negative) does nothing.
-uint8_t exact_sgr(uint8_t a, int32_t p)
-{
-    if (p == 0) return START_ATTRIBUTE;
-    if (p == 1) return a | BOLD_BIT;
-    if (p == 5) return a | BLINK_BIT;
-    if (p >= 30 && p <= 37) return static_cast<uint8_t>((a & ~FOREGROUND_BITS) | PC_COLOUR[p - 30]);
-    if (p >= 40 && p <= 47) return static_cast<uint8_t>((a & ~BACKGROUND_BITS) | PC_COLOUR[p - 40] << 4);
-    return a;
-}
-
 constexpr int32_t SGR_EXTENDED_FOREGROUND = 38;
 constexpr int32_t SGR_EXTENDED_BACKGROUND = 48;
 constexpr int32_t EXTENDED_PALETTE = 5;
@@ -223,51 +219,114 @@ int extended_colour(ansi_state& s, int i)
     return taken;
 }
 
-// One modern SGR parameter at parameters[i]; returns the further
-// parameters it took.
-int modern_sgr(ansi_state& s, int i)
+// SGR as arithmetic on one word that holds the pen and the rest SGR
+// changes: word = (word & keep) | set, from a table for each reading, one AND
+// and one OR for any value. Values past the table (and the negative ones)
+// do nothing. A table rather than a chain of tests, since SGR lines are the
+// commonest sequences and their values vary from one to the next.
+constexpr uint32_t SGR_PEN = 0xFF;
+constexpr uint32_t SGR_REVERSE = 1u << 8;
+constexpr int SGR_LATER_ART_SHIFT = 9;
+constexpr uint32_t SGR_LATER_ART = 0x3u << SGR_LATER_ART_SHIFT;
+constexpr uint32_t SGR_BRIGHT_BACKGROUNDS = 1u << 11;
+constexpr uint32_t SGR_EXTENDED = 1u << 12;  // in set: a 38 or 48, whose colour the parameters after it tell
+static_assert(((LATER_ART_SEQUENCES | LATER_ART_COLOURS) << SGR_LATER_ART_SHIFT & ~SGR_LATER_ART) == 0);
+
+constexpr int SGR_VALUES = 108;
+
+struct sgr_entry {
+    uint32_t keep = ~0u;
+    uint32_t set = 0;
+};
+
+struct sgr_table {
+    sgr_entry value[SGR_VALUES];
+};
+
+constexpr sgr_entry pen_entry(uint8_t keep, uint8_t set) { return {~SGR_PEN | keep, set}; }
+
+// The exact rules: 0, 1, 5, 30-37 and 40-47. The modern reading adds 7,
+// 22, 25, 27, 38, 39, 48, 49, 90-97 and 100-107, and 0 ends reverse.
+constexpr sgr_table make_sgr_table(ansi_reading reading)
 {
-    const int32_t p = s.parameters[i];
-    if (p == SGR_EXTENDED_FOREGROUND || p == SGR_EXTENDED_BACKGROUND) {
-        s.later_art |= LATER_ART_COLOURS;
-        return extended_colour(s, i);
+    sgr_table t{};
+    t.value[0] = pen_entry(0, START_ATTRIBUTE);
+    t.value[1].set = BOLD_BIT;
+    t.value[5].set = BLINK_BIT;
+    for (int i = 0; i < 8; ++i) {
+        t.value[30 + i] = pen_entry(static_cast<uint8_t>(~FOREGROUND_BITS), PC_COLOUR[i]);
+        t.value[40 + i] =
+            pen_entry(static_cast<uint8_t>(~BACKGROUND_BITS), static_cast<uint8_t>(PC_COLOUR[i] << 4));
     }
-    if (p >= 90 && p <= 97) {
-        s.later_art |= LATER_ART_COLOURS;
-        set_foreground(s, static_cast<uint8_t>(PC_COLOUR[p - 90] | BRIGHT_COLOUR));
-    } else if (p >= 100 && p <= 107) {
-        s.later_art |= LATER_ART_COLOURS;
-        set_background(s, static_cast<uint8_t>(PC_COLOUR[p - 100] | BRIGHT_COLOUR));
-    } else if (p == 0) {
-        s.pen = START_ATTRIBUTE;
-        s.reverse = false;
-    } else if (p == 7 || p == 27) {
-        s.reverse = p == 7;
-    } else if (p == 22) {
-        s.pen &= static_cast<uint8_t>(~BOLD_BIT);
-    } else if (p == 25) {
-        s.pen &= static_cast<uint8_t>(~BLINK_BIT);
-    } else if (p == 39) {
-        s.pen = static_cast<uint8_t>((s.pen & ~FOREGROUND_BITS) | START_ATTRIBUTE);
-    } else if (p == 49) {
-        s.pen &= static_cast<uint8_t>(~BACKGROUND_BITS);
-    } else {
-        s.pen = exact_sgr(s.pen, p);
+    if (reading == ansi_reading::exact) return t;
+    t.value[0].keep &= ~SGR_REVERSE;
+    t.value[7].keep &= ~SGR_REVERSE;
+    t.value[7].set |= SGR_REVERSE;
+    t.value[27].keep &= ~SGR_REVERSE;
+    t.value[22] = pen_entry(static_cast<uint8_t>(~BOLD_BIT), 0);
+    t.value[25] = pen_entry(static_cast<uint8_t>(~BLINK_BIT), 0);
+    t.value[39] = pen_entry(static_cast<uint8_t>(~FOREGROUND_BITS), START_ATTRIBUTE);
+    t.value[49] = pen_entry(static_cast<uint8_t>(~BACKGROUND_BITS), 0);
+    t.value[SGR_EXTENDED_FOREGROUND].set = SGR_EXTENDED;
+    t.value[SGR_EXTENDED_BACKGROUND].set = SGR_EXTENDED;
+    constexpr uint32_t COLOURS = uint32_t{LATER_ART_COLOURS} << SGR_LATER_ART_SHIFT;
+    for (int i = 0; i < 8; ++i) {
+        const auto bright = static_cast<uint8_t>(PC_COLOUR[i] | BRIGHT_COLOUR);
+        t.value[90 + i] = pen_entry(static_cast<uint8_t>(~(FOREGROUND_BITS | BOLD_BIT)), bright);
+        t.value[90 + i].set |= COLOURS;
+        t.value[100 + i] =
+            pen_entry(static_cast<uint8_t>(~(BACKGROUND_BITS | BLINK_BIT)), static_cast<uint8_t>(bright << 4));
+        t.value[100 + i].set |= COLOURS | SGR_BRIGHT_BACKGROUNDS;
     }
-    return 0;
+    return t;
+}
+
+constexpr sgr_table SGR_TABLES[] = {make_sgr_table(ansi_reading::exact),
+                                    make_sgr_table(ansi_reading::modern)};
+
+const sgr_table& sgr_table_of(const ansi_state& s) { return SGR_TABLES[static_cast<int>(s.reading)]; }
+
+uint32_t pen_of(const ansi_state& s)
+{
+    return s.pen | (s.reverse ? SGR_REVERSE : 0) | uint32_t{s.later_art} << SGR_LATER_ART_SHIFT |
+           (s.bright_backgrounds ? SGR_BRIGHT_BACKGROUNDS : 0);
+}
+
+void take_pen(ansi_state& s, uint32_t word)
+{
+    s.pen = static_cast<uint8_t>(word & SGR_PEN);
+    s.reverse = (word & SGR_REVERSE) != 0;
+    s.later_art = static_cast<uint8_t>((word & SGR_LATER_ART) >> SGR_LATER_ART_SHIFT);
+    s.bright_backgrounds = (word & SGR_BRIGHT_BACKGROUNDS) != 0;
+    follow_pen(s);
+}
+
+uint32_t apply_sgr(uint32_t word, const sgr_entry& e) { return (word & e.keep) | e.set; }
+
+// The entry of an SGR value, or nullptr for one that does nothing.
+const sgr_entry* sgr_entry_of(const sgr_table& table, int32_t value)
+{
+    return value >= 0 && value < SGR_VALUES ? &table.value[value] : nullptr;
 }
 
 void set_attributes(ansi_state& s)
 {
-    if (!modern(s)) {
-        for (int i = 0; i < s.count; ++i) s.pen = exact_sgr(s.pen, s.parameters[i]);
-    } else if (s.count == 0) {
-        s.pen = START_ATTRIBUTE;  // ESC[m is ESC[0m
-        s.reverse = false;
-    } else {
-        for (int i = 0; i < s.count; ++i) i += modern_sgr(s, i);
+    const sgr_table& table = sgr_table_of(s);
+    uint32_t pen = pen_of(s);
+    if (modern(s) && s.count == 0) pen = apply_sgr(pen, table.value[0]);  // ESC[m is ESC[0m
+    for (int i = 0; i < s.count; ++i) {
+        const sgr_entry* entry = sgr_entry_of(table, s.parameters[i]);
+        if (entry == nullptr) continue;
+        if ((entry->set & SGR_EXTENDED) != 0) {
+            take_pen(s, pen);
+            s.later_art |= LATER_ART_COLOURS;
+            i += extended_colour(s, i);
+            pen = pen_of(s);
+        } else {
+            pen = apply_sgr(pen, *entry);
+        }
     }
-    follow_pen(s);
+    take_pen(s, pen);
 }
 
 // ESC[0;r;g;bt sets the background, ESC[1;r;g;bt the foreground.
@@ -370,8 +429,10 @@ void restore_cursor(ansi_state& s)
 }
 
 // A final byte, in the exact rules' order: the column's moves and clamps act
-// for every final byte, then the rest.
-void act(ansi_state& s, uint8_t final_byte)
+// for every final byte, then the rest. Folded into the quick steps, where
+// the commonest final bytes come as constants and the compiler drops the
+// tests that cannot hold for each.
+ANSI_INLINE void act_on(ansi_state& s, uint8_t final_byte)
 {
     const int32_t amount = parameter(s, 0, DEFAULT_COUNT);
     if (final_byte == 'C') s.column = wrap16(int64_t{s.column} + amount);
@@ -398,6 +459,8 @@ void act(ansi_state& s, uint8_t final_byte)
     }
 }
 
+void act(ansi_state& s, uint8_t final_byte) { act_on(s, final_byte); }
+
 // ---- Sequences.
 
 void begin_sequence(ansi_state& s)
@@ -409,22 +472,43 @@ void begin_sequence(ansi_state& s)
     s.digits = 0;
 }
 
+// A parameter's value after one more digit, digits having come before it.
+uint32_t with_digit(uint32_t value, int digits, uint8_t b)
+{
+    return digits < MAX_DIGITS ? value * 10 + static_cast<uint32_t>(b - '0') : value;
+}
+
 void add_digit(ansi_state& s, uint8_t b)
 {
-    if (s.digits < MAX_DIGITS) s.value = s.value * 10 + static_cast<uint32_t>(b - '0');
+    s.value = with_digit(s.value, s.digits, b);
     ++s.digits;
+}
+
+// A parameter read whole: kept as parameters[count] while the reading
+// keeps more. Returns whether it was.
+bool keep_parameter(ansi_state& s, int& count, uint32_t value, int digits)
+{
+    const int limit = modern(s) ? ANSI_MODERN_PARAMETERS : ANSI_EXACT_PARAMETERS;
+    if (count >= limit) return false;
+    s.parameters[count] = wrap16(value);
+    s.given[count] = digits > 0;
+    ++count;
+    return true;
 }
 
 void add_parameter(ansi_state& s)
 {
-    const int limit = modern(s) ? ANSI_MODERN_PARAMETERS : ANSI_EXACT_PARAMETERS;
-    if (s.count < limit) {
-        s.parameters[s.count] = wrap16(s.value);
-        s.given[s.count] = s.digits > 0;
-        ++s.count;
-    }
+    keep_parameter(s, s.count, s.value, s.digits);
     s.value = 0;
     s.digits = 0;
+}
+
+// A ';': the parameter read so far is kept. In the modern reading an empty
+// first one is later art's.
+void separate_parameter(ansi_state& s)
+{
+    if (modern(s) && s.count == 0 && s.digits == 0) s.later_art |= LATER_ART_SEQUENCES;
+    add_parameter(s);
 }
 
 void end_sequence(ansi_state& s, uint8_t final_byte)
@@ -462,8 +546,7 @@ void modern_sequence_byte(ansi_state& s, uint8_t b)
     if (is_digit(b)) {
         add_digit(s, b);
     } else if (b == ';') {
-        if (s.count == 0 && s.digits == 0) s.later_art |= LATER_ART_SEQUENCES;
-        add_parameter(s);
+        separate_parameter(s);
     } else if (b == ':') {
         s.sequence_flags |= SEQUENCE_SUBPARAMETER;
     } else if (b >= FIRST_PRIVATE && b <= LAST_PARAMETER_BYTE) {
@@ -486,31 +569,30 @@ void modern_sequence_byte(ansi_state& s, uint8_t b)
     s.phase = ansi_phase::parameters;
 }
 
+bool opens_string(uint8_t b) { return b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X'; }
+bool saves_or_restores(uint8_t b) { return b == '7' || b == '8'; }
+
+// Whether the byte after ESC starts a sequence, as the byte it skips: any
+// byte in the exact reading; in the modern one, any but those that open a
+// string or save or restore the cursor.
+bool skipped_byte(const ansi_state& s, uint8_t b)
+{
+    return !modern(s) || !(opens_string(b) || saves_or_restores(b));
+}
+
 // The byte after ESC. The exact reading skips it unseen; the modern one
 // knows CSI, the strings, and ESC 7 and 8, and skips any other.
 void escape_byte(ansi_state& s, uint8_t b)
 {
-    if (modern(s)) {
-        switch (b) {
-        case ']':
-        case 'P':
-        case '_':
-        case '^':
-        case 'X':
-            s.later_art |= LATER_ART_SEQUENCES;
-            s.phase = ansi_phase::string;
-            return;
-        case '7':
-        case '8':
-            s.later_art |= LATER_ART_SEQUENCES;
-            if (b == '7') save_cursor(s);
-            else restore_cursor(s);
-            s.phase = ansi_phase::ground;
-            return;
-        default: break;
-        }
+    if (skipped_byte(s, b)) {
+        begin_sequence(s);
+        return;
     }
-    begin_sequence(s);
+    s.later_art |= LATER_ART_SEQUENCES;
+    s.phase = ansi_phase::ground;
+    if (b == '7') save_cursor(s);
+    else if (b == '8') restore_cursor(s);
+    else s.phase = ansi_phase::string;
 }
 
 void string_byte(ansi_state& s, uint8_t b)
@@ -522,12 +604,13 @@ void string_byte(ansi_state& s, uint8_t b)
 
 // ---- Steps.
 
-bool is_glyph(uint8_t b)
-{
-    return b != BYTE_BACKSPACE && b != BYTE_TAB && b != BYTE_LINE_FEED &&
-           b != BYTE_CARRIAGE_RETURN && b != BYTE_END_OF_PICTURE && b != BYTE_ESC &&
-           b != BYTE_NOTHING;
-}
+// The bytes that are no glyph at the start of a step, as bits of one word:
+// one test of a bit in place of a test for each.
+constexpr uint32_t NOT_GLYPHS = 1u << BYTE_BACKSPACE | 1u << BYTE_TAB | 1u << BYTE_LINE_FEED |
+                                1u << BYTE_CARRIAGE_RETURN | 1u << BYTE_END_OF_PICTURE |
+                                1u << BYTE_ESC | 1u << BYTE_NOTHING;
+
+bool is_glyph(uint8_t b) { return b > BYTE_NOTHING || (NOT_GLYPHS >> b & 1u) == 0; }
 
 // Glyphs from p while the column stays within 0-79: straight into the row's
 // cells. Returns where the run stopped.
@@ -560,6 +643,12 @@ const uint8_t* glyph_run(ansi_state& s, const uint8_t* p, const uint8_t* end)
     return p;
 }
 
+void new_line(ansi_state& s)
+{
+    s.column = 0;
+    set_row(s, int64_t{s.row} + 1);
+}
+
 // A step at the start: returns the place after what it read.
 const uint8_t* ground_step(ansi_state& s, const uint8_t* p, const uint8_t* end)
 {
@@ -567,10 +656,7 @@ const uint8_t* ground_step(ansi_state& s, const uint8_t* p, const uint8_t* end)
     if (is_glyph(b)) return glyph_run(s, p, end);
     switch (b) {
     case BYTE_CARRIAGE_RETURN: s.phase = ansi_phase::after_return; break;
-    case BYTE_LINE_FEED:
-        s.column = 0;
-        set_row(s, int64_t{s.row} + 1);
-        break;
+    case BYTE_LINE_FEED: new_line(s); break;
     case BYTE_BACKSPACE: s.column = wrap16(s.column - 2); break;
     case BYTE_END_OF_PICTURE: s.phase = ansi_phase::ended; return end;
     case BYTE_ESC: s.phase = ansi_phase::escape; break;
@@ -587,6 +673,187 @@ const uint8_t* after_return(ansi_state& s, const uint8_t* p)
     if (*p != BYTE_CARRIAGE_RETURN && *p != BYTE_END_OF_PICTURE) return p;
     put_glyph(s, *p);
     return p + 1;
+}
+
+// ---- The quick steps.
+
+// Bytes the quick steps need left from where a step starts: a glyph block,
+// or the byte after a CR, or the two bytes of a sequence before its
+// parameters.
+constexpr ptrdiff_t QUICK_LOOKAHEAD = 32;
+static_assert(QUICK_LOOKAHEAD >= GLYPH_BLOCK);
+
+#if ANSI_USE_SSE2
+// Glyphs a run takes one at a time before sixteen at a time; they stay
+// within the lookahead.
+constexpr int HEAD_GLYPHS = 8;
+static_assert(HEAD_GLYPHS + GLYPH_BLOCK <= QUICK_LOOKAHEAD);
+
+// Glyphs of a run from p into the cursor's row, the column within 0-79,
+// sixteen bytes at a time from any place before limit. Returns where it
+// stopped: at the run's end, at limit, or where the row ended (the cursor
+// then on the next row). A row outside the window is asked of move_window
+// once for the run's glyphs in it, not once for each.
+const uint8_t* row_of_glyphs(ansi_state& s, const uint8_t* p, const uint8_t* limit)
+{
+    uint8_t* cells = s.page == nullptr ? nullptr : row_cells(s, s.row);
+    if (cells != nullptr) note_stored_row(s, s.row);
+    int column = s.column;
+    const uint8_t attribute = s.attribute;
+    // Most runs are short: their first glyphs one at a time, where the
+    // processor predicts the run's end and goes on at once.
+    for (int i = 0; i < HEAD_GLYPHS; ++i) {
+        if (cells != nullptr) {
+            cells[column * PAGE_CELL_BYTES] = *p;
+            cells[column * PAGE_CELL_BYTES + 1] = attribute;
+        }
+        ++p;
+        if (++column == PAGE_COLUMNS) {
+            new_line(s);
+            return p;
+        }
+        if (!is_glyph(*p)) {
+            s.column = column;
+            return p;
+        }
+    }
+    const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+    while (p < limit) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int n = std::min(glyphs_before_stop(bytes), PAGE_COLUMNS - column);
+        if (cells != nullptr && n > 0) {
+            store_cells(cells + column * PAGE_CELL_BYTES, p, bytes, attributes, n);
+        }
+        p += n;
+        column += n;
+        if (column == PAGE_COLUMNS) {
+            new_line(s);
+            return p;
+        }
+        if (n < GLYPH_BLOCK) break;
+    }
+    s.column = column;
+    return p;
+}
+
+// A run of glyphs from p, which holds one, up to limit.
+const uint8_t* quick_glyph_run(ansi_state& s, const uint8_t* p, const uint8_t* limit)
+{
+    while (p < limit && is_glyph(*p)) {
+        if (static_cast<uint32_t>(s.column) < static_cast<uint32_t>(PAGE_COLUMNS)) {
+            p = row_of_glyphs(s, p, limit);
+        } else {
+            put_glyph(s, *p++);
+        }
+    }
+    return p;
+}
+#else
+const uint8_t* quick_glyph_run(ansi_state& s, const uint8_t* p, const uint8_t* limit)
+{
+    return glyph_run(s, p, limit);
+}
+#endif
+
+// Bytes the modern reading takes inside a sequence without ending it
+// (parameter, private and intermediate bytes), and the ESC that drops it.
+bool continues_modern_sequence(uint8_t b)
+{
+    return (b >= FIRST_INTERMEDIATE && b <= LAST_PARAMETER_BYTE) || b == BYTE_ESC;
+}
+
+// SGR, the commonest sequence, applied from the pen its parameters built
+// as they were read.
+void quick_sgr(ansi_state& s, uint32_t pen)
+{
+    if (modern(s) && s.count == 0) pen = apply_sgr(pen, sgr_table_of(s).value[0]);  // ESC[m
+    s.column = std::clamp(s.column, 0, PAGE_COLUMNS - 1);  // act's clamps, for every final byte
+    take_pen(s, pen);
+}
+
+// A sequence from p (its ESC) whose parameters are digits and ';' only,
+// read to its final byte before end and carried out. Returns the place
+// after the final byte, or nullptr to leave the sequence to the phases
+// from its ESC (what it changed, they set again). Its values and its SGR
+// are kept in registers as they are read, not in the state.
+const uint8_t* quick_sequence(ansi_state& s, const uint8_t* p, const uint8_t* end)
+{
+    if (!skipped_byte(s, p[1])) return nullptr;
+    const sgr_table& table = sgr_table_of(s);
+    uint32_t pen = pen_of(s);
+    bool empty_first = false;
+    int count = 0;
+    const uint8_t* q = p + 2;
+    // The exact reading reads parameters only after a first digit.
+    if (modern(s) || is_digit(*q)) {
+        for (;; ++q) {
+            uint32_t value = 0;
+            int digits = 0;
+            for (; q != end && is_digit(*q); ++q, ++digits) value = with_digit(value, digits, *q);
+            if (q == end) return nullptr;
+            if (*q != ';' && digits == 0 && count == 0) break;  // none at all
+            empty_first = empty_first || (digits == 0 && count == 0);
+            if (keep_parameter(s, count, value, digits)) {
+                const sgr_entry* entry = sgr_entry_of(table, wrap16(value));
+                if (entry != nullptr) pen = apply_sgr(pen, *entry);
+            }
+            if (*q != ';') break;
+        }
+        if (modern(s) && continues_modern_sequence(*q)) return nullptr;
+    }
+    s.count = count;
+    switch (*q) {
+    case 'm':
+        // A 38 or 48 leaves SGR to act, which reads the parameters after it.
+        if ((pen & SGR_EXTENDED) == 0) quick_sgr(s, pen);
+        else act(s, 'm');
+        break;
+    case 's': act_on(s, 's'); break;
+    case 'H': act_on(s, 'H'); break;
+    case 'C': act_on(s, 'C'); break;
+    default: act(s, *q); break;
+    }
+    if (empty_first) s.later_art |= LATER_ART_SEQUENCES;
+    return q + 1;
+}
+
+// The byte after a CR, as the phases take it: a CR or 1Ah there is a glyph.
+const uint8_t* quick_return(ansi_state& s, const uint8_t* p)
+{
+    const uint8_t next = p[1];
+    if (next == BYTE_CARRIAGE_RETURN || next == BYTE_END_OF_PICTURE) {
+        put_glyph(s, next);
+        return p + 2;
+    }
+    if (next == BYTE_LINE_FEED) {
+        new_line(s);
+        return p + 2;
+    }
+    return p + 1;
+}
+
+// Quick steps from p in the ground phase while QUICK_LOOKAHEAD bytes are
+// left. Returns where they stopped: near the end, or at a step left to the
+// phases (the phase then tells which).
+const uint8_t* quick_steps(ansi_state& s, const uint8_t* p, const uint8_t* end)
+{
+    const uint8_t* const limit = end - QUICK_LOOKAHEAD;
+    while (p < limit) {
+        const uint8_t b = *p;
+        if (b == BYTE_ESC) {
+            const uint8_t* next = quick_sequence(s, p, end);
+            if (next == nullptr) return p;
+            p = next;
+        } else if (is_glyph(b)) {
+            p = quick_glyph_run(s, p, limit);
+        } else if (b == BYTE_CARRIAGE_RETURN) {
+            p = quick_return(s, p);
+        } else {
+            p = ground_step(s, p, end);
+            if (s.phase != ansi_phase::ground) return p;
+        }
+    }
+    return p;
 }
 
 }  // namespace
@@ -614,6 +881,10 @@ void ansi_feed(ansi_state& s, const uint8_t* data, size_t length)
     const uint8_t* p = data;
     const uint8_t* const end = data + length;
     while (p < end) {
+        if (s.phase == ansi_phase::ground && end - p > QUICK_LOOKAHEAD) {
+            p = quick_steps(s, p, end);
+            if (p == end) return;
+        }
         switch (s.phase) {
         case ansi_phase::ground: p = ground_step(s, p, end); break;
         case ansi_phase::after_return: p = after_return(s, p); break;
