@@ -52,11 +52,13 @@ bool move_window(ansi_state& state, int32_t row)
 
 // Feeds the picture part of the file to the state in pieces of the buffer.
 // False when the file cannot be read again.
-bool feed_file(const char* path, uint32_t bytes, ansi_state& state)
+// The bytes fed, in pieces through the conventional buffer.
+uint32_t feed_file(const char* path, uint32_t bytes, ansi_state& state)
 {
     int handle = dos_open_read(path);
-    if (handle == DOS_INVALID_HANDLE) return false;
-    for (uint32_t done = 0; done < bytes;) {
+    if (handle == DOS_INVALID_HANDLE) return 0;
+    uint32_t done = 0;
+    while (done < bytes) {
         const auto piece = static_cast<uint16_t>(std::min<uint32_t>(bytes - done, MAX_PICTURE_BYTES));
         const uint16_t got = dos_read(handle, file_buffer, piece);
         if (got == 0) break;
@@ -64,22 +66,33 @@ bool feed_file(const char* path, uint32_t bytes, ansi_state& state)
         done += got;
     }
     dos_close(handle);
-    return true;
+    return done;
 }
 
-// Standard input is read once: only the bytes in file_buffer.
-bool feed(const char* path, uint16_t buffered, uint32_t bytes, ansi_state& state)
+// Standard input is read once and kept by the DOS service, so it is taken
+// in pieces from its start as a file is, up to its end.
+uint32_t feed_standard_input(uint32_t bytes, ansi_state& state)
 {
-    if (is_standard_input(path)) {
-        ansi_feed(state, file_buffer, buffered);
-        return true;
+    uint32_t done = 0;
+    while (done < bytes) {
+        const uint32_t piece = std::min<uint32_t>(bytes - done, MAX_PICTURE_BYTES);
+        const int32_t got = dos_read_standard_input_from(done, file_buffer, piece);
+        if (got <= 0) break;
+        ansi_feed(state, file_buffer, static_cast<uint32_t>(got));
+        done += static_cast<uint32_t>(got);
     }
-    return feed_file(path, bytes, state);
+    return done;
+}
+
+// The bytes fed: no more than `bytes`, fewer where the input ends.
+uint32_t feed(const char* path, uint32_t bytes, ansi_state& state)
+{
+    return is_standard_input(path) ? feed_standard_input(bytes, state) : feed_file(path, bytes, state);
 }
 
 // Draws into a tall picture of `rows` rows; false when extended memory has
 // no room for it.
-bool draw_tall(const char* path, uint16_t buffered, uint32_t bytes, int32_t rows, ansi_state& state)
+bool draw_tall(const char* path, uint32_t bytes, int32_t rows, ansi_state& state)
 {
     uint8_t* cells = far_reserve(PAGE_BYTES);
     if (cells == nullptr) return false;
@@ -91,7 +104,7 @@ bool draw_tall(const char* path, uint16_t buffered, uint32_t bytes, int32_t rows
     ansi_start(state, ansi_reading::modern, cells, window_rows(shown_picture));
     state.move_window = move_window;
     state.owner = &window;
-    feed(path, buffered, bytes, state);
+    feed(path, bytes, state);
     move_rows_in(shown_picture, state.page_first_row, window_rows(shown_picture), cells);
     far_release(cells);
     show_rows_from(shown_picture, 0);
@@ -119,8 +132,10 @@ picture_facts count_picture(const char* path, uint16_t bytes, uint32_t picture_b
     ansi_state state;
     ansi_start(state, ansi_reading::modern, nullptr, 0);
     if (modern_reading) {
-        facts.bytes_read = is_standard_input(path) ? bytes : std::min(picture_bytes, MODERN_MAX_FILE_BYTES);
-        feed(path, bytes, facts.bytes_read, state);
+        // Standard input has no size to ask: its end is where the reading stops.
+        const uint32_t limit = is_standard_input(path) ? MODERN_MAX_FILE_BYTES
+                                                       : std::min(picture_bytes, MODERN_MAX_FILE_BYTES);
+        facts.bytes_read = feed(path, limit, state);
         facts.line_count = ansi_line_count(state);
     } else {
         // The modern reading of the same bytes tells what the exact one
@@ -143,12 +158,12 @@ void draw_picture(const char* path, uint16_t bytes, picture_facts& facts)
     // The cursor's last row may hold cells too.
     const int32_t rows = std::min(facts.line_count + 1, MODERN_MAX_ROWS);
     ansi_state state;
-    if (rows > PAGE_ROWS && draw_tall(path, bytes, facts.bytes_read, rows, state)) {
+    if (rows > PAGE_ROWS && draw_tall(path, facts.bytes_read, rows, state)) {
         facts.rows_kept = rows;
         return;
     }
     ansi_start(state, ansi_reading::modern, text_memory(), PAGE_ROWS);
-    feed(path, bytes, facts.bytes_read, state);
+    feed(path, facts.bytes_read, state);
 }
 
 std::string lost_notice(const picture_facts& facts, bool modern)

@@ -357,6 +357,8 @@ picture_facts show_ansi(const char* path, picture_part& part)
     read_card_settings(part.sauce, part.has_author_code);
     const auto kept = static_cast<uint16_t>(part.length);
     picture_facts facts = count_picture(path, kept, part.end);
+    // Standard input has no size but what a reading of it found.
+    if (is_standard_input(path)) part.end = std::max<uint64_t>(part.end, facts.bytes_read);
     prepare_status_panel(path, part, facts.line_count, nullptr);
     start_page(part.sauce.ice_colours || facts.bright_backgrounds);
     if (!plays_as_animation(part)) draw_picture(path, kept, facts);

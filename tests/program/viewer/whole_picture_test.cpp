@@ -1,6 +1,10 @@
 // The two readings in the viewer: the notice that says what the exact
 // reading lost, and the modern reading's whole pictures, scrolled through a
 // window of the page that follows the display start over extended memory.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "console/dos.h"
 #include "console/xms.h"
 #include "program/options/options.h"
 #include "program/viewer/other_formats.h"
@@ -130,6 +134,33 @@ TEST_F(WholePicture, SmoothScrollingCrossesTheWindowsEdges)
     EXPECT_EQ(top_row_text(8), "row 400.");
     view("LONG.ANS", joined({repeated(down, 400), repeated(extended(SCAN_UP), 390)}));
     EXPECT_EQ(top_row_text(7), "row 10.");
+}
+
+// Standard input is read whole in the modern reading, past the 64000 bytes
+// of the buffer: 1000 rows of 70 bytes, the last screen at End, and the
+// panel's Size the whole input's.
+TEST_F(WholePicture, StandardInputIsReadWholeInTheModernReading)
+{
+    modern_reading = true;
+    std::string picture;
+    for (int row = 0; row < 1000; ++row) {
+        std::string line = "row " + std::to_string(row) + ".";
+        picture += line + std::string(68 - line.size(), ' ') + "\r\n";
+    }
+    folder.write("LONG.ANS", picture);
+    const int saved = dup(STDIN_FILENO);
+    const int file = open("LONG.ANS", O_RDONLY);
+    ASSERT_GE(file, 0);
+    dup2(file, STDIN_FILENO);
+    close(file);
+    reset_standard_input();
+    view("-", extended(SCAN_END));
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    reset_standard_input();
+    EXPECT_EQ(top_row_text(8), "row 975.");
+    EXPECT_EQ(shown_text(1, 25, 8), "row 999.");
+    EXPECT_EQ(panel_text(17, 7, 5), "70000");
 }
 
 // The slideshow scrolls a tall picture to its own last row, not the page's.
