@@ -17,6 +17,7 @@
 #include "formats/picture_file.h"
 #include "host/terminal/terminal_host.h"
 #include "options_reading.h"
+#include "program_run.h"
 #include "program/shell/shell.h"
 
 namespace {
@@ -85,20 +86,10 @@ int main(int argc, char** argv)
     }
     // The dots in the terminal: the pixel program reads the options again.
     if (program_options.pixels != pixel_graphics::off) return run_pixels_command(argc, argv);
-    line.rest.push_back(nullptr);
     std::string problem;
     bool terminal_found = false;
     std::unique_ptr<TerminalHost> host = TerminalHost::open(problem, terminal_found);
     // Opened from a file manager or a menu: no terminal, but a desktop.
     if (!terminal_found && display_available()) run_sibling_program(WINDOW_PROGRAM, argv, problem);
-    if (!host) {
-        std::fprintf(stderr, "brindlecap: %s\n", problem.c_str());
-        return NO_TERMINAL_STATUS;
-    }
-    attach_host(host.get());
-    // The emulated PC starts as one just switched on: 80x25, blank memory.
-    reset_console();
-    int status = brindlecap_main(count, line.rest.data());
-    host->set_farewell(closing_message());
-    dos_exit(status);
+    return run_program_on(host, problem, NO_TERMINAL_STATUS, line.rest);
 }
