@@ -23,54 +23,6 @@ constexpr int NO_KEY = -1;
 constexpr int KEY_SPACE = ' ';
 constexpr uint64_t MICROSECONDS_PER_MILLISECOND = 1000;
 
-// Where the bytes come from: a file through a DOS handle (a file in a pack
-// as any other), or standard input, read on as far as the play goes.
-struct byte_source {
-    int handle = DOS_INVALID_HANDLE;
-    bool standard_input = false;
-    uint64_t position = 0;  // bytes read so far
-    uint64_t end = 0;       // where the play ends
-};
-
-bool open_source(const char* path, uint64_t picture_bytes, byte_source& source)
-{
-    source.standard_input = is_standard_input(path);
-    if (source.standard_input) {
-        // Its end is where it ends, but never further than the modern
-        // reading keeps: a source that never ends is not read for ever.
-        source.end = MODERN_MAX_FILE_BYTES;
-        return true;
-    }
-    source.end = picture_bytes;
-    source.handle = dos_open_read(path);
-    return source.handle != DOS_INVALID_HANDLE;
-}
-
-void close_source(byte_source& source)
-{
-    if (source.handle != DOS_INVALID_HANDLE) dos_close(source.handle);
-    source.handle = DOS_INVALID_HANDLE;
-}
-
-// The next piece into file_buffer; its size, 0 at the end.
-uint16_t read_piece(byte_source& source)
-{
-    const auto wanted =
-        static_cast<uint16_t>(std::min<uint64_t>(source.end - source.position, MAX_PICTURE_BYTES));
-    if (wanted == 0) return 0;
-    uint16_t got = 0;
-    if (source.standard_input) {
-        int32_t read = dos_read_standard_input_from(source.position, file_buffer, wanted);
-        got = static_cast<uint16_t>(std::max<int32_t>(read, 0));
-    } else {
-        got = dos_read(source.handle, file_buffer, wanted);
-    }
-    source.position += got;
-    // A short read is the file's end, or where standard input ended.
-    if (got < wanted) source.end = source.position;
-    return got;
-}
-
 struct player {
     ansi_state state;
     byte_source source;

@@ -52,42 +52,19 @@ bool move_window(ansi_state& state, int32_t row)
 
 // Feeds the picture part of the file to the state in pieces of the buffer.
 // False when the file cannot be read again.
-// The bytes fed, in pieces through the conventional buffer.
-uint32_t feed_file(const char* path, uint32_t bytes, ansi_state& state)
+// The bytes fed, no more than `bytes`, in pieces through file_buffer.
+uint32_t feed(const char* path, uint32_t bytes, ansi_state& state)
 {
-    int handle = dos_open_read(path);
-    if (handle == DOS_INVALID_HANDLE) return 0;
+    byte_source source;
+    if (!open_source(path, bytes, source)) return 0;
+    source.end = std::min<uint64_t>(source.end, bytes);
     uint32_t done = 0;
-    while (done < bytes) {
-        const auto piece = static_cast<uint16_t>(std::min<uint32_t>(bytes - done, MAX_PICTURE_BYTES));
-        const uint16_t got = dos_read(handle, file_buffer, piece);
-        if (got == 0) break;
+    while (const uint16_t got = read_piece(source)) {
         ansi_feed(state, file_buffer, got);
         done += got;
     }
-    dos_close(handle);
+    close_source(source);
     return done;
-}
-
-// Standard input is read once and kept by the DOS service, so it is taken
-// in pieces from its start as a file is, up to its end.
-uint32_t feed_standard_input(uint32_t bytes, ansi_state& state)
-{
-    uint32_t done = 0;
-    while (done < bytes) {
-        const uint32_t piece = std::min<uint32_t>(bytes - done, MAX_PICTURE_BYTES);
-        const int32_t got = dos_read_standard_input_from(done, file_buffer, piece);
-        if (got <= 0) break;
-        ansi_feed(state, file_buffer, static_cast<uint32_t>(got));
-        done += static_cast<uint32_t>(got);
-    }
-    return done;
-}
-
-// The bytes fed: no more than `bytes`, fewer where the input ends.
-uint32_t feed(const char* path, uint32_t bytes, ansi_state& state)
-{
-    return is_standard_input(path) ? feed_standard_input(bytes, state) : feed_file(path, bytes, state);
 }
 
 // Draws into a tall picture of `rows` rows; false when extended memory has
@@ -123,6 +100,44 @@ int16_t count_exact(uint16_t bytes)
 }
 
 }  // namespace
+
+bool open_source(const char* path, uint64_t picture_bytes, byte_source& source)
+{
+    source.standard_input = is_standard_input(path);
+    if (source.standard_input) {
+        // Its end is where it ends, but never further than the modern
+        // reading keeps: a source that never ends is not read for ever.
+        source.end = MODERN_MAX_FILE_BYTES;
+        return true;
+    }
+    source.end = picture_bytes;
+    source.handle = dos_open_read(path);
+    return source.handle != DOS_INVALID_HANDLE;
+}
+
+void close_source(byte_source& source)
+{
+    if (source.handle != DOS_INVALID_HANDLE) dos_close(source.handle);
+    source.handle = DOS_INVALID_HANDLE;
+}
+
+uint16_t read_piece(byte_source& source)
+{
+    const auto wanted =
+        static_cast<uint16_t>(std::min<uint64_t>(source.end - source.position, MAX_PICTURE_BYTES));
+    if (wanted == 0) return 0;
+    uint16_t got = 0;
+    if (source.standard_input) {
+        int32_t read = dos_read_standard_input_from(source.position, file_buffer, wanted);
+        got = static_cast<uint16_t>(std::max<int32_t>(read, 0));
+    } else {
+        got = dos_read(source.handle, file_buffer, wanted);
+    }
+    source.position += got;
+    // A short read is the file's end, or where standard input ended.
+    if (got < wanted) source.end = source.position;
+    return got;
+}
 
 picture_facts count_picture(const char* path, uint16_t bytes, uint32_t picture_bytes)
 {

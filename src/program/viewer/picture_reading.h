@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/dos.h"
 #include "program/viewer/tall_picture.h"
 
 // Program-wide: the reading chosen for this run (--modern, which the shell
@@ -36,6 +37,23 @@ picture_facts count_picture(const char* path, uint16_t bytes, uint32_t picture_b
 // Into the page of text memory, or, for a tall picture, into shown_picture,
 // of which the page then shows the first rows.
 void draw_picture(const char* path, uint16_t bytes, picture_facts& facts);
+
+// Where a reading in pieces takes its bytes: a file through a DOS handle (a
+// file in a pack as any other), or standard input, read on as far as the
+// reading goes.
+struct byte_source {
+    int handle = DOS_INVALID_HANDLE;
+    bool standard_input = false;
+    uint64_t position = 0;  // bytes read so far
+    uint64_t end = 0;       // where the reading ends
+};
+
+// A file's source ends at `picture_bytes`; standard input's where it ends,
+// or at MODERN_MAX_FILE_BYTES. False when the file cannot be opened.
+bool open_source(const char* path, uint64_t picture_bytes, byte_source& source);
+void close_source(byte_source& source);
+// The next piece into file_buffer; its size, 0 at the end.
+uint16_t read_piece(byte_source& source);
 
 // The notice for what the reading lost: empty when it lost nothing.
 std::string lost_notice(const picture_facts& facts, bool modern);
