@@ -26,6 +26,7 @@
 #include "console/console.h"
 #include "console/host.h"
 #include "console/pack_volume.h"
+#include "files/links.h"
 
 // ---------------------------------------------------------------- far memory
 
@@ -416,28 +417,9 @@ struct open_handle {
 };
 std::map<int, open_handle> open_handles;
 
-// A link is followed only when the user running the program made it: one
-// planted by someone else in a folder they may write could send a write of
-// the superuser's anywhere.
-bool is_own_link(const char* path)
-{
-    struct stat entry;
-    return lstat(path, &entry) == 0 && S_ISLNK(entry.st_mode) && entry.st_uid == geteuid();
-}
-
 int failed_open(int system_error)
 {
     record_system_error(system_error);
-    return DOS_INVALID_HANDLE;
-}
-
-// A link that is not the user's own is refused as such; any other loop of
-// links is the system's failure.
-int refused_link(const char* path)
-{
-    struct stat entry;
-    if (lstat(path, &entry) != 0 || !S_ISLNK(entry.st_mode)) return failed_open(ELOOP);
-    record_refusal(refusal::foreign_link);
     return DOS_INVALID_HANDLE;
 }
 
@@ -457,7 +439,12 @@ int open_entry(const char* path, int flags, bool* created)
     int handle = open(path, own_flags & ~O_CREAT);
     if (handle >= 0) return handle;
     if (errno != ELOOP) return failed_open(errno);
-    if (!is_own_link(path)) return refused_link(path);
+    // A link another user made is refused as such (files/links.h); any
+    // other loop of links is the system's failure.
+    if (is_foreign_link(path)) {
+        record_refusal(refusal::foreign_link);
+        return DOS_INVALID_HANDLE;
+    }
     handle = open(path, (flags & ~O_CREAT) | O_NONBLOCK | O_CLOEXEC);
     return handle >= 0 ? handle : failed_open(errno);
 }
@@ -677,10 +664,8 @@ bool may_be_replaced(const char* path, const struct stat& existing)
 int open_for_replacing(const char* path, buffered_file* file)
 {
     constexpr mode_t PERMISSION_BITS = 07777;
-    struct stat entry;
     struct stat existing;
-    if (lstat(path, &entry) != 0 || (S_ISLNK(entry.st_mode) && !is_own_link(path)) ||
-        stat(path, &existing) != 0 || !may_be_replaced(path, existing)) {
+    if (is_foreign_link(path) || stat(path, &existing) != 0 || !may_be_replaced(path, existing)) {
         return DOS_INVALID_HANDLE;
     }
     char resolved[PATH_MAX];
