@@ -177,8 +177,9 @@ TEST_F(TerminalFaults, EndingSignalsInEveryPlaceGiveTheTerminalBackAndLeaveThePi
         if (place.every_ending_signal) {
             // Not SIGXFSZ: the program ignores it, so that a file-size limit
             // is a failed write (AdderPastTheFileSizeLimitCutsTheFileBack).
-            signals.insert(signals.end(), {SIGQUIT, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGUSR1,
-                                           SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF});
+            signals.insert(signals.end(),
+                           {SIGQUIT, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM,
+                            SIGVTALRM, SIGPROF, SIGSTKFLT, SIGPOLL, SIGPWR, SIGRTMIN, SIGRTMAX});
         }
         for (int signal_number : signals) {
             SCOPED_TRACE(std::string(place.name) + ", signal " + std::to_string(signal_number));
