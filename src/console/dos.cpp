@@ -629,6 +629,9 @@ struct buffered_file {
     int in_place = DOS_INVALID_HANDLE;
     char* content = nullptr;
     size_t content_bytes = 0;
+    // The signals this thread took before the temporary file was made.
+    bool signals_held = false;
+    sigset_t signals_before{};
 };
 
 namespace {
@@ -656,6 +659,25 @@ bool may_be_replaced(const char* path, const struct stat& existing)
            faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
 }
 
+// While a temporary file stands beside its target, every signal waits: one
+// that would end the program (by its default action, or by the terminal's
+// handler for a fault, which ends it at once) comes when the file has been
+// renamed or removed, so that no temporary file is ever left (SIGKILL
+// aside). The program holds a "wb" file only to write a few bytes to a
+// plain file, so the wait is short.
+void hold_signals(buffered_file* file)
+{
+    sigset_t all;
+    sigfillset(&all);
+    file->signals_held = pthread_sigmask(SIG_BLOCK, &all, &file->signals_before) == 0;
+}
+
+void release_signals(buffered_file* file)
+{
+    if (file->signals_held) pthread_sigmask(SIG_SETMASK, &file->signals_before, nullptr);
+    file->signals_held = false;
+}
+
 // A "wb" file is written beside its target and renamed over it on close, so
 // the old file stays whole until the new one is complete. A link of the
 // user's own is written through (the file it names is replaced and the link
@@ -673,8 +695,12 @@ int open_for_replacing(const char* path, buffered_file* file)
     std::string name_template = std::string(resolved) + ".XXXXXX";
     std::vector<char> name(name_template.begin(), name_template.end());
     name.push_back('\0');
+    hold_signals(file);
     int handle = mkstemp(name.data());
-    if (handle < 0) return DOS_INVALID_HANDLE;
+    if (handle < 0) {
+        release_signals(file);
+        return DOS_INVALID_HANDLE;
+    }
     file->temporary = name.data();
     file->target = resolved;
     fchmod(handle, existing.st_mode & PERMISSION_BITS);
@@ -773,6 +799,7 @@ void discard(buffered_file* file)
     if (file->in_place != DOS_INVALID_HANDLE) close(file->in_place);
     std::free(file->content);
     if (!file->temporary.empty()) unlink(file->temporary.c_str());
+    release_signals(file);
     delete file;
 }
 
@@ -844,6 +871,7 @@ int buffered_close(buffered_file* file)
     if (open_files.erase(file) == 0) return BUFFERED_EOF;
     bool written = std::fflush(file->stream) == 0 && std::ferror(file->stream) == 0;
     if (file->in_place != DOS_INVALID_HANDLE) {
+        hold_signals(file);  // the rewrite is all or nothing, whatever comes meanwhile
         written = written && commit_in_place(file);
         discard(file);
         return written ? 0 : BUFFERED_EOF;

@@ -727,6 +727,39 @@ TEST_F(TerminalFaults, SavingSettingsUnderASizeLimitLeavesNoTemporaryFile)
     expect_terminal_given_back(pane);
 }
 
+// A signal that ends the program while it saves its settings: by TERM's
+// way between steps, or at once as a fault's (QUIT) and, before, a
+// real-time signal's default did. The temporary file written beside
+// bc3.cfg never stays, and bc3.cfg is whole. strace holds each fsync a
+// while, so that the signal comes while the temporary file stands.
+TEST_F(TerminalFaults, ASignalWhileSavingSettingsLeavesNoTemporaryFile)
+{
+    if (std::system("command -v strace >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is needed to hold the save part way";
+    const std::string slow_fsync =
+        "strace -qq -o /dev/null -e trace=fsync -e inject=fsync:delay_exit=1000000";
+    for (int signal_number : {SIGQUIT, SIGTERM, SIGRTMIN}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
+        TmuxPane pane("ulimit -c 0; " + program_then_report(folder_, "-C", slow_fsync));
+        ASSERT_TRUE(pane.wait_for_text("VGA Type")) << pane.text();
+        pane.keys({"1", "q"});
+        ASSERT_TRUE(pane.wait_for([&] { return listing(folder_.path()).size() == 2; }))
+            << "the temporary file beside bc3.cfg";
+        // The report's id is strace's; the program is its one child.
+        const std::string strace_id = std::to_string(program_id());
+        pid_t program = static_cast<pid_t>(
+            std::stol(file_content("/proc/" + strace_id + "/task/" + strace_id + "/children")));
+        ASSERT_EQ(kill(program, signal_number), 0);
+        ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+        EXPECT_EQ(status(),
+                  "STATUS=" + std::to_string(SHELL_SIGNAL_STATUS_BASE + signal_number) + "\n");
+        EXPECT_EQ(listing(folder_.path()), std::vector<std::string>{"bc3.cfg"});
+        EXPECT_EQ(folder_.read("bc3.cfg").size(), GOOD_WALK_SETTINGS.size());
+        expect_terminal_given_back(pane);
+    }
+}
+
 // ---- Nothing of a picture or a name reaches the terminal raw.
 
 // A picture stuffed with what a terminal would obey (the clipboard, the
