@@ -629,9 +629,7 @@ struct buffered_file {
     int in_place = DOS_INVALID_HANDLE;
     char* content = nullptr;
     size_t content_bytes = 0;
-    // The signals this thread took before the temporary file was made.
-    bool signals_held = false;
-    sigset_t signals_before{};
+    bool signals_held = false;  // see hold_signals()
 };
 
 namespace {
@@ -659,23 +657,35 @@ bool may_be_replaced(const char* path, const struct stat& existing)
            faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
 }
 
-// While a temporary file stands beside its target, every signal waits: one
-// that would end the program (by its default action, or by the terminal's
-// handler for a fault, which ends it at once) comes when the file has been
-// renamed or removed, so that no temporary file is ever left (SIGKILL
-// aside). The program holds a "wb" file only to write a few bytes to a
-// plain file, so the wait is short.
+// While a file is being changed (a temporary file stands beside its
+// target, a file is rewritten in place, a record goes into a locked
+// picture), every signal waits: one that would end the program (by its
+// default action, or by the terminal's handler for a fault, which ends it
+// at once) comes once the file is closed, so that no temporary file and no
+// half record is ever left (SIGKILL aside). The program holds such a file
+// only to write a few bytes to a plain file, so the wait is short. Files
+// may close in any order: the signals come back with the last.
+int files_holding_signals = 0;
+sigset_t signals_before_holding;
+
 void hold_signals(buffered_file* file)
 {
+    if (file->signals_held) return;
     sigset_t all;
     sigfillset(&all);
-    file->signals_held = pthread_sigmask(SIG_BLOCK, &all, &file->signals_before) == 0;
+    sigdelset(&all, SIGXFSZ);  // ignored: a size limit is a failed write, said at once
+    sigset_t before;
+    if (pthread_sigmask(SIG_BLOCK, &all, &before) != 0) return;
+    if (files_holding_signals++ == 0) signals_before_holding = before;
+    file->signals_held = true;
 }
 
 void release_signals(buffered_file* file)
 {
-    if (file->signals_held) pthread_sigmask(SIG_SETMASK, &file->signals_before, nullptr);
+    if (!file->signals_held) return;
     file->signals_held = false;
+    if (--files_holding_signals == 0)
+        pthread_sigmask(SIG_SETMASK, &signals_before_holding, nullptr);
 }
 
 // A "wb" file is written beside its target and renamed over it on close, so
@@ -826,6 +836,9 @@ buffered_file* buffered_open(const char* path, const char* mode)
         close(handle);
         handle = DOS_INVALID_HANDLE;
     }
+    // Held once the lock is had: waiting for another writer stays cut short
+    // by a signal that ends the program.
+    if (handle != DOS_INVALID_HANDLE && changing) hold_signals(file);
     if (handle != DOS_INVALID_HANDLE) {
         file->stream = fdopen(handle, mode);
         if (file->stream == nullptr) {

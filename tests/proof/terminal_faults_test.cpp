@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "formats/author_code.h"
 #include "support/sauce_block.h"
 #include "support/scratch_folder.h"
 #include "support/tmux.h"
@@ -114,6 +115,14 @@ protected:
     }
     std::string status() const { return report("status"); }
     pid_t program_id() const { return static_cast<pid_t>(std::stol(report("pid"))); }
+    // The program run by strace: the report's id is strace's, and the
+    // program its one child.
+    pid_t traced_program_id() const
+    {
+        const std::string tracer = std::to_string(program_id());
+        return static_cast<pid_t>(
+            std::stol(file_content("/proc/" + tracer + "/task/" + tracer + "/children")));
+    }
 
     // The terminal is as the shell had it: the same modes, echo and canonical
     // input on, the main screen, the cursor shown.
@@ -746,11 +755,7 @@ TEST_F(TerminalFaults, ASignalWhileSavingSettingsLeavesNoTemporaryFile)
         pane.keys({"1", "q"});
         ASSERT_TRUE(pane.wait_for([&] { return listing(folder_.path()).size() == 2; }))
             << "the temporary file beside bc3.cfg";
-        // The report's id is strace's; the program is its one child.
-        const std::string strace_id = std::to_string(program_id());
-        pid_t program = static_cast<pid_t>(
-            std::stol(file_content("/proc/" + strace_id + "/task/" + strace_id + "/children")));
-        ASSERT_EQ(kill(program, signal_number), 0);
+        ASSERT_EQ(kill(traced_program_id(), signal_number), 0);
         ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
         EXPECT_EQ(status(),
                   "STATUS=" + std::to_string(SHELL_SIGNAL_STATUS_BASE + signal_number) + "\n");
@@ -758,6 +763,43 @@ TEST_F(TerminalFaults, ASignalWhileSavingSettingsLeavesNoTemporaryFile)
         EXPECT_EQ(folder_.read("bc3.cfg").size(), GOOD_WALK_SETTINGS.size());
         expect_terminal_given_back(pane);
     }
+}
+
+// QUIT while the adder puts its record before a SAUCE block, after the
+// file has grown and before the block has moved (strace holds each write
+// to the picture a while): the picture is whole, as it was or with the
+// record before its block, never the block's end twice.
+TEST_F(TerminalFaults, ASignalWhileAddingLeavesNoHalfRecord)
+{
+    if (std::system("command -v strace >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is needed to hold the adder part way";
+    folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
+    const std::string block = sauce_block(sauce_fields());
+    const std::string picture = std::string(400, 'x') + block;
+    const std::string path = folder_.write("sauce.ans", picture);
+    TmuxPane pane("ulimit -c 0; " +
+                  program_then_report(folder_, "-A sauce.ans",
+                                      "strace -qq -o /dev/null -P " + shell_quoted(path) +
+                                          " -e inject=write:delay_exit=1000000"));
+    ASSERT_TRUE(pane.wait_for_text("Enter author of ansi:")) << pane.text();
+    pane.type("Ann");
+    pane.keys({"Enter", "5"});
+    ASSERT_TRUE(pane.wait_for_text("Enter a description:")) << pane.text();
+    pane.type("Dawn");
+    pane.keys({"Enter", "y"});
+    ASSERT_TRUE(pane.wait_for([&] { return folder_.read("sauce.ans").size() > picture.size(); }))
+        << "the file grown";
+    ASSERT_EQ(kill(traced_program_id(), SIGQUIT), 0);
+    ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+    EXPECT_EQ(status(), "STATUS=" + std::to_string(SHELL_SIGNAL_STATUS_BASE + SIGQUIT) + "\n");
+    const std::string after = folder_.read("sauce.ans");
+    if (after != picture) {
+        const size_t kept = picture.size() - block.size();
+        ASSERT_EQ(after.size(), picture.size() + AUTHOR_RECORD_BYTES);
+        EXPECT_EQ(after.substr(0, kept), picture.substr(0, kept));
+        EXPECT_EQ(after.substr(after.size() - block.size()), block) << "the block last, whole";
+    }
+    expect_terminal_given_back(pane);
 }
 
 // ---- Nothing of a picture or a name reaches the terminal raw.
