@@ -88,6 +88,19 @@ std::vector<std::string> listing(const std::string& path)
     return names;
 }
 
+// The adder's dialogue answered: author Ann, start key 5, "Dawn", an
+// ansimation; false when a question did not come.
+bool answer_the_dialogue(const TmuxPane& pane)
+{
+    if (!pane.wait_for_text("Enter author of ansi:")) return false;
+    pane.type("Ann");
+    pane.keys({"Enter", "5"});
+    if (!pane.wait_for_text("Enter a description:")) return false;
+    pane.type("Dawn");
+    pane.keys({"Enter", "y"});
+    return true;
+}
+
 // A place a user waits in, and how to get there and away.
 struct waiting_place {
     const char* name;
@@ -706,12 +719,7 @@ TEST_F(TerminalFaults, AdderPastTheFileSizeLimitCutsTheFileBack)
         folder_.write("limit.ans", picture);
         TmuxPane pane(program_then_report(folder_, "-A limit.ans",
                                           "prlimit --fsize=" + std::to_string(SIZE_LIMIT)));
-        ASSERT_TRUE(pane.wait_for_text("Enter author of ansi:")) << pane.text();
-        pane.type("Ann");
-        pane.keys({"Enter", "5"});
-        ASSERT_TRUE(pane.wait_for_text("Enter a description:")) << pane.text();
-        pane.type("Dawn");
-        pane.keys({"Enter", "y"});
+        ASSERT_TRUE(answer_the_dialogue(pane)) << pane.text();
         ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
         EXPECT_EQ(status(), "STATUS=1\n");
         EXPECT_EQ(report("stderr"), "Error: author code could not be added to the ansi.\n");
@@ -781,12 +789,7 @@ TEST_F(TerminalFaults, ASignalWhileAddingLeavesNoHalfRecord)
                   program_then_report(folder_, "-A sauce.ans",
                                       "strace -qq -o /dev/null -P " + shell_quoted(path) +
                                           " -e inject=write:delay_exit=1000000"));
-    ASSERT_TRUE(pane.wait_for_text("Enter author of ansi:")) << pane.text();
-    pane.type("Ann");
-    pane.keys({"Enter", "5"});
-    ASSERT_TRUE(pane.wait_for_text("Enter a description:")) << pane.text();
-    pane.type("Dawn");
-    pane.keys({"Enter", "y"});
+    ASSERT_TRUE(answer_the_dialogue(pane)) << pane.text();
     ASSERT_TRUE(pane.wait_for([&] { return folder_.read("sauce.ans").size() > picture.size(); }))
         << "the file grown";
     ASSERT_EQ(kill(traced_program_id(), SIGQUIT), 0);
