@@ -162,6 +162,9 @@ const std::vector<Case>& cases()
         {"mouse report", "\x1b[<0;10;20M", {}},
         {"colour reply bel", "\x1b]11;rgb:0000/0000/0000\x07z", {'z'}},
         {"title reply st", "\x1b]l title \x1b\\z", {'z'}},
+        // kitty's answer to the graphics query, when it comes after the wait.
+        {"kitty graphics reply", "\x1b_Gi=31;OK\x1b\\z", {'z'}},
+        {"privacy message", "\x1b^1 pm\x07z", {'z'}},
         {"too long", "\x1b[" + std::string(40, '1') + "~k", {'k'}},
         {"alt with unmapped key", "\x1b!", {}},
         {"cut by a control", "\x1b[1;\r", {13}},

@@ -433,7 +433,12 @@ void KeyDecoder::after_escape(uint8_t byte, uint64_t now_ms, std::vector<int>& k
     switch (byte) {
     case '[': start(State::csi, now_ms); return;
     case 'O': start(State::ss3, now_ms); return;
-    case ']': start(State::text_string, now_ms); return;
+    // Strings a terminal sends (OSC, and APC and PM, as kitty's answer to
+    // its graphics query may come late) are read to their end and dropped;
+    // Alt has no DOS code with "_" or "^".
+    case ']':
+    case '_':
+    case '^': start(State::text_string, now_ms); return;
     default: break;
     }
     if (byte == ESC && !meta_) {
