@@ -107,9 +107,10 @@ TEST(WindowEndToEnd, KeysEndAWaitOnStandardInput)
         ScratchFolder folder;
         folder.write("bc3.cfg", std::string("\x01\x00\x00", 3));
         ASSERT_EQ(mkfifo((folder.path() + "/pipe").c_str(), 0600), 0);
-        std::system(("cd " + shell_quoted(folder.path()) + " && (sleep 60 > pipe &) && (DISPLAY=" +
-                     display.name() + " SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0 " +
-                     BRINDLECAP_BINARY + " --window - <pipe >out.txt 2>err.txt; echo $? "
+        std::system(("cd " + shell_quoted(folder.path()) +
+                     " && (sleep 60 >pipe 2>/dev/null &) && (DISPLAY=" + display.name() +
+                     " SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0 " + BRINDLECAP_BINARY +
+                     " --window - <pipe >out.txt 2>err.txt; echo $? "
                      ">status.part && mv status.part status) &")
                         .c_str());
         std::string xdotool = "DISPLAY=" + display.name() + " timeout 60 xdotool ";
