@@ -26,6 +26,7 @@
 #include "console/console.h"
 #include "console/host.h"
 #include "console/pack_volume.h"
+#include "files/links.h"
 
 // ---------------------------------------------------------------- far memory
 
@@ -416,28 +417,9 @@ struct open_handle {
 };
 std::map<int, open_handle> open_handles;
 
-// A link is followed only when the user running the program made it: one
-// planted by someone else in a folder they may write could send a write of
-// the superuser's anywhere.
-bool is_own_link(const char* path)
-{
-    struct stat entry;
-    return lstat(path, &entry) == 0 && S_ISLNK(entry.st_mode) && entry.st_uid == geteuid();
-}
-
 int failed_open(int system_error)
 {
     record_system_error(system_error);
-    return DOS_INVALID_HANDLE;
-}
-
-// A link that is not the user's own is refused as such; any other loop of
-// links is the system's failure.
-int refused_link(const char* path)
-{
-    struct stat entry;
-    if (lstat(path, &entry) != 0 || !S_ISLNK(entry.st_mode)) return failed_open(ELOOP);
-    record_refusal(refusal::foreign_link);
     return DOS_INVALID_HANDLE;
 }
 
@@ -457,7 +439,12 @@ int open_entry(const char* path, int flags, bool* created)
     int handle = open(path, own_flags & ~O_CREAT);
     if (handle >= 0) return handle;
     if (errno != ELOOP) return failed_open(errno);
-    if (!is_own_link(path)) return refused_link(path);
+    // A link another user made is refused as such (files/links.h); any
+    // other loop of links is the system's failure.
+    if (is_foreign_link(path)) {
+        record_refusal(refusal::foreign_link);
+        return DOS_INVALID_HANDLE;
+    }
     handle = open(path, (flags & ~O_CREAT) | O_NONBLOCK | O_CLOEXEC);
     return handle >= 0 ? handle : failed_open(errno);
 }
@@ -642,6 +629,7 @@ struct buffered_file {
     int in_place = DOS_INVALID_HANDLE;
     char* content = nullptr;
     size_t content_bytes = 0;
+    bool signals_held = false;  // see hold_signals()
 };
 
 namespace {
@@ -669,6 +657,37 @@ bool may_be_replaced(const char* path, const struct stat& existing)
            faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
 }
 
+// While a file is being changed (a temporary file stands beside its
+// target, a file is rewritten in place, a record goes into a locked
+// picture), every signal waits: one that would end the program (by its
+// default action, or by the terminal's handler for a fault, which ends it
+// at once) comes once the file is closed, so that no temporary file and no
+// half record is ever left (SIGKILL aside). The program holds such a file
+// only to write a few bytes to a plain file, so the wait is short. Files
+// may close in any order: the signals come back with the last.
+int files_holding_signals = 0;
+sigset_t signals_before_holding;
+
+void hold_signals(buffered_file* file)
+{
+    if (file->signals_held) return;
+    sigset_t all;
+    sigfillset(&all);
+    sigdelset(&all, SIGXFSZ);  // ignored: a size limit is a failed write, said at once
+    sigset_t before;
+    if (pthread_sigmask(SIG_BLOCK, &all, &before) != 0) return;
+    if (files_holding_signals++ == 0) signals_before_holding = before;
+    file->signals_held = true;
+}
+
+void release_signals(buffered_file* file)
+{
+    if (!file->signals_held) return;
+    file->signals_held = false;
+    if (--files_holding_signals == 0)
+        pthread_sigmask(SIG_SETMASK, &signals_before_holding, nullptr);
+}
+
 // A "wb" file is written beside its target and renamed over it on close, so
 // the old file stays whole until the new one is complete. A link of the
 // user's own is written through (the file it names is replaced and the link
@@ -677,10 +696,8 @@ bool may_be_replaced(const char* path, const struct stat& existing)
 int open_for_replacing(const char* path, buffered_file* file)
 {
     constexpr mode_t PERMISSION_BITS = 07777;
-    struct stat entry;
     struct stat existing;
-    if (lstat(path, &entry) != 0 || (S_ISLNK(entry.st_mode) && !is_own_link(path)) ||
-        stat(path, &existing) != 0 || !may_be_replaced(path, existing)) {
+    if (is_foreign_link(path) || stat(path, &existing) != 0 || !may_be_replaced(path, existing)) {
         return DOS_INVALID_HANDLE;
     }
     char resolved[PATH_MAX];
@@ -688,8 +705,12 @@ int open_for_replacing(const char* path, buffered_file* file)
     std::string name_template = std::string(resolved) + ".XXXXXX";
     std::vector<char> name(name_template.begin(), name_template.end());
     name.push_back('\0');
+    hold_signals(file);
     int handle = mkstemp(name.data());
-    if (handle < 0) return DOS_INVALID_HANDLE;
+    if (handle < 0) {
+        release_signals(file);
+        return DOS_INVALID_HANDLE;
+    }
     file->temporary = name.data();
     file->target = resolved;
     fchmod(handle, existing.st_mode & PERMISSION_BITS);
@@ -788,6 +809,7 @@ void discard(buffered_file* file)
     if (file->in_place != DOS_INVALID_HANDLE) close(file->in_place);
     std::free(file->content);
     if (!file->temporary.empty()) unlink(file->temporary.c_str());
+    release_signals(file);
     delete file;
 }
 
@@ -814,6 +836,9 @@ buffered_file* buffered_open(const char* path, const char* mode)
         close(handle);
         handle = DOS_INVALID_HANDLE;
     }
+    // Held once the lock is had: waiting for another writer stays cut short
+    // by a signal that ends the program.
+    if (handle != DOS_INVALID_HANDLE && changing) hold_signals(file);
     if (handle != DOS_INVALID_HANDLE) {
         file->stream = fdopen(handle, mode);
         if (file->stream == nullptr) {
@@ -859,6 +884,7 @@ int buffered_close(buffered_file* file)
     if (open_files.erase(file) == 0) return BUFFERED_EOF;
     bool written = std::fflush(file->stream) == 0 && std::ferror(file->stream) == 0;
     if (file->in_place != DOS_INVALID_HANDLE) {
+        hold_signals(file);  // the rewrite is all or nothing, whatever comes meanwhile
         written = written && commit_in_place(file);
         discard(file);
         return written ? 0 : BUFFERED_EOF;

@@ -1,5 +1,6 @@
 #include "png_export/output_file.h"
 
+#include "files/links.h"
 #include "packs/pack_reader.h"
 
 #include <fcntl.h>
@@ -26,6 +27,8 @@ constexpr char TEMPORARY_SUFFIX[] = ".XXXXXX";  // mkostemp's pattern
 constexpr size_t TEMPORARY_EXTRA_BYTES = 1 + sizeof TEMPORARY_SUFFIX - 1;
 constexpr mode_t NEW_FILE_PERMISSIONS = 0666;  // narrowed by the umask, as any new file
 constexpr char NOT_A_PLAIN_FILE[] = "not a plain file, so no image is written over it";
+constexpr char STANDARD_STREAM[] =
+    "the export's own standard input, output or error, so no image is written over it";
 
 // Every signal whose default action ends the process, but SIGKILL (which no
 // one can catch) and SIGXFSZ (ignored: a size limit is a write error, as a
@@ -144,28 +147,41 @@ bool write_all(int handle, const std::vector<uint8_t>& bytes)
     return true;
 }
 
-// The path without the slashes that end it, which would make lstat()
-// follow a link; the root stays "/".
-std::string without_final_slashes(const std::string& path)
+// Whether `file` is what the process's standard input, output or error
+// is: a name for one of them (/dev/stdout, a link to /proc/self/fd/1)
+// means the descriptor, whose file a rename would cut off from it (an
+// appended log would lose all it held, and what is written after).
+bool is_standard_stream(const struct stat& file)
 {
-    size_t end = path.find_last_not_of('/');
-    return end == std::string::npos ? path.substr(0, 1) : path.substr(0, end + 1);
+    for (int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat stream {};
+        if (fstat(descriptor, &stream) == 0 && stream.st_dev == file.st_dev &&
+            stream.st_ino == file.st_ino)
+            return true;
+    }
+    return false;
 }
 
 // Where the image is written: the path itself (a plain file or nothing
 // yet), or, through a link of the user's own, the plain file it leads to.
 // Empty, with the problem, where no image may go: anything but a plain file
-// is refused, never renamed over (a device, a FIFO, a folder; a link
-// planted by another user).
+// is refused, never renamed over (a device, a FIFO, a folder, the
+// program's own output; a link planted by another user, as the name or on
+// the way to it).
 std::string plain_target(const std::string& path, std::string& problem)
 {
+    std::string planted = foreign_link_on_the_way(path);
+    if (!planted.empty()) {
+        problem = "on the way, " + planted + " is " + FOREIGN_LINK;
+        return {};
+    }
     struct stat entry {};
     if (lstat(path.c_str(), &entry) != 0) {
         if (errno == ENOENT) return path;
         problem = std::strerror(errno);
         return {};
     }
-    if (S_ISLNK(entry.st_mode) && entry.st_uid != geteuid()) {
+    if (is_foreign_link(path)) {
         problem = FOREIGN_LINK;
         return {};
     }
@@ -175,6 +191,10 @@ std::string plain_target(const std::string& path, std::string& problem)
     }
     if (!S_ISREG(entry.st_mode)) {
         problem = NOT_A_PLAIN_FILE;
+        return {};
+    }
+    if (is_standard_stream(entry)) {
+        problem = STANDARD_STREAM;
         return {};
     }
     char resolved[PATH_MAX];
@@ -195,13 +215,6 @@ std::string base_name(const std::string& path)
 }  // namespace
 
 const char FOREIGN_LINK[] = "a link of another user's, not followed";
-
-bool is_foreign_link(const std::string& path)
-{
-    struct stat entry {};
-    return lstat(without_final_slashes(path).c_str(), &entry) == 0 && S_ISLNK(entry.st_mode) &&
-           entry.st_uid != geteuid();
-}
 
 bool is_folder(const std::string& path)
 {

@@ -27,12 +27,10 @@ bool make_image_folder(const std::string& folder, std::string& problem);
 // user's own).
 bool is_folder(const std::string& path);
 
-// Whether `path` is a link another user made: as for bc3.cfg and -A, a link
-// is followed only when it belongs to the user running the program, so
-// that one planted in a folder others may write cannot send an image of the
-// superuser's anywhere.
-bool is_foreign_link(const std::string& path);
-extern const char FOREIGN_LINK[];  // the problem said of one
+// What is said of a link another user made (files/links.h): as for
+// bc3.cfg and -A, one planted in a folder others may write cannot send an
+// image of the superuser's anywhere.
+extern const char FOREIGN_LINK[];
 
 // Whether `path` names the same file as any of `pictures` (so writing it
 // would overwrite a picture).
@@ -53,7 +51,8 @@ void end_if_signalled();
 // Writes bytes as `path` through a temporary file in the same folder (its
 // name never longer than the image's own where that is long). A link of the
 // user's own is written through; anything else but a plain file or a new
-// name is refused. False with a one-line problem (without the path) when it
+// name is refused, and so is the file of the export's own standard input,
+// output or error, and a path through another user's link. False with a one-line problem (without the path) when it
 // cannot.
 bool write_whole_file(const std::string& path, const std::vector<uint8_t>& bytes,
                       std::string& problem);

@@ -18,6 +18,7 @@
 
 #include "formats/cp437_text.h"
 
+#include "files/links.h"
 #include "packs/pack_reader.h"
 #include "png_export/output_file.h"
 #include "png_export/picture_image.h"

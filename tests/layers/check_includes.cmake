@@ -18,18 +18,20 @@ set(layers
     "pixels"        # cells to pixels: knows nothing of the PC or the program
     "commands"      # Unix-style commands that need no emulated PC
     "png_export"    # the sibling program that draws a picture into a PNG
-    "packs")        # archives read as folders, over libarchive loaded on first use
+    "packs"         # archives read as folders, over libarchive loaded on first use
+    "files")        # the real machine's files: which links are followed
 set(may_include_program "program;console;formats")
 set(may_include_formats "formats")
-set(may_include_console "console;packs")
+set(may_include_console "console;packs;files")
 set(may_include_host/terminal "host/terminal;console;formats")
 set(may_include_host/headless "host/headless;console;formats")
 set(may_include_host/window "host/window;console;pixels;formats")
 set(may_include_host/graphics "host/graphics;host/terminal;host/window;console;pixels;formats")
 set(may_include_pixels "pixels;formats")
 set(may_include_commands "commands;formats;pixels;packs")
-set(may_include_png_export "png_export;formats;pixels;packs")
+set(may_include_png_export "png_export;formats;pixels;packs;files")
 set(may_include_packs "packs")
+set(may_include_files "files")
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_includes.cmake: pass -DSOURCE_DIR=<project>/src")

@@ -2,6 +2,7 @@
 // an interrupted run, and images decoded again and compared, dot by dot,
 // with the page the interpreter made and the fonts' own glyphs.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spng.h>
 #include <sys/resource.h>
@@ -535,6 +536,66 @@ TEST(PngCommand, AnotherUsersLinkIsNotFollowed)
         EXPECT_EQ(folder.read("victim/small.ans.png"), "the victim's") << output;
     }
     EXPECT_EQ(type_of("shared/small.ans.png"), S_IFLNK);
+}
+
+// Nor is one on the way to the image: a folder below the link, or a
+// picture reached through it (its image goes beside it). The user's own
+// link on the way is followed.
+TEST(PngCommand, AnotherUsersLinkOnTheWayIsNotFollowed)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: only the superuser can plant another user's links";
+    ScratchFolder folder;
+    folder.write("small.ans", "S");
+    std::filesystem::create_directories("victim/sub");
+    std::filesystem::create_directory("shared");
+    chmod("shared", 01777);
+    ASSERT_EQ(symlink((folder.path() + "/victim").c_str(), "shared/outdir"), 0);
+    ASSERT_EQ(lchown("shared/outdir", NOBODY, NOBODY), 0);
+    folder.write("victim/sub/pic.ans", "P");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string image;
+    } cases[] = {
+        {{"-o", "shared/outdir/sub", "small.ans"}, "shared/outdir/sub/small.ans.png"},
+        {{"-o", "shared/outdir//sub/x.png", "small.ans"}, "shared/outdir//sub/x.png"},
+        {{"shared/outdir/sub/pic.ans"}, "shared/outdir/sub/pic.ans.png"},
+    };
+    for (const auto& c : cases) {
+        run_result result = export_pngs(c.arguments);
+        EXPECT_EQ(result.status, 1) << c.image;
+        EXPECT_EQ(result.errors, "brindlecap: " + c.image +
+                                     ": on the way, shared/outdir is a link of another user's, "
+                                     "not followed\n");
+    }
+    EXPECT_EQ(names_in("victim/sub"), std::vector<std::string>{"pic.ans"});
+    ASSERT_EQ(symlink((folder.path() + "/victim").c_str(), "mine"), 0);
+    EXPECT_EQ(export_pngs({"-o", "mine/sub", "small.ans"}).status, 0);
+    EXPECT_TRUE(folder.exists("victim/sub/small.ans.png"));
+}
+
+// A name for the export's own standard output (its descriptor through
+// /proc, or a link to that) is refused, never renamed over: the file the
+// output was appended to keeps what it held, and what comes after.
+TEST(PngCommand, TheExportsOwnOutputIsNeverReplaced)
+{
+    ScratchFolder folder;
+    folder.write("pic.ans", "P");
+    ASSERT_EQ(symlink("/proc/self/fd/1", "stdout"), 0);
+    const std::string log = folder.write("log", "kept\n");
+    run_setup appended;
+    appended.in_child = [&log] {
+        int output = open(log.c_str(), O_WRONLY | O_APPEND);
+        dup2(output, STDOUT_FILENO);
+    };
+    for (const std::string& target : {folder.path() + "/stdout", std::string("/proc/self/fd/1")}) {
+        run_result result = export_pngs({"-o", target, "pic.ans"}, appended);
+        EXPECT_EQ(result.status, 1) << target;
+        EXPECT_EQ(result.errors, "brindlecap: " + target +
+                                     ": the export's own standard input, output or error, so no "
+                                     "image is written over it\n");
+        EXPECT_EQ(folder.read("log"), "kept\n") << target;
+        EXPECT_EQ(type_of("stdout"), S_IFLNK);
+    }
 }
 
 // A temporary name adds to the image's; where that passes the longest name

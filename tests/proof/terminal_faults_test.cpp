@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "formats/author_code.h"
 #include "support/sauce_block.h"
 #include "support/scratch_folder.h"
 #include "support/tmux.h"
@@ -88,6 +89,19 @@ std::vector<std::string> listing(const std::string& path)
     return names;
 }
 
+// The adder's dialogue answered: author Ann, start key 5, "Dawn", an
+// ansimation; false when a question did not come.
+bool answer_the_dialogue(const TmuxPane& pane)
+{
+    if (!pane.wait_for_text("Enter author of ansi:")) return false;
+    pane.type("Ann");
+    pane.keys({"Enter", "5"});
+    if (!pane.wait_for_text("Enter a description:")) return false;
+    pane.type("Dawn");
+    pane.keys({"Enter", "y"});
+    return true;
+}
+
 // A place a user waits in, and how to get there and away.
 struct waiting_place {
     const char* name;
@@ -115,6 +129,14 @@ protected:
     }
     std::string status() const { return report("status"); }
     pid_t program_id() const { return static_cast<pid_t>(std::stol(report("pid"))); }
+    // The program run by strace: the report's id is strace's, and the
+    // program its one child.
+    pid_t traced_program_id() const
+    {
+        const std::string tracer = std::to_string(program_id());
+        return static_cast<pid_t>(
+            std::stol(file_content("/proc/" + tracer + "/task/" + tracer + "/children")));
+    }
 
     // The terminal is as the shell had it: the same modes, echo and canonical
     // input on, the main screen, the cursor shown.
@@ -178,8 +200,9 @@ TEST_F(TerminalFaults, EndingSignalsInEveryPlaceGiveTheTerminalBackAndLeaveThePi
         if (place.every_ending_signal) {
             // Not SIGXFSZ: the program ignores it, so that a file-size limit
             // is a failed write (AdderPastTheFileSizeLimitCutsTheFileBack).
-            signals.insert(signals.end(), {SIGQUIT, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGUSR1,
-                                           SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF});
+            signals.insert(signals.end(),
+                           {SIGQUIT, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM,
+                            SIGVTALRM, SIGPROF, SIGSTKFLT, SIGPOLL, SIGPWR, SIGRTMIN, SIGRTMAX});
         }
         for (int signal_number : signals) {
             SCOPED_TRACE(std::string(place.name) + ", signal " + std::to_string(signal_number));
@@ -719,12 +742,7 @@ TEST_F(TerminalFaults, AdderPastTheFileSizeLimitCutsTheFileBack)
         folder_.write("limit.ans", picture);
         TmuxPane pane(program_then_report(folder_, "-A limit.ans",
                                           "prlimit --fsize=" + std::to_string(SIZE_LIMIT)));
-        ASSERT_TRUE(pane.wait_for_text("Enter author of ansi:")) << pane.text();
-        pane.type("Ann");
-        pane.keys({"Enter", "5"});
-        ASSERT_TRUE(pane.wait_for_text("Enter a description:")) << pane.text();
-        pane.type("Dawn");
-        pane.keys({"Enter", "y"});
+        ASSERT_TRUE(answer_the_dialogue(pane)) << pane.text();
         ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
         EXPECT_EQ(status(), "STATUS=1\n");
         EXPECT_EQ(report("stderr"), "Error: author code could not be added to the ansi.\n");
@@ -746,6 +764,67 @@ TEST_F(TerminalFaults, SavingSettingsUnderASizeLimitLeavesNoTemporaryFile)
     EXPECT_EQ(status(), "STATUS=0\n");
     EXPECT_EQ(listing(folder_.path()), std::vector<std::string>{"bc3.cfg"});
     EXPECT_EQ(folder_.read("bc3.cfg"), GOOD_WALK_SETTINGS);
+    expect_terminal_given_back(pane);
+}
+
+// A signal that ends the program while it saves its settings: by TERM's
+// way between steps, or at once as a fault's (QUIT) and, before, a
+// real-time signal's default did. The temporary file written beside
+// bc3.cfg never stays, and bc3.cfg is whole. strace holds each fsync a
+// while, so that the signal comes while the temporary file stands.
+TEST_F(TerminalFaults, ASignalWhileSavingSettingsLeavesNoTemporaryFile)
+{
+    if (std::system("command -v strace >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is needed to hold the save part way";
+    const std::string slow_fsync =
+        "strace -qq -o /dev/null -e trace=fsync -e inject=fsync:delay_exit=1000000";
+    for (int signal_number : {SIGQUIT, SIGTERM, SIGRTMIN}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
+        TmuxPane pane("ulimit -c 0; " + program_then_report(folder_, "-C", slow_fsync));
+        ASSERT_TRUE(pane.wait_for_text("VGA Type")) << pane.text();
+        pane.keys({"1", "q"});
+        ASSERT_TRUE(pane.wait_for([&] { return listing(folder_.path()).size() == 2; }))
+            << "the temporary file beside bc3.cfg";
+        ASSERT_EQ(kill(traced_program_id(), signal_number), 0);
+        ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+        EXPECT_EQ(status(),
+                  "STATUS=" + std::to_string(SHELL_SIGNAL_STATUS_BASE + signal_number) + "\n");
+        EXPECT_EQ(listing(folder_.path()), std::vector<std::string>{"bc3.cfg"});
+        EXPECT_EQ(folder_.read("bc3.cfg").size(), GOOD_WALK_SETTINGS.size());
+        expect_terminal_given_back(pane);
+    }
+}
+
+// QUIT while the adder puts its record before a SAUCE block, after the
+// file has grown and before the block has moved (strace holds each write
+// to the picture a while): the picture is whole, as it was or with the
+// record before its block, never the block's end twice.
+TEST_F(TerminalFaults, ASignalWhileAddingLeavesNoHalfRecord)
+{
+    if (std::system("command -v strace >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is needed to hold the adder part way";
+    folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
+    const std::string block = sauce_block(sauce_fields());
+    const std::string picture = std::string(400, 'x') + block;
+    const std::string path = folder_.write("sauce.ans", picture);
+    TmuxPane pane("ulimit -c 0; " +
+                  program_then_report(folder_, "-A sauce.ans",
+                                      "strace -qq -o /dev/null -P " + shell_quoted(path) +
+                                          " -e inject=write:delay_exit=1000000"));
+    ASSERT_TRUE(answer_the_dialogue(pane)) << pane.text();
+    ASSERT_TRUE(pane.wait_for([&] { return folder_.read("sauce.ans").size() > picture.size(); }))
+        << "the file grown";
+    ASSERT_EQ(kill(traced_program_id(), SIGQUIT), 0);
+    ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+    EXPECT_EQ(status(), "STATUS=" + std::to_string(SHELL_SIGNAL_STATUS_BASE + SIGQUIT) + "\n");
+    const std::string after = folder_.read("sauce.ans");
+    if (after != picture) {
+        const size_t kept = picture.size() - block.size();
+        ASSERT_EQ(after.size(), picture.size() + AUTHOR_RECORD_BYTES);
+        EXPECT_EQ(after.substr(0, kept), picture.substr(0, kept));
+        EXPECT_EQ(after.substr(after.size() - block.size()), block) << "the block last, whole";
+    }
     expect_terminal_given_back(pane);
 }
 

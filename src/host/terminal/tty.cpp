@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <vector>
 
 #include "host/terminal/title.h"
 
@@ -34,8 +36,10 @@ size_t give_back_extra_length = 0;
 // its steps; those that dump core give the terminal back from the handler.
 // SIGXFSZ is not among them: the DOS services ignore it, so that a file
 // grown to the size limit is a failed write, as on a full disk.
-constexpr int TERMINATING_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,    SIGPIPE, SIGUSR1,
-                                       SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
+// The real-time signals (SIGRTMIN to SIGRTMAX, numbers known only at run
+// time) are of the first kind too.
+constexpr int TERMINATING_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,    SIGPIPE,   SIGUSR1, SIGUSR2,
+                                       SIGALRM, SIGVTALRM, SIGPROF, SIGSTKFLT, SIGPOLL, SIGPWR};
 constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS,  SIGFPE, SIGABRT, SIGQUIT,
                                  SIGILL,  SIGTRAP, SIGSYS, SIGXCPU};
 constexpr int FATAL_SIGNAL_COUNT = sizeof(FATAL_SIGNALS) / sizeof(FATAL_SIGNALS[0]);
@@ -149,7 +153,10 @@ void install_handlers()
 {
     if (handlers_installed) return;
     handlers_installed = true;
-    for (int signal_number : TERMINATING_SIGNALS)
+    std::vector<int> terminating(std::begin(TERMINATING_SIGNALS), std::end(TERMINATING_SIGNALS));
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+        terminating.push_back(signal_number);
+    for (int signal_number : terminating)
         if (!ignored_on_entry(signal_number)) install(signal_number, on_request, nullptr, false);
     for (int signal_number : {SIGTSTP, SIGCONT, SIGWINCH})
         install(signal_number, on_request, nullptr, true);
