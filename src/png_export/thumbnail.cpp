@@ -43,26 +43,69 @@ std::vector<uint8_t> top_dots(const picture_page& page, const vga_font& font, in
     return pixels;
 }
 
+// The span of dots [first, last) under thumbnail pixel `index` of `count`
+// along `length` dots: at least one dot, so that a thumbnail larger than
+// the picture repeats its dots.
+struct dot_span {
+    size_t first, last;
+};
+dot_span span_under(size_t index, size_t count, size_t length)
+{
+    size_t first = index * length / count;
+    return {first, std::max(first + 1, (index + 1) * length / count)};
+}
+
+// A dot's red, green and blue in one 64-bit word, 21 bits a channel: a
+// span of up to PACKED_MOST_DOTS dots is summed with one add a dot, every
+// channel at once.
+constexpr int FIELD_BITS = 21;
+constexpr uint64_t FIELD_MASK = (uint64_t{1} << FIELD_BITS) - 1;
+constexpr size_t PACKED_MOST_DOTS = FIELD_MASK / UINT8_MAX;
+
+struct packed_colours {
+    uint64_t of[PALETTE_COLOURS];
+};
+
+packed_colours pack(const png_colours& colours)
+{
+    packed_colours packed{};
+    for (int colour = 0; colour < PALETTE_COLOURS; ++colour)
+        for (int channel = 0; channel < PALETTE_CHANNELS; ++channel)
+            packed.of[colour] |= uint64_t{colours.rgb[colour][channel]} << (channel * FIELD_BITS);
+    return packed;
+}
+
+// Adds the colours of a line's dots [span.first, span.last) to `sum`.
+void add_span(const uint8_t* line, dot_span span, const packed_colours& packed,
+              uint64_t (&sum)[PALETTE_CHANNELS])
+{
+    for (size_t first = span.first; first < span.last; first += PACKED_MOST_DOTS) {
+        const size_t last = std::min(span.last, first + PACKED_MOST_DOTS);
+        uint64_t fields = 0;
+        for (size_t x = first; x < last; ++x) fields += packed.of[line[x]];
+        for (int channel = 0; channel < PALETTE_CHANNELS; ++channel)
+            sum[channel] += fields >> (channel * FIELD_BITS) & FIELD_MASK;
+    }
+}
+
 // Each thumbnail pixel the mean colour of the dots under it, in `colours`.
 std::vector<uint8_t> shrink(const std::vector<uint8_t>& dots, size_t width, size_t height,
                             size_t out_width, size_t out_height, const png_colours& colours)
 {
+    const packed_colours packed = pack(colours);
+    std::vector<dot_span> columns(out_width);
+    for (size_t x = 0; x < out_width; ++x) columns[x] = span_under(x, out_width, width);
     std::vector<uint8_t> rgb(out_width * out_height * PALETTE_CHANNELS);
+    uint8_t* pixel = rgb.data();
     for (size_t y = 0; y < out_height; ++y) {
-        size_t top = y * height / out_height,
-               bottom = std::max(top + 1, (y + 1) * height / out_height);
-        for (size_t x = 0; x < out_width; ++x) {
-            size_t left = x * width / out_width,
-                   right = std::max(left + 1, (x + 1) * width / out_width);
-            unsigned sum[PALETTE_CHANNELS] = {};
-            for (size_t source_y = top; source_y < bottom; ++source_y)
-                for (size_t source_x = left; source_x < right; ++source_x)
-                    for (int channel = 0; channel < PALETTE_CHANNELS; ++channel)
-                        sum[channel] += colours.rgb[dots[source_y * width + source_x]][channel];
-            size_t count = (bottom - top) * (right - left);
-            uint8_t* pixel = rgb.data() + (y * out_width + x) * PALETTE_CHANNELS;
+        const dot_span lines = span_under(y, out_height, height);
+        for (const dot_span& span : columns) {
+            uint64_t sum[PALETTE_CHANNELS] = {};
+            for (size_t line = lines.first; line < lines.last; ++line)
+                add_span(dots.data() + line * width, span, packed, sum);
+            const uint64_t count = (lines.last - lines.first) * (span.last - span.first);
             for (int channel = 0; channel < PALETTE_CHANNELS; ++channel)
-                pixel[channel] = static_cast<uint8_t>((sum[channel] + count / 2) / count);
+                *pixel++ = static_cast<uint8_t>((sum[channel] + count / 2) / count);
         }
     }
     return rgb;

@@ -449,6 +449,34 @@ TEST(Thumbnailer, TheTopOfThePictureSizePixelsWideAndAtMostAsTall)
     EXPECT_NE(run_thumbnailer("0", folder.path() + "/art.ans", folder.path() + "/thumb.png"), 0);
 }
 
+// Each thumbnail pixel is the mean of the dots under it: full blocks (whose
+// ninth dot repeats the eighth) in white and in blue, each followed by a
+// black cell, so that a channel mixed up or summed wrong shows.
+TEST(Thumbnailer, EachPixelIsTheMeanOfTheDotsUnderIt)
+{
+    ScratchFolder folder;
+    std::string row;
+    for (int cell = 0; cell < 80; ++cell)
+        row += cell % 2 == 0 ? (cell % 4 == 0 ? "\x1b[1;37m\xDB" : "\x1b[0;34m\xDB") : " ";
+    const std::string input = folder.write("blocks.ans", row);
+    const std::string output = folder.path() + "/thumb.png";
+    // 720 dots to 40 pixels: 18 dots, a block and a black cell, each.
+    ASSERT_EQ(run_thumbnailer("40", input, output), 0);
+    decoded_image image;
+    ASSERT_TRUE(decode_png(output, image));
+    ASSERT_EQ(image.width, 40u);
+    ASSERT_EQ(image.height, 1u);
+    for (size_t x = 0; x < 40; ++x) {
+        SCOPED_TRACE(x);
+        // Half white (FFh), half black; then half blue (00h, 00h, AAh).
+        const uint8_t* pixel = &image.rgb[x * 3];
+        const uint8_t expected[3] = {static_cast<uint8_t>(x % 2 == 0 ? 0x80 : 0),
+                                     static_cast<uint8_t>(x % 2 == 0 ? 0x80 : 0),
+                                     static_cast<uint8_t>(x % 2 == 0 ? 0x80 : 0x55)};
+        EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 3), std::vector<uint8_t>(expected, expected + 3));
+    }
+}
+
 // ---- Where no image may go.
 
 constexpr uid_t NOBODY = 65534;

@@ -27,6 +27,24 @@ void pack_nibbles(const uint8_t* in, size_t width, uint8_t* out)
     if (width % 2 != 0) out[pairs] = static_cast<uint8_t>(in[width - 1] << HIGH_NIBBLE_SHIFT);
 }
 
+// The encoder writes to a buffer, compressing as asked.
+int set_compression(spng_ctx* context, const png_compression& compression)
+{
+    int filters = compression.filtered ? SPNG_FILTER_CHOICE_ALL : SPNG_DISABLE_FILTERING;
+    const std::pair<spng_option, int> options[] = {
+        {SPNG_ENCODE_TO_BUFFER, 1},
+        {SPNG_IMG_COMPRESSION_LEVEL, compression.level},
+        {SPNG_IMG_COMPRESSION_STRATEGY, static_cast<int>(compression.strategy)},
+        {SPNG_IMG_WINDOW_BITS, compression.window_bits},
+        {SPNG_IMG_MEM_LEVEL, compression.memory_level},
+        {SPNG_FILTER_CHOICE, filters},
+    };
+    int error = 0;
+    for (const auto& [option, value] : options)
+        if (error == 0) error = spng_set_option(context, option, value);
+    return error;
+}
+
 int describe_image(spng_ctx* context, size_t width, size_t height,
                    const png_compression& compression, const png_colours* colours)
 {
@@ -43,18 +61,7 @@ int describe_image(spng_ctx* context, size_t width, size_t height,
         palette.entries[colour].green = rgb[1];
         palette.entries[colour].blue = rgb[2];
     }
-    int filters = compression.filtered ? SPNG_FILTER_CHOICE_ALL : SPNG_DISABLE_FILTERING;
-    const std::pair<spng_option, int> options[] = {
-        {SPNG_ENCODE_TO_BUFFER, 1},
-        {SPNG_IMG_COMPRESSION_LEVEL, compression.level},
-        {SPNG_IMG_COMPRESSION_STRATEGY, static_cast<int>(compression.strategy)},
-        {SPNG_IMG_WINDOW_BITS, compression.window_bits},
-        {SPNG_IMG_MEM_LEVEL, compression.memory_level},
-        {SPNG_FILTER_CHOICE, filters},
-    };
-    int error = 0;
-    for (const auto& [option, value] : options)
-        if (error == 0) error = spng_set_option(context, option, value);
+    int error = set_compression(context, compression);
     if (error == 0) error = spng_set_ihdr(context, &header);
     if (error == 0) error = spng_set_plte(context, &palette);
     return error;
@@ -122,7 +129,7 @@ bool encode_indexed_png(const uint8_t* pixels, size_t width, size_t height,
 }
 
 bool encode_rgb_png(const uint8_t* rgb, size_t width, size_t height, std::vector<uint8_t>& png,
-                    std::string& problem)
+                    std::string& problem, const png_compression& compression)
 {
     constexpr uint8_t EIGHT_BITS = 8;
     encoder context(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
@@ -135,7 +142,7 @@ bool encode_rgb_png(const uint8_t* rgb, size_t width, size_t height, std::vector
     header.height = static_cast<uint32_t>(height);
     header.bit_depth = EIGHT_BITS;
     header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-    int error = spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    int error = set_compression(context.get(), compression);
     if (error == 0) error = spng_set_ihdr(context.get(), &header);
     if (error == 0)
         error = spng_encode_image(context.get(), rgb, width * height * PALETTE_CHANNELS,

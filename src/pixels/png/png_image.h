@@ -49,6 +49,9 @@ bool encode_indexed_png(const uint8_t* pixels, size_t width, size_t height,
                         const png_compression& compression = {});
 
 // A width x height image of 8-bit red, green, blue, three bytes a pixel, as
-// a PNG: for the thumbnails, whose pixels blend the card's dots.
+// a PNG: for the thumbnails, whose pixels blend the card's dots. The
+// export's compression serves them too: their flat colours gain nothing
+// from row filters or a slower level, which cost a thumbnail a third of its
+// time (bench/thumbnail.py).
 bool encode_rgb_png(const uint8_t* rgb, size_t width, size_t height, std::vector<uint8_t>& png,
-                    std::string& problem);
+                    std::string& problem, const png_compression& compression = {});
