@@ -34,8 +34,10 @@ void load_rom_font(int height);
 // for both gives one set of 256 characters.
 void select_character_maps(int map_a, int map_b);
 
-// 8 or 9 dots a character (sequencer clocking mode bit 0).
+// 8 or 9 dots a character (sequencer clocking mode bit 0), and the width
+// set now.
 void set_character_dots(int dots);
+int character_dots();
 
 // Scan lines a character cell (CRTC maximum scan line), 1 to 32.
 void set_cell_height(int lines);

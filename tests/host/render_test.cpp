@@ -231,6 +231,36 @@ TEST(Render, PresetRowScanShowsTheNearestWholeRow)
     }
 }
 
+// A picture wider than the screen: rows lie the CRT controller's row length
+// apart, and a panning of half a letter or more shows the next column.
+TEST(Render, RowLengthAndPanningShowTheCellsTheCardShows)
+{
+    struct Case {
+        int dots, panning, first_column;
+    };
+    for (Case c : {Case{9, 0, 3}, Case{9, 4, 3}, Case{9, 5, 4}, Case{9, 8, 4}, Case{8, 3, 3},
+                   Case{8, 4, 4}}) {
+        Adapter adapter;
+        const int row_cells = 202;
+        adapter.display.row_cells = row_cells;
+        adapter.display.dots = c.dots;
+        adapter.display.pel_panning = c.panning;
+        adapter.display.display_start = static_cast<uint16_t>(2 * row_cells + 3);
+        for (int cell = 0; cell < 30 * row_cells; ++cell) {
+            adapter.memory[cell * 2] = static_cast<uint8_t>('!' + cell % row_cells % 90);
+            adapter.memory[cell * 2 + 1] = static_cast<uint8_t>(1 + cell / row_cells % 15);
+        }
+        Screen screen = adapter.screen();
+        for (int row : {0, 24})
+            for (int column : {0, 79}) {
+                SCOPED_TRACE(::testing::Message() << c.dots << " dots, panned " << c.panning
+                                                  << ", cell " << column << ", " << row);
+                EXPECT_EQ(screen.at(row, column).character, '!' + (c.first_column + column) % 90);
+                EXPECT_EQ(screen.at(row, column).attribute, 1 + (2 + row) % 15);
+            }
+    }
+}
+
 TEST(Render, SmallTerminalShowsWhatFitsAndNeverLeavesIt)
 {
     Adapter adapter;

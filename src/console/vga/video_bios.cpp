@@ -126,6 +126,12 @@ void set_character_dots(int dots)
     write_indexed(SEQUENCER_INDEX_PORT, SEQUENCER_RESET, RUNNING);
 }
 
+int character_dots()
+{
+    uint8_t clocking = read_indexed(SEQUENCER_INDEX_PORT, SEQUENCER_CLOCKING_MODE);
+    return (clocking & CLOCKING_EIGHT_DOTS) != 0 ? CHARACTER_DOTS_NARROW : CHARACTER_DOTS_WIDE;
+}
+
 void set_cell_height(int lines)
 {
     uint8_t kept = read_indexed(CRTC_INDEX_PORT, CRTC_MAXIMUM_SCAN_LINE) & CELL_HEIGHT_KEPT_BITS;
@@ -140,8 +146,7 @@ void set_row_length(int cells)
 
 void set_pel_panning(int dots)
 {
-    bool nine =
-        (read_indexed(SEQUENCER_INDEX_PORT, SEQUENCER_CLOCKING_MODE) & CLOCKING_EIGHT_DOTS) == 0;
+    bool nine = character_dots() == CHARACTER_DOTS_WIDE;
     uint8_t value = static_cast<uint8_t>(nine ? (dots == 0 ? NO_PANNING_9_DOTS : dots - 1) : dots);
     port_in(INPUT_STATUS_PORT);
     port_out(ATTRIBUTE_PORT, ATTRIBUTE_PEL_PANNING | ATTRIBUTE_PALETTE_SOURCE);

@@ -1,6 +1,7 @@
 // The other formats in the viewer: the whole picture part in memory, the
-// reader over it, and the first 80 columns of its rows copied into the page,
-// or into extended memory when there are more rows than the page holds.
+// reader over it, and its rows copied into the page (as long as the page's
+// rows), or into extended memory when there are more rows than the page
+// holds.
 #include "program/viewer/other_formats.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "formats/picture.h"
 #include "formats/picture_file.h"
 #include "program/viewer/picture_reading.h"
+#include "program/viewer/scrolling.h"
 #include "program/viewer/tall_picture.h"
 #include "program/viewer/viewer.h"
 
@@ -39,16 +41,17 @@ uint32_t read_from_start(const char* path, uint8_t* into, uint32_t bytes)
     return got;
 }
 
-// Rows [first, first + count) of the picture as the page holds them: their
-// first 80 columns, the rest of a narrower row black.
+// Rows [first, first + count) of the picture as the page holds them: the
+// columns the page's rows have room for, the rest of a narrower row black.
 void copy_rows(const text_picture& picture, int32_t first, int32_t count, uint8_t* to)
 {
-    const int columns = std::min(picture.width, PAGE_COLUMNS);
+    const int columns = std::min<int>(picture.width, picture_page.columns);
     const auto shown_bytes = static_cast<size_t>(columns) * PAGE_CELL_BYTES;
+    const auto row_bytes = static_cast<size_t>(picture_page.row_cells) * PAGE_CELL_BYTES;
     for (int32_t row = 0; row < count; ++row) {
-        uint8_t* page_row = to + static_cast<size_t>(row) * PAGE_ROW_BYTES;
+        uint8_t* page_row = to + static_cast<size_t>(row) * row_bytes;
         std::memcpy(page_row, picture_cell(picture, first + row, 0), shown_bytes);
-        std::memset(page_row + shown_bytes, 0, PAGE_ROW_BYTES - shown_bytes);
+        std::memset(page_row + shown_bytes, 0, row_bytes - shown_bytes);
     }
 }
 
@@ -58,12 +61,13 @@ void copy_rows(const text_picture& picture, int32_t first, int32_t count, uint8_
 // when there is no room for it.
 bool draw_tall(const text_picture& picture, int32_t rows)
 {
-    uint8_t* window = far_reserve(PAGE_BYTES);
+    const auto window_bytes = static_cast<uint32_t>(page_bytes(picture_page));
+    uint8_t* window = far_reserve(window_bytes);
     if (window == nullptr) return false;
-    far_fill(window, 0, PAGE_BYTES);
+    far_fill(window, 0, window_bytes);
     const bool opened = open_tall_picture(shown_picture, rows, window);
-    for (int32_t first = 0; opened && first < rows; first += PAGE_ROWS) {
-        const int32_t count = std::min(PAGE_ROWS, rows - first);
+    for (int32_t first = 0; opened && first < rows; first += picture_page.rows) {
+        const int32_t count = std::min(picture_page.rows, rows - first);
         copy_rows(picture, first, count, window);
         move_rows_in(shown_picture, first, count, window);
     }
@@ -120,8 +124,8 @@ void load_picture_font(const picture_font& font)
 int32_t draw_other_format(const text_picture& picture)
 {
     const int32_t rows = std::min<int32_t>(picture.rows, MODERN_MAX_ROWS);
-    if (rows > PAGE_ROWS && draw_tall(picture, rows)) return rows;
-    const int32_t page_rows = std::min(rows, PAGE_ROWS);
+    if (rows > picture_page.rows && draw_tall(picture, rows)) return rows;
+    const int32_t page_rows = std::min(rows, picture_page.rows);
     copy_rows(picture, 0, page_rows, text_memory());
     return page_rows;
 }

@@ -1,6 +1,7 @@
 // Pictures of the scene's other formats (binary text, XBin, Artworx, iCE
 // Draw, PCBoard, Avatar, TundraDraw) in the viewer: read whole by their
-// reader, then the first 80 columns of every row shown, a tall picture's
+// reader, then every row shown in the page (a picture wider than the screen
+// in rows of its own length, 80 columns at a time), a tall picture's
 // through extended memory as the modern reading shows a tall ANSI picture.
 #pragma once
 
@@ -35,8 +36,8 @@ bool font_wants_fifty_rows(const picture_font& font);
 // program loads a font.
 void load_picture_font(const picture_font& font);
 
-// Shows the picture's first 80 columns: its rows in the page of text memory
-// when they fit, else every row (up to MODERN_MAX_ROWS) in a tall picture,
+// Shows the picture in the page laid out for it (picture_page): its rows
+// in text memory when they fit, else every row (up to MODERN_MAX_ROWS) in a tall picture,
 // shown_picture, whose first rows the page shows; with no room for that in
 // extended memory, the rows the page holds. Returns the rows kept.
 int32_t draw_other_format(const text_picture& picture);

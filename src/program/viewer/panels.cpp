@@ -59,7 +59,9 @@ static_assert(STATUS_PANEL_COLUMNS <= PANEL_BACKING_COLUMNS &&
               STATUS_PANEL_ROWS <= PANEL_BACKING_ROWS);
 
 // With the display start held at or below HIGHEST_TOP_OFFSET, a panel at
-// its limits still ends inside the page.
+// its limits still ends inside the page. A wide page's rows keep a screen
+// below its last top row and 80 columns right of its last left column
+// (lay_out_page), so a panel there ends inside display memory too.
 constexpr bool fits_in_page(int columns, int rows, int column_limit, int row_limit)
 {
     return HIGHEST_TOP_OFFSET * CELL_BYTES + (row_limit + rows - 1) * ROW_BYTES +
@@ -70,11 +72,15 @@ static_assert(fits_in_page(HELP_PANEL_COLUMNS, HELP_PANEL_ROWS, HELP_COLUMN_LIMI
 static_assert(fits_in_page(STATUS_PANEL_COLUMNS, STATUS_PANEL_ROWS, STATUS_COLUMN_LIMIT,
                            STATUS_ROW_LIMIT));
 
-// The screen cell at (column, row) while the display starts at top_offset.
+// The screen cell at (column, row) while the display starts at top_offset:
+// screen rows lie a page row apart in memory, however long the page's rows.
 uint8_t* screen_cell(int column, int row, int16_t top_offset)
 {
-    return text_memory() + static_cast<size_t>(top_offset) * CELL_BYTES +
-           static_cast<size_t>(row) * ROW_BYTES + static_cast<size_t>(column) * CELL_BYTES;
+    const size_t row_cells = static_cast<size_t>(picture_page.row_cells);
+    return text_memory() +
+           (static_cast<size_t>(top_offset) + static_cast<size_t>(row) * row_cells +
+            static_cast<size_t>(column)) *
+               CELL_BYTES;
 }
 
 void draw_panel(const panel_shape& panel, int column, int row, int16_t top_offset)

@@ -73,7 +73,7 @@ int rise_one_row(int16_t& top_offset)
             }
         }
     }
-    top_offset = static_cast<int16_t>(top_offset + ROW_CELLS);
+    top_offset = static_cast<int16_t>(top_offset + picture_page.row_cells);
     set_display_start(static_cast<uint16_t>(top_offset));
     write_preset_row_scan(ROWS_ALIGNED);
     if (method == VGA_CHEAP) return rest(1);
@@ -98,7 +98,7 @@ int scroll_to_the_end(int16_t& top_offset, int32_t line_count)
     for (;;) {
         follow_display_start(shown_picture, top_offset);
         set_display_start(static_cast<uint16_t>(top_offset));
-        if (top_offset / ROW_CELLS >= last_top_row(line_count)) return NO_KEY;
+        if (top_row(top_offset) >= last_top_row(line_count)) return NO_KEY;
         int key = rise_one_row(top_offset);
         if (key != NO_KEY) return key;
     }
@@ -118,7 +118,7 @@ preview_end run_preview(int16_t& top_offset, int32_t line_count, int& key)
     top_offset = 0;
     set_display_start(0);
     key = rest(PREVIEW_REST_FRAMES);
-    if (key == NO_KEY && top_offset / ROW_CELLS < last_top_row(line_count)) {
+    if (key == NO_KEY && top_row(top_offset) < last_top_row(line_count)) {
         key = scroll_to_the_end(top_offset, line_count);
         if (key == NO_KEY) key = rest(PREVIEW_REST_FRAMES);
     }

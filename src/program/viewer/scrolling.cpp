@@ -7,93 +7,117 @@
 
 #include "console/console.h"
 #include "console/vga.h"
+#include "console/video_bios.h"
 #include "program/config/config.h"
 #include "program/viewer/viewer.h"
+
+page_layout picture_page;
 
 namespace {
 
 // The preset row scan values a smooth move passes through: 1 to 15 scan
 // lines inside a 16-line character cell.
-constexpr int FIRST_SCAN_LINE = 1;
-constexpr int LAST_SCAN_LINE = 15;
 constexpr int SCAN_LINES_PER_CELL = CELL_HEIGHT_80X25;
-constexpr uint8_t ROWS_ALIGNED = 0;
+constexpr int FIRST_STEP = 1;
+constexpr int ALIGNED = 0;
 
 constexpr int16_t PAGE_STEP_ROWS = 10;
-constexpr int16_t PAGE_STEP_CELLS = PAGE_STEP_ROWS * ROW_CELLS;
 
 // The interpreter counts rows its cursor reached past the page; scrolling
 // beyond the page would show cells that hold no picture and let the panels
 // store outside it, so the bounds never count more rows than the page has.
-int16_t bounded_line_count(int16_t line_count) { return std::min<int16_t>(line_count, PAGE_ROWS); }
+int16_t bounded_line_count(int16_t line_count)
+{
+    return static_cast<int16_t>(std::min<int32_t>(line_count, picture_page.rows));
+}
 
-int16_t top_row(int16_t top_offset) { return static_cast<int16_t>(top_offset / ROW_CELLS); }
+int16_t page_place(int row, int column)
+{
+    return static_cast<int16_t>(row * picture_page.row_cells + column);
+}
 
 // A step of 0 would never leave the loops below, and any step past 15
 // already shows the single position that 15 shows.
 int cheap_step() { return std::clamp<int>(scroll_speed, CHEAP_SMALLEST_STEP, CHEAP_LARGEST_STEP); }
+
+// What a smooth move steps through between two whole cells: the preset row
+// scan through a cell's scan lines going down and up, the pel panning
+// through a character's dots going sideways.
+struct fine_scroll {
+    void (*select)();
+    void (*write)(int position);
+    int positions;  // a cell's scan lines or dots
+};
 
 void select_preset_row_scan() { port_out(CRTC_INDEX_PORT, CRTC_PRESET_ROW_SCAN); }
 void write_preset_row_scan(int scan_line)
 {
     port_out(CRTC_DATA_PORT, static_cast<uint8_t>(scan_line));
 }
+// The panning register is reached through the attribute controller, which
+// takes its index with every value.
+void select_pel_panning() {}
+
+fine_scroll scan_lines() { return {select_preset_row_scan, write_preset_row_scan, SCAN_LINES_PER_CELL}; }
+fine_scroll dots_across() { return {select_pel_panning, set_pel_panning, character_dots()}; }
 
 // The new display start is left for the key loop's next pass, which writes
-// it right after the preset row scan is back on whole rows.
-void cheap_rise()
+// it right after the fine register is back on whole cells.
+void cheap_rise(const fine_scroll& fine)
 {
-    select_preset_row_scan();
-    for (int k = FIRST_SCAN_LINE; k < SCAN_LINES_PER_CELL; k += cheap_step()) {
+    fine.select();
+    for (int k = FIRST_STEP; k < fine.positions; k += cheap_step()) {
         wait_retrace();
-        write_preset_row_scan(k);
+        fine.write(k);
     }
     wait_retrace();
-    write_preset_row_scan(ROWS_ALIGNED);
+    fine.write(ALIGNED);
 }
 
-void good_rise()
+void good_rise(const fine_scroll& fine)
 {
     wait_retrace();
-    select_preset_row_scan();
-    for (int k = FIRST_SCAN_LINE; k <= LAST_SCAN_LINE; ++k) {
-        write_preset_row_scan(k);
+    fine.select();
+    for (int k = FIRST_STEP; k < fine.positions; ++k) {
+        fine.write(k);
         delay_ms(scroll_speed);
     }
-    write_preset_row_scan(ROWS_ALIGNED);
+    fine.write(ALIGNED);
 }
 
-// Going up the display start moves back a row at once, held one scan line
-// lower by a preset row scan of 15, which then counts down to 0.
-void show_row_above(int16_t top_offset)
+// Going back the display start moves back a cell at once, held one scan
+// line lower (one dot further right) by the fine register's last position,
+// which then counts down to 0.
+void show_cell_before(int16_t top_offset, const fine_scroll& fine)
 {
     wait_retrace();
     set_display_start(static_cast<uint16_t>(top_offset));
-    select_preset_row_scan();
-    write_preset_row_scan(LAST_SCAN_LINE);
+    fine.select();
+    fine.write(fine.positions - 1);
 }
 
-void cheap_sink(int16_t top_offset)
+void cheap_sink(int16_t top_offset, const fine_scroll& fine)
 {
-    show_row_above(top_offset);
-    int written = LAST_SCAN_LINE;
-    for (int k = FIRST_SCAN_LINE; k < SCAN_LINES_PER_CELL; k += cheap_step()) {
+    show_cell_before(top_offset, fine);
+    const int last = fine.positions - 1;
+    int written = last;
+    for (int k = FIRST_STEP; k < fine.positions; k += cheap_step()) {
         wait_retrace();
-        written = LAST_SCAN_LINE - k;
-        write_preset_row_scan(written);
+        written = last - k;
+        fine.write(written);
     }
-    if (written != ROWS_ALIGNED) {
+    if (written != ALIGNED) {
         wait_retrace();
-        write_preset_row_scan(ROWS_ALIGNED);
+        fine.write(ALIGNED);
     }
 }
 
-void good_sink(int16_t top_offset)
+void good_sink(int16_t top_offset, const fine_scroll& fine)
 {
-    show_row_above(top_offset);
-    for (int k = 0; k <= LAST_SCAN_LINE; ++k) {
+    show_cell_before(top_offset, fine);
+    for (int k = 0; k < fine.positions; ++k) {
         delay_ms(scroll_speed);
-        write_preset_row_scan(LAST_SCAN_LINE - k);
+        fine.write(fine.positions - 1 - k);
     }
 }
 
@@ -116,48 +140,100 @@ bool smooth_method_known()
     return method == VGA_NONE || method == VGA_CHEAP || method == VGA_GOOD;
 }
 
+// A move by `cells` further into the page (a row down, a column right): at
+// once in None, smoothly through the fine register in Cheap and Good.
+void move_on(int16_t& top_offset, int cells, fine_scroll (*fine)())
+{
+    if (!smooth_method_known()) return;
+    top_offset = static_cast<int16_t>(top_offset + cells);
+    if (viewer_config.vga_type == VGA_CHEAP) cheap_rise(fine());
+    if (viewer_config.vga_type == VGA_GOOD) good_rise(fine());
+}
+
+void move_back(int16_t& top_offset, int cells, fine_scroll (*fine)())
+{
+    if (!smooth_method_known()) return;
+    top_offset = static_cast<int16_t>(top_offset - cells);
+    if (viewer_config.vga_type == VGA_CHEAP) cheap_sink(top_offset, fine());
+    if (viewer_config.vga_type == VGA_GOOD) good_sink(top_offset, fine());
+}
+
 }  // namespace
+
+page_layout lay_out_page(int columns)
+{
+    page_layout page;
+    if (columns <= SCREEN_COLUMNS) return page;
+    const int even = columns + columns % 2;
+    page.row_cells = static_cast<int16_t>(std::min<int>(even, MOST_ROW_CELLS));
+    page.columns = static_cast<int16_t>(std::min<int>(columns, page.row_cells));
+    page.rows = std::min(PAGE_ROWS, TEXT_MEMORY_CELLS / page.row_cells - ROWS_80X25);
+    return page;
+}
+
+bool page_is_wide(const page_layout& page) { return page.row_cells != ROW_CELLS; }
+
+size_t page_bytes(const page_layout& page)
+{
+    return static_cast<size_t>(page.rows) * static_cast<size_t>(page.row_cells) * CELL_BYTES;
+}
+
+int16_t top_row(int16_t top_offset)
+{
+    return static_cast<int16_t>(top_offset / picture_page.row_cells);
+}
+
+int16_t left_column(int16_t top_offset)
+{
+    return static_cast<int16_t>(top_offset % picture_page.row_cells);
+}
 
 void scroll_down(int16_t& top_offset, int16_t line_count)
 {
     if (top_row(top_offset) + ROWS_80X25 >= bounded_line_count(line_count)) return;
-    if (!smooth_method_known()) return;
-    top_offset = static_cast<int16_t>(top_offset + ROW_CELLS);
-    if (viewer_config.vga_type == VGA_CHEAP) cheap_rise();
-    if (viewer_config.vga_type == VGA_GOOD) good_rise();
+    move_on(top_offset, picture_page.row_cells, scan_lines);
 }
 
 void scroll_up(int16_t& top_offset)
 {
-    if (top_offset - ROW_CELLS < 0) return;
-    if (!smooth_method_known()) return;
-    top_offset = static_cast<int16_t>(top_offset - ROW_CELLS);
-    if (viewer_config.vga_type == VGA_CHEAP) cheap_sink(top_offset);
-    if (viewer_config.vga_type == VGA_GOOD) good_sink(top_offset);
+    if (top_row(top_offset) == 0) return;
+    move_back(top_offset, picture_page.row_cells, scan_lines);
+}
+
+void pan_right(int16_t& top_offset)
+{
+    if (left_column(top_offset) + SCREEN_COLUMNS >= picture_page.columns) return;
+    move_on(top_offset, 1, dots_across);
+}
+
+void pan_left(int16_t& top_offset)
+{
+    if (left_column(top_offset) == 0) return;
+    move_back(top_offset, 1, dots_across);
 }
 
 void page_down(int16_t& top_offset, int16_t line_count)
 {
     int16_t rows = bounded_line_count(line_count);
     if (top_row(top_offset) + ROWS_80X25 + PAGE_STEP_ROWS < rows) {
-        top_offset = static_cast<int16_t>(top_offset + PAGE_STEP_CELLS);
+        top_offset = static_cast<int16_t>(top_offset + PAGE_STEP_ROWS * picture_page.row_cells);
         return;
     }
     last_screen(top_offset, line_count);
 }
 
-void first_screen(int16_t& top_offset) { top_offset = 0; }
+void first_screen(int16_t& top_offset) { top_offset = left_column(top_offset); }
 
 // The last screenful, or the top when the picture is shorter than one.
 void last_screen(int16_t& top_offset, int16_t line_count)
 {
     int16_t rows = bounded_line_count(line_count);
-    top_offset = static_cast<int16_t>(std::max(0, (rows - ROWS_80X25) * ROW_CELLS));
+    top_offset = page_place(std::max(0, rows - ROWS_80X25), left_column(top_offset));
 }
 
 void page_up(int16_t& top_offset)
 {
-    top_offset = static_cast<int16_t>(std::max(0, top_offset - PAGE_STEP_CELLS));
+    top_offset = page_place(std::max(0, top_row(top_offset) - PAGE_STEP_ROWS), left_column(top_offset));
 }
 
 void speed_up() { change_speed(+1); }

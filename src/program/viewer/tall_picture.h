@@ -1,6 +1,6 @@
-// Pictures taller than the 200-row page: their rows of 80 cells lie in
-// extended memory, and the page of text memory holds a window of 200 of
-// them. When the display start nears an edge of the page while the picture
+// Pictures taller than the page: their rows (of 80 cells, or of a wide
+// page's length) lie in extended memory, and the page of text memory holds
+// a window of as many of them as the page has rows (picture_page). When the display start nears an edge of the page while the picture
 // goes on beyond it, the window is copied anew around the screen's top row
 // and the display start moves with it, before the frame is shown: the screen
 // shows the same rows, and the scrolling code keeps counting within the page.
@@ -18,7 +18,7 @@ struct tall_picture {
 };
 
 // A block of `rows` rows, every cell 00h on 00h (cleared through `scratch`,
-// a conventional buffer of PAGE_BYTES zero bytes). False when extended
+// a conventional buffer of a page's bytes, all zero). False when extended
 // memory has no room for it.
 bool open_tall_picture(tall_picture& picture, int32_t rows, const uint8_t* scratch);
 void close_tall_picture(tall_picture& picture);

@@ -284,12 +284,14 @@ void follow_picture_card()
     if (picture_card.has_font &&
         font_wants_fifty_rows(picture_card.font) == (fifty_line_mode != 0))
         load_picture_font(picture_card.font);
+    // A wide picture's rows are longer in memory than the screen's.
+    if (page_is_wide(picture_page)) set_row_length(picture_page.row_cells);
 }
 
 bool picture_changed_card()
 {
     return picture_card.dots != 0 || picture_card.font_height != 0 || picture_card.has_palette ||
-           picture_card.has_font;
+           picture_card.has_font || page_is_wide(picture_page);
 }
 
 // What a picture of another format carries for the card: its letter width
@@ -326,23 +328,25 @@ constexpr unsigned NOTICE_STEP_MS = 50;
 void show_notice(const std::string& text)
 {
     if (text.empty()) return;
-    const int row = screen_rows();
+    // The display starts at the page's top: the screen's rows are page rows.
+    const auto last_row = static_cast<size_t>(screen_rows() - 1);
+    uint8_t* cells = text_memory() + last_row * static_cast<size_t>(picture_page.row_cells) * CELL_BYTES;
     uint8_t kept[ROW_BYTES];
-    save_rectangle(1, row, SCREEN_COLUMNS, row, kept);
-    uint8_t* cells = text_memory() + (row - 1) * ROW_BYTES;
+    far_copy(kept, cells, ROW_BYTES);
     for (size_t column = 0; column < SCREEN_COLUMNS; ++column) {
         cells[column * CELL_BYTES] = static_cast<uint8_t>(column < text.size() ? text[column] : ' ');
         cells[column * CELL_BYTES + 1] = NOTICE_ATTRIBUTE;
     }
     for (unsigned waited = 0; waited < NOTICE_MS && !key_pressed(); waited += NOTICE_STEP_MS)
         delay_ms(NOTICE_STEP_MS);
-    restore_rectangle(1, row, SCREEN_COLUMNS, row, kept);
+    far_copy(cells, kept, ROW_BYTES);
 }
 
-// The page the panel was prepared in, cleared for the picture.
+// The page the panel was prepared in, cleared for the picture; a wide
+// page's memory all of it, the screen below its last rows too.
 void start_page(bool ice_colours)
 {
-    far_fill(text_memory(), 0, PAGE_BYTES);
+    far_fill(text_memory(), 0, page_is_wide(picture_page) ? TEXT_MEMORY_BYTES : PAGE_BYTES);
     set_display_start(NO_SCROLL);
     picture_ice_colours = ice_colours;
     follow_picture_card();
@@ -378,6 +382,7 @@ picture_facts show_other_format(const char* path, picture_part& part, picture_fo
     read_card_settings(part.sauce, false);
     take_own_card(other);
     prepare_status_panel(path, part, other.rows, &other);
+    picture_page = lay_out_page(other.width);
     start_page(other.ice_colours);
     picture_facts facts;
     facts.line_count = other.rows;
@@ -397,6 +402,7 @@ void leave_picture()
     if (picture_changed_card()) set_picture_mode();
     picture_ice_colours = false;
     picture_card = picture_card_settings{};
+    picture_page = page_layout{};
 }
 
 // ---- The key loop.
@@ -439,6 +445,8 @@ const key_entry key_table[] = {
     {SCAN_PGDN, page_down},
     {SCAN_DEL, [](int16_t& top_offset, int16_t) { status_overlay(top_offset); }},
     {KEY_V, [](int16_t&, int16_t) { cycle_scroll_method(); }},
+    {KEY_PAN_LEFT, [](int16_t& top_offset, int16_t) { pan_left(top_offset); }},
+    {KEY_PAN_RIGHT, [](int16_t& top_offset, int16_t) { pan_right(top_offset); }},
     {SCAN_HOME, [](int16_t& top_offset, int16_t) { first_screen(top_offset); }},
     {SCAN_END, last_screen},
 };
@@ -494,7 +502,11 @@ int play_picture(const char* path, const picture_part& part, int16_t& top_offset
 int read_folded_key()
 {
     int key = read_key();
-    if (key == KEY_EXTENDED) key = read_key();
+    if (key == KEY_EXTENDED) {
+        key = read_key();
+        if (page_is_wide(picture_page) && key == SCAN_LEFT) return KEY_PAN_LEFT;
+        if (page_is_wide(picture_page) && key == SCAN_RIGHT) return KEY_PAN_RIGHT;
+    }
     return static_cast<uint8_t>(upper_case(key));
 }
 
@@ -549,6 +561,7 @@ void reset_viewer_state()
     std::memset(panel_backing, 0, sizeof panel_backing);
     picture_ice_colours = false;
     picture_card = picture_card_settings{};
+    picture_page = page_layout{};
     // The reading is the run's choice: kept from one picture to the next.
     reset_picture_reading_state();
     picture_columns = NO_COLUMNS_OPTION;

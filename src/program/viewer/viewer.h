@@ -62,7 +62,12 @@ int16_t view_file(const char* path);
 
 // The key loop's reading of a key: a 0 is replaced by the extended code
 // after it, and the result upper-cased and taken as a byte, so a letter and
-// the extended key of its value act alike.
+// the extended key of its value act alike. Over a picture wider than the
+// screen the Left and Right arrows move it sideways instead: they come as
+// KEY_PAN_LEFT and KEY_PAN_RIGHT, which no byte gives (so M still switches
+// the row count there, and K does nothing).
+constexpr int KEY_PAN_LEFT = 0x100 | 0x4B;
+constexpr int KEY_PAN_RIGHT = 0x100 | 0x4D;
 int read_folded_key();
 
 void help_overlay(int16_t top_offset);

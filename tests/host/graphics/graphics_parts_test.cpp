@@ -379,6 +379,27 @@ TEST_F(KittyFrames, StripsAndFramesAreDrawnInTheCardsColoursFontAndDots)
     }
 }
 
+// A picture wider than the screen: its rows lie the row length apart in
+// memory, and the display start counts from any cell of a row.
+TEST_F(KittyFrames, AWideRowLengthIsSentAsAFrameOfTheRowsTheCardShows)
+{
+    CardScreen card;
+    card.display.row_cells = 202;
+    card.display.display_start = 3;
+    card.display.cell_height = 8;
+    card.display.rows = 50;
+    card.display.preset_row_scan = 9;  // a cell and a scan line up
+    PixelFrame frame = capture_pixel_frame(card.display);
+    EXPECT_EQ(frame.top_cell, 3 + 202) << "the row below, a row length further on";
+    sent_image image = first_image(screen.show(frame, true, font));
+    EXPECT_EQ(screen.placed_image(), KittyScreen::FRAME_IMAGE_ID);
+    ASSERT_EQ(image.width, 1440u);
+    // Cell 205 (colour 11) at the top; cell 407 (colour 3) a row of 8 lines,
+    // less the one scrolled away, further down; at scale 2.
+    EXPECT_TRUE(card.shows(image, 0, 0, 205 % 15 + 1));
+    EXPECT_TRUE(card.shows(image, 0, 7 * 2, 407 % 15 + 1));
+}
+
 TEST_F(KittyFrames, AStripIsSentAgainWhenTheCardChanges)
 {
     CardScreen card;

@@ -15,6 +15,7 @@
 #include "host/window/xvfb_display.h"
 #include "pixels/palette.h"
 #include "program/shell/shell.h"
+#include "support/sauce_block.h"
 #include "support/scratch_folder.h"
 
 // SDL loads the X and GL drivers at run time and unloads them at its end;
@@ -272,6 +273,66 @@ TEST_F(WindowHostTest, CheapScrollPresentsOneScanLinePerRetrace)
         EXPECT_TRUE(
             std::equal(still.pixels.begin() + risen, still.pixels.end(), frame.pixels.begin()));
     }
+}
+
+// A binary text picture 202 columns wide, every column its own glyph and
+// colour, so that any sideways move shows.
+std::string wide_bin(int rows)
+{
+    constexpr int COLUMNS = 202;
+    std::string bytes;
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < COLUMNS; ++column) {
+            bytes += static_cast<char>(0x21 + column % 90);
+            bytes += static_cast<char>(1 + (row + column) % 15);
+        }
+    sauce_fields bin;
+    bin.data_type = 5;
+    bin.file_type = COLUMNS / 2;
+    return bytes + sauce_block(bin);
+}
+
+// Right then Left in Cheap at speed 1, in 9-dot letters: eight frames, each
+// a dot further left, then the picture on whole cells a column on; then the
+// same way back, a dot a frame. Every frame is the first one moved, dot for
+// dot, with the next column coming in at the right.
+TEST_F(WindowHostTest, AWideBinPansSidewaysADotAFrame)
+{
+    folder.write("wide.bin", wide_bin(40));
+    size_t before = 0;
+    std::vector<uint8_t> expected;
+    size_t differing = SIZE_MAX;
+    vga_font font = loaded_font(16);
+    step([&] {
+        before = host->presented().size();
+        push_key(SDLK_RIGHT);
+    });
+    step([&] {
+        expected = expected_dots(font);
+        differing = differences_on_screen(expected);
+        push_key(SDLK_LEFT);
+    });
+    EXPECT_EQ(run({"wide.bin"}), -1);
+    EXPECT_EQ(differing, 0u) << "the window shows the frame a column on";
+    const std::deque<presented_frame>& frames = host->presented();
+    const std::vector<int> shifts = {1, 2, 3, 4, 5, 6, 7, 8, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+    ASSERT_GT(before, 0u);
+    ASSERT_EQ(frames.size() - before, shifts.size());
+    const presented_frame& still = frames[before - 1];
+    ASSERT_EQ(still.pixels.size(), static_cast<size_t>(PICTURE_WIDTH) * 400);
+    for (size_t i = 0; i < shifts.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "frame " << i << ", " << shifts[i] << " dots");
+        const presented_frame& frame = frames[before + i];
+        EXPECT_EQ(frame.display_start, shifts[i] == 9 ? 1 : 0);
+        ASSERT_EQ(frame.pixels.size(), still.pixels.size());
+        for (int y = 0; y < 400; ++y) {
+            const uint8_t* line = &frame.pixels[static_cast<size_t>(y) * PICTURE_WIDTH];
+            const uint8_t* still_line = &still.pixels[static_cast<size_t>(y) * PICTURE_WIDTH];
+            ASSERT_TRUE(std::equal(line, line + PICTURE_WIDTH - shifts[i], still_line + shifts[i]))
+                << "line " << y;
+        }
+    }
+    EXPECT_EQ(frames[before + 8].pixels, expected) << "a column on, the 81st column at the right";
 }
 
 TEST_F(WindowHostTest, HelpAndStatusPanelsAreShown)

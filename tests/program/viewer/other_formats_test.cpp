@@ -1,7 +1,8 @@
 // Viewing pictures of the scene's other formats: their cells in the page,
-// their first 80 columns, iCE colours, the whole of a file longer than the
+// rows as long as the picture's, iCE colours, the whole of a file longer than the
 // buffer, and a broken file's notice on the status panel. Pictures taller
 // than the page: whole_picture_test.
+#include "console/host.h"
 #include "console/vga.h"
 #include "program/viewer/other_formats.h"
 #include "packs/pack_reader.h"
@@ -50,15 +51,18 @@ TEST_F(OtherFormats, AnXBinsCellsWithIceColoursAndNoAuthorCode)
     EXPECT_EQ(panel_text(11, 5, 16), "* Not in Ansi *.");
 }
 
-TEST_F(OtherFormats, AWideBinShowsItsFirst80ColumnsAndColumnsSetsTheWidth)
+TEST_F(OtherFormats, AWideBinLiesInRowsOfItsWidthAndColumnsSetsTheWidth)
 {
     sauce_fields bin;
     bin.data_type = 5;
     bin.file_type = 50;  // 100 columns
     folder.write("WIDE.BIN", cells(200, 0x07) + sauce_block(bin));
     view("WIDE.BIN", {});
-    EXPECT_EQ(screen_text(80, 1, 1), "B") << "column 80 of the first row";
-    EXPECT_EQ(screen_text(1, 2, 1), "W") << "the second row starts at cell 100";
+    const Display display = current_display();
+    EXPECT_EQ(display.row_cells, 100) << "the CRT controller's row length";
+    EXPECT_EQ(display.character_at(0, 79), 'B') << "column 80 of the first row";
+    EXPECT_EQ(display.character_at(1, 0), 'W') << "the second row starts at cell 100";
+    EXPECT_EQ(screen_text(21, 2, 1), "W") << "in memory, 100 cells after the first";
     EXPECT_EQ(panel_text(10, 8, 2), "2.");
 
     picture_columns = 4;
