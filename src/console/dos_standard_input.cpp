@@ -28,12 +28,17 @@ constexpr size_t READ_CHUNK = 65536;
 // no further than the reading in use keeps; its writer waits meanwhile, and
 // meets its pipe's end when the program ends. An ending request is looked
 // for on every pass, since a source that is always ready never interrupts a
-// read. False on a read error.
+// read, and a source that is slow is waited on with the keyboard beside it:
+// Esc typed meanwhile ends the input where it stands. False on a read error.
 bool read_up_to(int descriptor, std::vector<uint8_t>& kept, size_t limit, bool* ended)
 {
     std::array<uint8_t, READ_CHUNK> chunk;
     while (kept.size() < limit) {
         current_host().check_break();
+        if (!current_host().wait_readable(descriptor)) {
+            *ended = true;
+            return true;
+        }
         size_t wanted = std::min(chunk.size(), limit - kept.size());
         ssize_t got = read(descriptor, chunk.data(), wanted);
         if (got < 0 && errno == EINTR) continue;

@@ -72,6 +72,10 @@ struct Display {
     uint8_t attribute_at(int row, int column) const;
 };
 
+// The keys a wait on standard input listens for (Host::wait_readable).
+constexpr int WAIT_INTERRUPT_KEY = 0x03;  // Ctrl-C
+constexpr int WAIT_GIVE_UP_KEY = 0x1B;    // Esc
+
 class Host {
 public:
     virtual ~Host() = default;
@@ -109,6 +113,14 @@ public:
     // Ctrl-Break during its calls: a host acts here on requests from outside
     // (a signal to end) that must not wait for the next key or frame.
     virtual void check_break() {}
+
+    // Waits until `descriptor` (standard input) can be read, serving the
+    // same requests meanwhile and the keys typed, as DOS looks for Ctrl-C
+    // while it waits on a device: Ctrl-C ends the program as an interrupt
+    // signal does; Esc gives the wait up (false) and stays typed, for the
+    // program to read as ever. A host without keys of its own lets the read
+    // wait.
+    virtual bool wait_readable(int /*descriptor*/) { return true; }
 
     // The title of the picture being shown, for the terminal's or the
     // window's title: texts in code page 437, any of them possibly empty, and

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -370,23 +371,41 @@ TEST_F(TerminalFaults, TermEndsALongFolderSearchAtOnce)
 }
 
 // A picture read from a pipe whose writer goes on at its own pace (here:
-// never writes, never ends): TERM ends the program while it waits on the
-// pipe, not when the pipe ends.
-TEST_F(TerminalFaults, TermEndsAWaitOnAPipeThatNeverEnds)
+// never writes, never ends): an ending signal, Ctrl-C and Esc end the wait
+// on the pipe, not the pipe's end. Ctrl-C is the interrupt there, as
+// DOS looks for it while it waits on a device; Esc leaves as in the viewer.
+TEST_F(TerminalFaults, KeysAndSignalsEndAWaitOnAPipeThatNeverEnds)
 {
     constexpr auto UNDER_WAY = std::chrono::milliseconds(200);
+    const struct {
+        const char* key;    // typed, or
+        int signal_number;  // sent
+        int status;
+    } cases[] = {
+        {nullptr, SIGTERM, SHELL_SIGNAL_STATUS_BASE + SIGTERM},
+        {"C-c", 0, SHELL_SIGNAL_STATUS_BASE + SIGINT},
+        {"Escape", 0, 0},
+    };
     folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
     const std::string pipe = folder_.path() + "/.pipe";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    TmuxPane pane("(sleep 60 > " + shell_quoted(pipe) + " &); " +
-                  program_then_report(folder_, "- < " + shell_quoted(pipe)));
-    ASSERT_TRUE(pane.wait_for([&] { return pane.format("alternate_on") == "1"; })) << pane.text();
-    std::this_thread::sleep_for(UNDER_WAY);
-    ASSERT_EQ(kill(program_id(), SIGTERM), 0);
-    ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
-    EXPECT_EQ(status(), "STATUS=" + std::to_string(SHELL_SIGNAL_STATUS_BASE + SIGTERM) + "\n");
-    expect_terminal_given_back(pane);
-    expect_silence();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key != nullptr ? c.key : strsignal(c.signal_number));
+        TmuxPane pane("(sleep 60 > " + shell_quoted(pipe) + " &); " +
+                      program_then_report(folder_, "- < " + shell_quoted(pipe)));
+        ASSERT_TRUE(pane.wait_for([&] { return pane.format("alternate_on") == "1"; }))
+            << pane.text();
+        std::this_thread::sleep_for(UNDER_WAY);
+        if (c.key != nullptr) {
+            pane.keys({c.key});
+        } else {
+            ASSERT_EQ(kill(program_id(), c.signal_number), 0);
+        }
+        ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+        EXPECT_EQ(status(), "STATUS=" + std::to_string(c.status) + "\n");
+        expect_terminal_given_back(pane);
+        expect_silence();
+    }
 }
 
 // A picture from a source that never ends and is always ready: a program
@@ -399,17 +418,21 @@ TEST_F(TerminalFaults, StandardInputThatNeverEndsStillShowsAPicture)
     const std::string pipe = folder_.path() + "/.pipe";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const std::string from_yes = "(yes > " + shell_quoted(pipe) + " 2>/dev/null &); ";
+    // The modern reading keeps up to its own bound, far past a page.
     const struct {
         std::string before;
         std::string input;
         int signal_number;  // 0: Esc
+        std::string reading = "";
     } cases[] = {
         {from_yes, pipe, 0},       {"", "/dev/zero", 0},     {from_yes, pipe, SIGTERM},
-        {"", "/dev/zero", SIGINT}, {from_yes, pipe, SIGHUP},
+        {"", "/dev/zero", SIGINT}, {from_yes, pipe, SIGHUP}, {from_yes, pipe, 0, "--modern "},
+        {"", "/dev/zero", SIGTERM, "--modern "},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.input + ", signal " + std::to_string(c.signal_number));
-        TmuxPane pane(c.before + program_then_report(folder_, "- < " + shell_quoted(c.input)));
+        SCOPED_TRACE(c.reading + c.input + ", signal " + std::to_string(c.signal_number));
+        TmuxPane pane(c.before +
+                      program_then_report(folder_, c.reading + "- < " + shell_quoted(c.input)));
         ASSERT_TRUE(pane.wait_for([&] { return pane.format("alternate_on") == "1"; }))
             << pane.text();
         pane.keys({"s"});

@@ -1,5 +1,7 @@
 #include "host/terminal/key_queue.h"
 
+#include <algorithm>
+
 bool KeyQueue::run_is_full(int key) const
 {
     if (waiting_.size() < REPEATS_KEPT) return false;
@@ -48,4 +50,10 @@ int KeyQueue::take(uint64_t now_ms)
     int key = waiting_.front().key;
     waiting_.pop_front();
     return key;
+}
+
+bool KeyQueue::holds(int key) const
+{
+    return std::any_of(waiting_.begin(), waiting_.end(),
+                       [key](const waiting_key& waiting) { return waiting.key == key; });
 }

@@ -59,6 +59,9 @@ public:
     // Whether take(now_ms) would give a key; drops stale repeats as it does.
     bool has_key(uint64_t now_ms);
 
+    // Whether `key` waits anywhere in the queue, read or not yet.
+    bool holds(int key) const;
+
     bool empty() const { return waiting_.empty(); }
     size_t size() const { return waiting_.size(); }
 

@@ -371,6 +371,37 @@ void TerminalHost::bell() { tty_write(BELL); }
 
 void TerminalHost::check_break() { serve_signals(); }
 
+// Raw mode leaves Ctrl-C to the program as a key; while it waits on standard
+// input it is the interrupt the user means.
+bool TerminalHost::wait_readable(int descriptor)
+{
+    for (;;) {
+        serve_signals();
+        bool readable = wait_beside_terminal(descriptor);
+        if (queue_.holds(WAIT_INTERRUPT_KEY)) end_by_signal(SIGINT);
+        if (queue_.holds(WAIT_GIVE_UP_KEY)) return false;
+        if (readable) return true;
+        // A blink phase may have changed; an unchanged frame costs nothing.
+        if (have_screen_) redraw();
+    }
+}
+
+// Waits for `descriptor`, the terminal or a signal, no longer than the
+// host has something due (a lone Esc's wait, a blink); the terminal's bytes
+// become keys. True when `descriptor` can be read (or has ended).
+bool TerminalHost::wait_beside_terminal(int descriptor)
+{
+    std::array<pollfd, 3> watched = {{{descriptor, POLLIN, 0},
+                                      {tty_descriptor(), POLLIN, 0},
+                                      {tty_signal_descriptor(), POLLIN, 0}}};
+    int ready = poll(watched.data(), watched.size(), poll_timeout_ms(elapsed_microseconds()));
+    uint64_t now_us = elapsed_microseconds();
+    if (ready > 0 && watched[1].revents != 0) read_terminal(now_us, true);
+    decoder_.expire(to_milliseconds(now_us), decoded_);
+    queue_decoded(now_us, true);
+    return ready > 0 && watched[0].revents != 0;
+}
+
 void TerminalHost::show_title(std::string_view title, std::string_view author,
                               std::string_view group)
 {

@@ -36,6 +36,7 @@ public:
     void standard_output(std::string_view text) override;
     void bell() override;
     void check_break() override;
+    bool wait_readable(int descriptor) override;
     void show_title(std::string_view title, std::string_view author,
                     std::string_view group) override;
     void restore_title() override;
@@ -76,6 +77,7 @@ private:
     void update_notice(uint64_t now_us);
     int poll_timeout_ms(uint64_t now_us) const;
     bool wait_for_input(const struct timespec* timeout);
+    bool wait_beside_terminal(int descriptor);
     void read_terminal(uint64_t now_us, bool program_busy);
     void queue_decoded(uint64_t now_us, bool program_busy);
     void suspend();

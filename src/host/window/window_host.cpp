@@ -1,5 +1,6 @@
 #include "host/window/window_host.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +19,12 @@ constexpr uint64_t MICROSECONDS_PER_MILLISECOND = 1000;
 constexpr int CRT_LINES = 6, TEXT_MODE_LINES = 5;
 // Closing the window ends the program as a hang-up of its terminal would.
 constexpr int HANGUP_STATUS = 128 + SIGHUP;
+// Ctrl-C during a wait on standard input ends it as an interrupt would.
+constexpr int INTERRUPT_STATUS = 128 + SIGINT;
+constexpr int DOS_EXTENDED_LEAD = 0;  // an extended key: 0, then its scan code
+// SDL gives no descriptor to wait on beside standard input, so a wait on it
+// looks at the input between spells of serving the window.
+constexpr uint64_t INPUT_LOOK_MICROSECONDS = 50000;
 constexpr uint32_t OPAQUE = 0xFF000000u;
 constexpr int RED_SHIFT = 16, GREEN_SHIFT = 8;
 
@@ -41,6 +48,20 @@ void write_fully(int descriptor, std::string_view text)
         if (written <= 0) return;
         text.remove_prefix(static_cast<size_t>(written));
     }
+}
+
+// The first Ctrl-C or Esc among typed codes, the scan codes of extended
+// keys passed over; 0 when there is none.
+int first_wait_key(const std::deque<int>& codes)
+{
+    for (size_t index = 0; index < codes.size(); ++index) {
+        if (codes[index] == DOS_EXTENDED_LEAD) {
+            ++index;
+        } else if (codes[index] == WAIT_INTERRUPT_KEY || codes[index] == WAIT_GIVE_UP_KEY) {
+            return codes[index];
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -239,6 +260,24 @@ bool WindowHost::key_waiting()
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) handle(event);
     return !keys_.empty();
+}
+
+// The window stays drawn, closable and heard while standard input is slow.
+bool WindowHost::wait_readable(int descriptor)
+{
+    for (;;) {
+        pollfd watched{descriptor, POLLIN, 0};
+        bool readable = poll(&watched, 1, 0) > 0;
+        if (readable) {
+            key_waiting();
+        } else {
+            run_until(elapsed_microseconds() + INPUT_LOOK_MICROSECONDS, false);
+        }
+        int key = first_wait_key(keys_);
+        if (key == WAIT_INTERRUPT_KEY) leave(INTERRUPT_STATUS);
+        if (key == WAIT_GIVE_UP_KEY) return false;
+        if (readable) return true;
+    }
 }
 
 // ---- Events.

@@ -40,6 +40,7 @@ public:
 
     int read_key_byte() override;
     bool key_waiting() override;
+    bool wait_readable(int descriptor) override;
     void present(const Display& display) override;
     void wait_for_retrace() override;
     void sleep_ms(unsigned milliseconds) override;

@@ -3,6 +3,8 @@
 // --window and for a start without a terminal on a desktop.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -83,6 +85,39 @@ TEST(WindowEndToEnd, OpensOnTheDesktopAndAnswersTheKeyboard)
         command_output(xdotool + "key Escape");
         for (int attempt = 0; attempt < 600 && !folder.exists("status"); ++attempt) usleep(50000);
         EXPECT_EQ(folder.read("status"), "0\n");
+        EXPECT_EQ(folder.read("err.txt"), "");
+    }
+}
+
+// A picture from a pipe that never ends and never writes: the window keeps
+// answering, Esc leaves as in the viewer and Ctrl-C ends the program as an
+// interrupt would, where the window stood deaf until the pipe ended.
+TEST(WindowEndToEnd, KeysEndAWaitOnStandardInput)
+{
+    SKIP_UNLESS_XVFB();
+    SKIP_UNLESS_INSTALLED("xdotool");
+    const struct {
+        const char* key;
+        const char* status;
+    } cases[] = {{"Escape", "0\n"}, {"ctrl+c", "130\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        XvfbDisplay display;
+        ASSERT_FALSE(display.name().empty());
+        ScratchFolder folder;
+        folder.write("bc3.cfg", std::string("\x01\x00\x00", 3));
+        ASSERT_EQ(mkfifo((folder.path() + "/pipe").c_str(), 0600), 0);
+        std::system(("cd " + shell_quoted(folder.path()) +
+                     " && (sleep 60 >pipe 2>/dev/null &) && (DISPLAY=" + display.name() +
+                     " SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0 " + BRINDLECAP_BINARY +
+                     " --window - <pipe >out.txt 2>err.txt; echo $? "
+                     ">status.part && mv status.part status) &")
+                        .c_str());
+        std::string xdotool = "DISPLAY=" + display.name() + " timeout 60 xdotool ";
+        ASSERT_FALSE(command_output(xdotool + "search --sync --name '^Brindlecap$'").empty());
+        command_output(xdotool + "key " + c.key);
+        for (int attempt = 0; attempt < 600 && !folder.exists("status"); ++attempt) usleep(50000);
+        EXPECT_EQ(folder.read("status"), c.status);
         EXPECT_EQ(folder.read("err.txt"), "");
     }
 }
