@@ -180,6 +180,17 @@ sauce_font_choice sauce_font(const sauce_record& sauce)
     return choice;
 }
 
+int sauce_character_columns(const sauce_record& sauce)
+{
+    // ASCII, ANSI and ANSImation; the file types after them count their
+    // width in pixels or not at all, or are read by their own readers.
+    constexpr uint8_t LAST_TEXT_FILE_TYPE = 2;
+    if (!sauce.found || sauce.data_type != SAUCE_DATA_TYPE_CHARACTER ||
+        sauce.file_type > LAST_TEXT_FILE_TYPE)
+        return 0;
+    return sauce.type_info[0];
+}
+
 int sauce_dots(const sauce_record& sauce)
 {
     constexpr int EIGHT = 8, NINE = 9;

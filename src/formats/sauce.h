@@ -109,6 +109,10 @@ struct sauce_font_choice {
 };
 sauce_font_choice sauce_font(const sauce_record& sauce);
 
+// The columns a character picture of ASCII, ANSI or ANSImation says it was
+// drawn in (its first type info), or 0 when it says none.
+int sauce_character_columns(const sauce_record& sauce);
+
 // The dots a character the record asks for: 8, 9, or 0 when it does not say.
 int sauce_dots(const sauce_record& sauce);
 

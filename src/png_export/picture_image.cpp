@@ -126,14 +126,29 @@ bool read_other_formats_whole(int handle, const std::string& path, loaded_pictur
     return true;
 }
 
-int last_row_in_use(const std::vector<uint8_t>& cells)
+int last_row_in_use(const std::vector<uint8_t>& cells, int columns)
 {
-    for (int row = static_cast<int>(cells.size() / PAGE_ROW_BYTES) - 1; row > 0; --row) {
-        auto begin = cells.begin() + row * PAGE_ROW_BYTES;
-        if (std::any_of(begin, begin + PAGE_ROW_BYTES, [](uint8_t byte) { return byte != 0; }))
+    const int row_bytes = columns * PICTURE_CELL_BYTES;
+    for (int row = static_cast<int>(cells.size() / row_bytes) - 1; row > 0; --row) {
+        auto begin = cells.begin() + row * row_bytes;
+        if (std::any_of(begin, begin + row_bytes, [](uint8_t byte) { return byte != 0; }))
             return row;
     }
     return 0;
+}
+
+// A picture whose SAUCE record says it is narrower than the screen is drawn
+// at its own width: the page's rows cut to it.
+void keep_sauce_columns(const sauce_record& sauce, picture_page& page)
+{
+    const int columns = sauce_character_columns(sauce);
+    if (columns <= 0 || columns >= PAGE_COLUMNS) return;
+    const size_t row_bytes = static_cast<size_t>(columns) * PICTURE_CELL_BYTES;
+    const size_t rows = page.cells.size() / PAGE_ROW_BYTES;
+    for (size_t row = 1; row < rows; ++row)
+        std::memmove(&page.cells[row * row_bytes], &page.cells[row * PAGE_ROW_BYTES], row_bytes);
+    page.cells.resize(rows * row_bytes);
+    page.columns = columns;
 }
 
 // The reader's record as the page the export draws: at least one row, so
@@ -228,7 +243,8 @@ picture_page interpret_picture(const loaded_picture& picture, int columns)
         page.line_count = render_ansi(picture.bytes.data(),
                                       static_cast<uint16_t>(picture.picture_bytes), page.cells.data());
     }
-    page.rows = last_row_in_use(page.cells) + 1;
+    keep_sauce_columns(picture.sauce, page);
+    page.rows = last_row_in_use(page.cells, page.columns) + 1;
     return page;
 }
 

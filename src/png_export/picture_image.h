@@ -42,7 +42,7 @@ bool load_pack_picture(const std::string& pack, const std::string& entry, loaded
 // The interpreted page and how much of it the image shows.
 struct picture_page {
     std::vector<uint8_t> cells = std::vector<uint8_t>(PAGE_BYTES, 0);  // rows_kept rows
-    int columns = PAGE_COLUMNS;
+    int columns = PAGE_COLUMNS;  // an ANSI picture: fewer when its SAUCE record says so
     int line_count = 0;  // what the interpreter returned; the other formats: their rows
     int rows = 1;        // ANSI: row 0 to the last row holding a non-zero byte; at least one
     int rows_kept = PAGE_ROWS;
