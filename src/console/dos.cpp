@@ -117,6 +117,16 @@ bool refused_as_pack(const char* path)
     return true;
 }
 
+// Whether a folder on the way to a file opened for writing is a link another
+// user made (files/links.h): the write would land wherever that user chose.
+// The last name is looked at when the file is opened.
+bool refused_on_the_way(const char* path)
+{
+    if (foreign_link_on_the_way(path).empty()) return false;
+    record_refusal(refusal::foreign_link);
+    return true;
+}
+
 // Whether the last failure was the permission bits' doing, which a narrower
 // way of opening may get past.
 bool denied_by_permissions()
@@ -824,6 +834,7 @@ buffered_file* buffered_open(const char* path, const char* mode)
         return nullptr;
     }
     if (refused_as_pack(path)) return nullptr;
+    if ((flags & O_ACCMODE) != O_RDONLY && refused_on_the_way(path)) return nullptr;
     auto* file = new buffered_file;
     file->path = path;
     bool replacing = std::string(mode) == "wb";

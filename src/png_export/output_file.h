@@ -52,7 +52,7 @@ void end_if_signalled();
 // name never longer than the image's own where that is long). A link of the
 // user's own is written through; anything else but a plain file or a new
 // name is refused, and so is the file of the export's own standard input,
-// output or error, and a path through another user's link. False with a one-line problem (without the path) when it
-// cannot.
+// output or error, and a path through another user's link. False with a
+// one-line problem (without the path) when it cannot.
 bool write_whole_file(const std::string& path, const std::vector<uint8_t>& bytes,
                       std::string& problem);

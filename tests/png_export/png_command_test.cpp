@@ -1,8 +1,8 @@
 // brindlecap --png as a user runs it: where images go, what fails and how,
 // an interrupted run, and images decoded again and compared, dot by dot,
 // with the page the interpreter made and the fonts' own glyphs.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spng.h>
 #include <sys/resource.h>
@@ -571,7 +571,8 @@ TEST(PngCommand, AnotherUsersLinkIsNotFollowed)
 // link on the way is followed.
 TEST(PngCommand, AnotherUsersLinkOnTheWayIsNotFollowed)
 {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root: only the superuser can plant another user's links";
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: only the superuser can plant another user's links";
     ScratchFolder folder;
     folder.write("small.ans", "S");
     std::filesystem::create_directories("victim/sub");

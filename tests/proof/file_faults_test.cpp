@@ -792,7 +792,8 @@ TEST(FileFaults, SavingSettingsReplacesOnlyTheFileItself)
 // in place keeps its owner and every name it has.
 TEST(FileFaults, PlantedLinksAreNotFollowedAndSavingKeepsOwnersAndLinks)
 {
-    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can plant another user's links";
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: only the superuser can plant another user's links";
     const std::string precious = "precious, belongs to root\n";
     const std::string FOREIGN_LINK = "Could not read bc3.cfg: a link made by another user.\n";
     const std::string picture = labelled_rows(600);
@@ -800,17 +801,45 @@ TEST(FileFaults, PlantedLinksAreNotFollowedAndSavingKeepsOwnersAndLinks)
         const char* name;
         std::vector<std::string> arguments;
         std::vector<int> keys;
-        const char* planted;  // the name the other user's link has, to "target"
+        int keys_unread;       // the refusal's own key is read; a dialogue's are not
+        const char* planted;   // the name the other user's link has
+        const char* leads_to;  // in the scratch folder: root's file, or root's folder
         int status;
         std::string closing;
     };
     const std::vector<planted_case> cases = {
-        {"settings through a link to root's file", {"-C"}, {}, "bc3.cfg", 3, FOREIGN_LINK},
-        {"settings through a dangling link", {"p.ans"}, {}, "bc3.cfg", 3, FOREIGN_LINK},
+        {"settings through a link to root's file",
+         {"-C"},
+         {},
+         0,
+         "bc3.cfg",
+         "root/target",
+         3,
+         FOREIGN_LINK},
+        {"settings through a dangling link",
+         {"p.ans"},
+         {},
+         0,
+         "bc3.cfg",
+         "root/target",
+         3,
+         FOREIGN_LINK},
         {"an author code through a link to root's file",
          {"-A", "linked.ans"},
          {'q'},
+         0,
          "linked.ans",
+         "root/target",
+         1,
+         ""},
+        // Every key the dialogue asks for, so that a followed link would
+        // show as a record in root's file.
+        {"an author code through a link to root's folder on the way",
+         {"-A", "outdir/target"},
+         {'q', KEY_ENTER, '2', 'q', KEY_ENTER, 'n'},
+         5,
+         "outdir",
+         "root",
          1,
          ""},
     };
@@ -827,14 +856,14 @@ TEST(FileFaults, PlantedLinksAreNotFollowedAndSavingKeepsOwnersAndLinks)
             ASSERT_EQ(link(target.c_str(), (folder.path() + "/root/other-name").c_str()), 0);
         }
         const std::string planted = folder.path() + "/" + c.planted;
-        ASSERT_EQ(symlink(target.c_str(), planted.c_str()), 0);
+        ASSERT_EQ(symlink((folder.path() + "/" + c.leads_to).c_str(), planted.c_str()), 0);
         ASSERT_EQ(lchown(planted.c_str(), NOBODY, NOBODY), 0);
 
         outcome seen;
         ASSERT_TRUE(run_in_child(false, c.arguments, c.keys, &seen));
         EXPECT_EQ(seen.status, c.status);
         EXPECT_EQ(seen.closing, c.closing);
-        EXPECT_EQ(seen.keys_left, 0);
+        EXPECT_EQ(seen.keys_left, c.keys_unread);
         EXPECT_TRUE(std::filesystem::is_symlink(planted));
         if (dangling) {
             EXPECT_FALSE(std::filesystem::exists(target)) << "made through the link";

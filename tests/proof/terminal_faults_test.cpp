@@ -89,6 +89,13 @@ std::vector<std::string> listing(const std::string& path)
     return names;
 }
 
+// The runner that starts the program under strace with these options (the
+// leak checker of a sanitizer build cannot work under a tracer).
+std::string under_strace(const std::string& options)
+{
+    return "env ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null " + options;
+}
+
 // The adder's dialogue answered: author Ann, start key 5, "Dawn", an
 // ansimation; false when a question did not come.
 bool answer_the_dialogue(const TmuxPane& pane)
@@ -777,7 +784,7 @@ TEST_F(TerminalFaults, ASignalWhileSavingSettingsLeavesNoTemporaryFile)
     if (std::system("command -v strace >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "strace is needed to hold the save part way";
     const std::string slow_fsync =
-        "strace -qq -o /dev/null -e trace=fsync -e inject=fsync:delay_exit=1000000";
+        under_strace("-e trace=fsync -e inject=fsync:delay_exit=1000000");
     for (int signal_number : {SIGQUIT, SIGTERM, SIGRTMIN}) {
         SCOPED_TRACE(strsignal(signal_number));
         folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
@@ -793,6 +800,7 @@ TEST_F(TerminalFaults, ASignalWhileSavingSettingsLeavesNoTemporaryFile)
         EXPECT_EQ(listing(folder_.path()), std::vector<std::string>{"bc3.cfg"});
         EXPECT_EQ(folder_.read("bc3.cfg").size(), GOOD_WALK_SETTINGS.size());
         expect_terminal_given_back(pane);
+        expect_silence();
     }
 }
 
@@ -810,8 +818,8 @@ TEST_F(TerminalFaults, ASignalWhileAddingLeavesNoHalfRecord)
     const std::string path = folder_.write("sauce.ans", picture);
     TmuxPane pane("ulimit -c 0; " +
                   program_then_report(folder_, "-A sauce.ans",
-                                      "strace -qq -o /dev/null -P " + shell_quoted(path) +
-                                          " -e inject=write:delay_exit=1000000"));
+                                      under_strace("-P " + shell_quoted(path) +
+                                                   " -e inject=write:delay_exit=1000000")));
     ASSERT_TRUE(answer_the_dialogue(pane)) << pane.text();
     ASSERT_TRUE(pane.wait_for([&] { return folder_.read("sauce.ans").size() > picture.size(); }))
         << "the file grown";
@@ -826,6 +834,7 @@ TEST_F(TerminalFaults, ASignalWhileAddingLeavesNoHalfRecord)
         EXPECT_EQ(after.substr(after.size() - block.size()), block) << "the block last, whole";
     }
     expect_terminal_given_back(pane);
+    expect_silence();
 }
 
 // ---- Nothing of a picture or a name reaches the terminal raw.

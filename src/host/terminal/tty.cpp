@@ -38,7 +38,7 @@ size_t give_back_extra_length = 0;
 // grown to the size limit is a failed write, as on a full disk.
 // The real-time signals (SIGRTMIN to SIGRTMAX, numbers known only at run
 // time) are of the first kind too.
-constexpr int TERMINATING_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,    SIGPIPE,   SIGUSR1, SIGUSR2,
+constexpr int TERMINATING_SIGNALS[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGPIPE,   SIGUSR1, SIGUSR2,
                                        SIGALRM, SIGVTALRM, SIGPROF, SIGSTKFLT, SIGPOLL, SIGPWR};
 constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS,  SIGFPE, SIGABRT, SIGQUIT,
                                  SIGILL,  SIGTRAP, SIGSYS, SIGXCPU};
