@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -474,6 +475,62 @@ TEST(Thumbnailer, EachPixelIsTheMeanOfTheDotsUnderIt)
                                      static_cast<uint8_t>(x % 2 == 0 ? 0x80 : 0),
                                      static_cast<uint8_t>(x % 2 == 0 ? 0x80 : 0x55)};
         EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 3), std::vector<uint8_t>(expected, expected + 3));
+    }
+}
+
+// ---- Against Debian's ansilove, where both draw the file's own font.
+
+// Whether a program is on the PATH.
+bool on_path(const std::string& program)
+{
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The format corpus's pictures that carry a font and a palette of their
+// own: every Artworx and iCE Draw file, and XBin files whose flags say so.
+std::vector<std::string> own_font_pictures(const std::string& folder)
+{
+    constexpr size_t XBIN_FLAGS_AT = 10;
+    constexpr uint8_t XBIN_FONT_FLAG = 0x02;
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string path = entry.path().string();
+        const std::string extension = entry.path().extension().string();
+        std::ifstream in(path, std::ios::binary);
+        std::string head(XBIN_FLAGS_AT + 1, '\0');
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        const bool xbin_font = extension == ".xb" && head.rfind("XBIN\x1a", 0) == 0 &&
+                               (static_cast<uint8_t>(head[XBIN_FLAGS_AT]) & XBIN_FONT_FLAG) != 0;
+        if (extension == ".adf" || extension == ".idf" || xbin_font) found.push_back(path);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Both draw these formats in 8-dot letters of the file's font and in its
+// palette: the images must agree pixel for pixel, in size and in colour.
+TEST(PngPeer, XBinArtworxAndIceDrawPicturesMatchAnsilovePixelForPixel)
+{
+    if (!on_path("ansilove")) GTEST_SKIP() << "ansilove (Debian package) is not installed";
+    const std::string formats = std::string(BRINDLECAP_CORPUS) + "/../formats/files";
+    if (!std::filesystem::is_directory(formats)) GTEST_SKIP() << "the format corpus is not here";
+    const std::vector<std::string> pictures = own_font_pictures(formats);
+    ASSERT_GE(pictures.size(), 3u) << "an XBin, an Artworx and an iCE Draw picture at least";
+    ScratchFolder folder;
+    for (const std::string& picture : pictures) {
+        SCOPED_TRACE(picture);
+        const std::string ours = folder.path() + "/ours.png", peer = folder.path() + "/peer.png";
+        ASSERT_EQ(export_pngs({"-o", ours, picture}).status, 0);
+        ASSERT_EQ(std::system(("ansilove -o '" + peer + "' '" + picture + "' >/dev/null").c_str()), 0);
+        decoded_image our_image, peer_image;
+        ASSERT_TRUE(decode_png(ours, our_image));
+        ASSERT_TRUE(decode_png(peer, peer_image));
+        ASSERT_EQ(our_image.width, peer_image.width);
+        ASSERT_EQ(our_image.height, peer_image.height);
+        size_t differing = 0;
+        for (size_t at = 0; at < our_image.rgb.size(); at += 3)
+            if (std::memcmp(&our_image.rgb[at], &peer_image.rgb[at], 3) != 0) ++differing;
+        EXPECT_EQ(differing, 0u) << "pixels of " << our_image.width << "x" << our_image.height;
     }
 }
 
