@@ -10,6 +10,7 @@
 #include "formats/cp437_text.h"
 #include "host/window/key_map.h"
 #include "host/window/scaling.h"
+#include "host/window/x_errors.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ bool WindowHost::create(std::string& problem)
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Dots become squares of whole pixels, never blurred.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    let_wakeups_for_gone_windows_pass();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         problem = sdl_problem("cannot open a window");
         return false;
