@@ -98,8 +98,7 @@ public:
     }
 
     // Runs of equal sixels repeated; the blank end of the line is left out.
-    void append(bool first, int colour, const uint8_t* bits, int width, int scale,
-                std::string& out)
+    void append(bool first, int colour, const uint8_t* bits, int width, int scale, std::string& out)
     {
         at_ = bytes_.data();
         if (!first) *at_++ = '$';  // back to the band's start for the next colour
@@ -156,10 +155,12 @@ public:
         for (int line_in_band = 0; line_in_band < lines;) {
             int source_line = (top + line_in_band) / scale;
             uint8_t bits = 0;
-            for (; line_in_band < lines && (top + line_in_band) / scale == source_line; ++line_in_band)
+            for (; line_in_band < lines && (top + line_in_band) / scale == source_line;
+                 ++line_in_band)
                 bits = static_cast<uint8_t>(bits | 1u << line_in_band);
-            gather_line(frame.pixels + static_cast<size_t>(source_line) * static_cast<size_t>(frame.width),
-                        bits);
+            gather_line(
+                frame.pixels + static_cast<size_t>(source_line) * static_cast<size_t>(frame.width),
+                bits);
         }
         return used_;
     }

@@ -100,7 +100,8 @@ TEST(Sixel, DecodesToTheFrameScaledDotForDot)
 {
     struct {
         int width, height, scale;
-    } cases[] = {{1, 1, 1}, {7, 6, 1}, {33, 13, 1}, {40, 25, 2}, {9, 5, 3}, {50, 4, 5}, {720, 16, 2}};
+    } cases[] = {{1, 1, 1}, {7, 6, 1},  {33, 13, 1}, {40, 25, 2},
+                 {9, 5, 3}, {50, 4, 5}, {720, 16, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " scale " +
                      std::to_string(c.scale));

@@ -131,16 +131,19 @@ TEST(PictureImage, ANarrowerPictureIsDrawnAtItsSauceWidth)
         uint16_t columns;
         int shown;
     } cases[] = {
-        {SAUCE_DATA_TYPE_CHARACTER, 1, 40, 40}, {SAUCE_DATA_TYPE_CHARACTER, 0, 1, 1},
-        {SAUCE_DATA_TYPE_CHARACTER, 2, 79, 79}, {SAUCE_DATA_TYPE_CHARACTER, 1, 80, 80},
-        {SAUCE_DATA_TYPE_CHARACTER, 1, 0, 80},  {SAUCE_DATA_TYPE_CHARACTER, 1, 132, 80},
+        {SAUCE_DATA_TYPE_CHARACTER, 1, 40, 40},
+        {SAUCE_DATA_TYPE_CHARACTER, 0, 1, 1},
+        {SAUCE_DATA_TYPE_CHARACTER, 2, 79, 79},
+        {SAUCE_DATA_TYPE_CHARACTER, 1, 80, 80},
+        {SAUCE_DATA_TYPE_CHARACTER, 1, 0, 80},
+        {SAUCE_DATA_TYPE_CHARACTER, 1, 132, 80},
         {SAUCE_DATA_TYPE_CHARACTER, 3, 40, 80},  // RIP counts pixels
-        {0, 1, 40, 80},                         // no type
+        {0, 1, 40, 80},                          // no type
     };
     // Three rows: "A" to the 40th column, then "B" to the 80th; the last
     // row only past the 40th column.
-    const std::string rows = std::string(40, 'A') + std::string(40, 'B') +
-                             std::string(40, 'C') + std::string(40, 'D') + "\x1b[41CE";
+    const std::string rows = std::string(40, 'A') + std::string(40, 'B') + std::string(40, 'C') +
+                             std::string(40, 'D') + "\x1b[41CE";
     const vga_font font;
     for (const Case& c : cases) {
         sauce_fields fields;
@@ -151,9 +154,11 @@ TEST(PictureImage, ANarrowerPictureIsDrawnAtItsSauceWidth)
         SCOPED_TRACE(::testing::Message() << "type " << int(c.data_type) << "/" << int(c.file_type)
                                           << ", " << c.columns << " columns");
         ASSERT_EQ(page.columns, c.shown);
-        EXPECT_EQ(page.cells[(c.shown - 1) * 2], c.shown <= 40 ? 'A' : 'B') << "the first row's last";
+        EXPECT_EQ(page.cells[(c.shown - 1) * 2], c.shown <= 40 ? 'A' : 'B')
+            << "the first row's last";
         EXPECT_EQ(page.cells[c.shown * 2], 'C') << "the second row's first";
-        EXPECT_EQ(page.rows, c.shown <= 40 ? 2 : 3) << "a row in use only where it is cut off is gone";
+        EXPECT_EQ(page.rows, c.shown <= 40 ? 2 : 3)
+            << "a row in use only where it is cut off is gone";
         std::vector<uint8_t> pixels = draw_picture(page, font, 9);
         EXPECT_EQ(pixels.size(), static_cast<size_t>(c.shown) * 9 * 16 * page.rows);
     }

@@ -474,7 +474,8 @@ TEST(Thumbnailer, EachPixelIsTheMeanOfTheDotsUnderIt)
         const uint8_t expected[3] = {static_cast<uint8_t>(x % 2 == 0 ? 0x80 : 0),
                                      static_cast<uint8_t>(x % 2 == 0 ? 0x80 : 0),
                                      static_cast<uint8_t>(x % 2 == 0 ? 0x80 : 0x55)};
-        EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 3), std::vector<uint8_t>(expected, expected + 3));
+        EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 3),
+                  std::vector<uint8_t>(expected, expected + 3));
     }
 }
 
@@ -521,7 +522,8 @@ TEST(PngPeer, XBinArtworxAndIceDrawPicturesMatchAnsilovePixelForPixel)
         SCOPED_TRACE(picture);
         const std::string ours = folder.path() + "/ours.png", peer = folder.path() + "/peer.png";
         ASSERT_EQ(export_pngs({"-o", ours, picture}).status, 0);
-        ASSERT_EQ(std::system(("ansilove -o '" + peer + "' '" + picture + "' >/dev/null").c_str()), 0);
+        ASSERT_EQ(std::system(("ansilove -o '" + peer + "' '" + picture + "' >/dev/null").c_str()),
+                  0);
         decoded_image our_image, peer_image;
         ASSERT_TRUE(decode_png(ours, our_image));
         ASSERT_TRUE(decode_png(peer, peer_image));

@@ -425,8 +425,12 @@ TEST_F(TerminalFaults, StandardInputThatNeverEndsStillShowsAPicture)
         int signal_number;  // 0: Esc
         std::string reading = "";
     } cases[] = {
-        {from_yes, pipe, 0},       {"", "/dev/zero", 0},     {from_yes, pipe, SIGTERM},
-        {"", "/dev/zero", SIGINT}, {from_yes, pipe, SIGHUP}, {from_yes, pipe, 0, "--modern "},
+        {from_yes, pipe, 0},
+        {"", "/dev/zero", 0},
+        {from_yes, pipe, SIGTERM},
+        {"", "/dev/zero", SIGINT},
+        {from_yes, pipe, SIGHUP},
+        {from_yes, pipe, 0, "--modern "},
         {"", "/dev/zero", SIGTERM, "--modern "},
     };
     for (const auto& c : cases) {

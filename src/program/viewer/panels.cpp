@@ -77,10 +77,9 @@ static_assert(fits_in_page(STATUS_PANEL_COLUMNS, STATUS_PANEL_ROWS, STATUS_COLUM
 uint8_t* screen_cell(int column, int row, int16_t top_offset)
 {
     const size_t row_cells = static_cast<size_t>(picture_page.row_cells);
-    return text_memory() +
-           (static_cast<size_t>(top_offset) + static_cast<size_t>(row) * row_cells +
-            static_cast<size_t>(column)) *
-               CELL_BYTES;
+    return text_memory() + (static_cast<size_t>(top_offset) + static_cast<size_t>(row) * row_cells +
+                            static_cast<size_t>(column)) *
+                               CELL_BYTES;
 }
 
 void draw_panel(const panel_shape& panel, int column, int row, int16_t top_offset)

@@ -58,7 +58,10 @@ void write_preset_row_scan(int scan_line)
 // takes its index with every value.
 void select_pel_panning() {}
 
-fine_scroll scan_lines() { return {select_preset_row_scan, write_preset_row_scan, SCAN_LINES_PER_CELL}; }
+fine_scroll scan_lines()
+{
+    return {select_preset_row_scan, write_preset_row_scan, SCAN_LINES_PER_CELL};
+}
 fine_scroll dots_across() { return {select_pel_panning, set_pel_panning, character_dots()}; }
 
 // The new display start is left for the key loop's next pass, which writes
@@ -233,7 +236,8 @@ void last_screen(int16_t& top_offset, int16_t line_count)
 
 void page_up(int16_t& top_offset)
 {
-    top_offset = page_place(std::max(0, top_row(top_offset) - PAGE_STEP_ROWS), left_column(top_offset));
+    top_offset =
+        page_place(std::max(0, top_row(top_offset) - PAGE_STEP_ROWS), left_column(top_offset));
 }
 
 void speed_up() { change_speed(+1); }

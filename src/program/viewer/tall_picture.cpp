@@ -104,7 +104,8 @@ void follow_display_start(tall_picture& picture, int16_t& top_offset)
         std::clamp(top - middle_row(), 0, std::max(0, picture.rows - page_rows()));
     if (first == picture.first_row) return;
     show_rows_from(picture, first);
-    top_offset = static_cast<int16_t>((top - first) * picture_page.row_cells + left_column(top_offset));
+    top_offset =
+        static_cast<int16_t>((top - first) * picture_page.row_cells + left_column(top_offset));
 }
 
 void show_first_rows(tall_picture& picture)

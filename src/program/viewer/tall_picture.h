@@ -1,9 +1,10 @@
 // Pictures taller than the page: their rows (of 80 cells, or of a wide
 // page's length) lie in extended memory, and the page of text memory holds
-// a window of as many of them as the page has rows (picture_page). When the display start nears an edge of the page while the picture
-// goes on beyond it, the window is copied anew around the screen's top row
-// and the display start moves with it, before the frame is shown: the screen
-// shows the same rows, and the scrolling code keeps counting within the page.
+// a window of as many of them as the page has rows (picture_page). When the
+// display start nears an edge of the page while the picture goes on beyond
+// it, the window is copied anew around the screen's top row and the display
+// start moves with it, before the frame is shown: the screen shows the same
+// rows, and the scrolling code keeps counting within the page.
 //
 // Nothing here knows what the rows were made from: a reader fills the block
 // through move_rows_in, and the viewer shows it.

@@ -330,7 +330,8 @@ void show_notice(const std::string& text)
     if (text.empty()) return;
     // The display starts at the page's top: the screen's rows are page rows.
     const auto last_row = static_cast<size_t>(screen_rows() - 1);
-    uint8_t* cells = text_memory() + last_row * static_cast<size_t>(picture_page.row_cells) * CELL_BYTES;
+    uint8_t* cells =
+        text_memory() + last_row * static_cast<size_t>(picture_page.row_cells) * CELL_BYTES;
     uint8_t kept[ROW_BYTES];
     far_copy(kept, cells, ROW_BYTES);
     for (size_t column = 0; column < SCREEN_COLUMNS; ++column) {

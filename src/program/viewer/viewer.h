@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "console/console.h"
 #include "console/text_mode.h"
 #include "formats/text_picture.h"
 
@@ -66,8 +67,9 @@ int16_t view_file(const char* path);
 // screen the Left and Right arrows move it sideways instead: they come as
 // KEY_PAN_LEFT and KEY_PAN_RIGHT, which no byte gives (so M still switches
 // the row count there, and K does nothing).
-constexpr int KEY_PAN_LEFT = 0x100 | 0x4B;
-constexpr int KEY_PAN_RIGHT = 0x100 | 0x4D;
+constexpr int KEY_PAN_FLAG = 0x100;  // above every byte
+constexpr int KEY_PAN_LEFT = KEY_PAN_FLAG | SCAN_LEFT;
+constexpr int KEY_PAN_RIGHT = KEY_PAN_FLAG | SCAN_RIGHT;
 int read_folded_key();
 
 void help_overlay(int16_t top_offset);

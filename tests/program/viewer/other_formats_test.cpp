@@ -2,9 +2,9 @@
 // rows as long as the picture's, iCE colours, the whole of a file longer than the
 // buffer, and a broken file's notice on the status panel. Pictures taller
 // than the page: whole_picture_test.
+#include "program/viewer/other_formats.h"
 #include "console/host.h"
 #include "console/vga.h"
-#include "program/viewer/other_formats.h"
 #include "packs/pack_reader.h"
 #include "support/pack_writer.h"
 #include "support/sauce_block.h"

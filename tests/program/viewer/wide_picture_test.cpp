@@ -85,11 +85,11 @@ TEST_F(WidePicture, TheRowsLieInMemoryAsLongAsThePictures)
         int32_t rows;
     } cases[] = {
         {80, 80, 80, PAGE_ROWS},
-        {40, 80, 80, PAGE_ROWS},   // narrower: the page of 80 columns, drawn at its left
-        {160, 160, 160, 179},      // 32768 cells hold 204 rows, a screen of them kept free
+        {40, 80, 80, PAGE_ROWS},  // narrower: the page of 80 columns, drawn at its left
+        {160, 160, 160, 179},     // 32768 cells hold 204 rows, a screen of them kept free
         {202, 202, 202, 137},
-        {205, 206, 205, 134},      // an odd width: the row length is even
-        {1000, 510, 510, 39},      // the offset register holds no more
+        {205, 206, 205, 134},  // an odd width: the row length is even
+        {1000, 510, 510, 39},  // the offset register holds no more
     };
     for (const Case& c : cases) {
         page_layout page = lay_out_page(c.columns);
@@ -120,8 +120,7 @@ TEST_F(WidePicture, SidewaysMovesWriteThePanningInOrderWithTheirWaits)
         {VGA_CHEAP, 3, 8, false, "W S411 P7 W P6 W P3 W P0"},
         {VGA_CHEAP, 2, 9, false, "W S411 P7 W P6 W P4 W P2 W P0 W P8"},
         {VGA_GOOD, 6, 8, true, "W P1 D6 P2 D6 P3 D6 P4 D6 P5 D6 P6 D6 P7 D6 P0"},
-        {VGA_GOOD, 6, 9, false,
-         "W S411 P7 D6 P7 D6 P6 D6 P5 D6 P4 D6 P3 D6 P2 D6 P1 D6 P0 D6 P8"},
+        {VGA_GOOD, 6, 9, false, "W S411 P7 D6 P7 D6 P6 D6 P5 D6 P4 D6 P3 D6 P2 D6 P1 D6 P0 D6 P8"},
     };
     picture_page = lay_out_page(COLUMNS);
     for (const Case& c : cases) {
@@ -150,8 +149,8 @@ TEST_F(WidePicture, SidewaysBoundsAreThePicturesEdges)
         {202, 0, false, 0},
         {202, 0, true, 1},
         {202, 121, true, 122},
-        {202, 122, true, 122},     // the picture's last column at the screen's right edge
-        {201, 121, true, 121},     // rows of 202 cells, the last of them no picture's
+        {202, 122, true, 122},  // the picture's last column at the screen's right edge
+        {201, 121, true, 121},  // rows of 202 cells, the last of them no picture's
         {82, 2 * 82 + 2, true, 2 * 82 + 2},
         {82, 2 * 82 + 1, false, 2 * 82},
         {82, 2 * 82, false, 2 * 82},  // a row's first column: no wrap onto the row above
@@ -163,8 +162,8 @@ TEST_F(WidePicture, SidewaysBoundsAreThePicturesEdges)
             picture_page = lay_out_page(c.columns);
             int16_t top_offset = c.from;
             host.run([&] { c.right ? pan_right(top_offset) : pan_left(top_offset); });
-            EXPECT_EQ(top_offset, c.to) << "method " << int(method) << ", " << c.columns
-                                        << " columns from " << c.from;
+            EXPECT_EQ(top_offset, c.to)
+                << "method " << int(method) << ", " << c.columns << " columns from " << c.from;
         }
     }
 }
@@ -182,8 +181,11 @@ TEST_F(WidePicture, RightAndLeftMoveA202ColumnBinSidewaysAndTheOtherKeysKeepThei
     EXPECT_TRUE(shows_picture_from(display, 0, 3));
 
     fresh_viewer();
-    view("WIDE.BIN", joined({repeated(extended(SCAN_RIGHT), 3), extended(SCAN_LEFT),
-                             extended(SCAN_DOWN), extended(SCAN_PGDN), {'m'}}));
+    view("WIDE.BIN", joined({repeated(extended(SCAN_RIGHT), 3),
+                             extended(SCAN_LEFT),
+                             extended(SCAN_DOWN),
+                             extended(SCAN_PGDN),
+                             {'m'}}));
     display = current_display();
     EXPECT_EQ(display.rows, ROWS_80X50) << "M still switches the row count";
     EXPECT_EQ(display.row_cells, COLUMNS) << "and the mode set keeps the row length";
@@ -225,8 +227,11 @@ TEST_F(WidePicture, PanelsStandOnTheScreenWhereverThePictureIsAndLeaveItAsItWas)
     EXPECT_EQ(display.character_at(3, 9), glyph_at(5 + 9)) << "the picture beside it";
 
     fresh_viewer();
-    view("WIDE.BIN", joined({to_place, {'S'}, repeated(extended(SCAN_RIGHT), 40),
-                             repeated(extended(SCAN_DOWN), 40), {KEY_ESC}}));
+    view("WIDE.BIN", joined({to_place,
+                             {'S'},
+                             repeated(extended(SCAN_RIGHT), 40),
+                             repeated(extended(SCAN_DOWN), 40),
+                             {KEY_ESC}}));
     EXPECT_TRUE(shows_picture_from(current_display(), 2, 5));
 }
 
