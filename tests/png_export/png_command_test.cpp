@@ -742,10 +742,28 @@ TEST(PngCommand, WithoutRoomForThreadsTheMainOneDoesTheWork)
     expect_both_images(export_pngs({"--jobs", "2", "-o", "out", "p1.ans", "p2.ans"}, no_room));
 }
 
+// Whether user nobody may run the program where it was built: a build in a
+// folder only its owner may enter (as mktemp -d makes) is out of reach.
+bool nobody_can_run_the_program()
+{
+    pid_t child = fork();
+    if (child == 0) {
+        bool reached = setgid(NOBODY) == 0 && setuid(NOBODY) == 0 &&
+                       access(BRINDLECAP_BINARY, X_OK) == 0;
+        _exit(reached ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
 // The same where the user may have no more processes (`ulimit -u 1`).
 TEST(PngCommand, WithoutProcessesToSpareTheMainOneDoesTheWork)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can run the export as user nobody";
+    if (!nobody_can_run_the_program())
+        GTEST_SKIP() << "user nobody cannot run " << BRINDLECAP_BINARY
+                     << ": a folder on the way is closed to others";
     if (ADDRESS_SANITIZER)
         GTEST_SKIP() << "the leak checker needs a thread of its own at the end, which the limit "
                         "refuses";
