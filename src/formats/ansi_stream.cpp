@@ -785,17 +785,16 @@ private:
     // cell lies, and a wrap only when the column becomes exactly 80.
     ANSI_INLINE void put_glyph(uint8_t glyph)
     {
-        if (Store) {
-            if (static_cast<uint32_t>(column) < static_cast<uint32_t>(PAGE_COLUMNS) &&
-                row_in_reach()) {
-                cells[column * PAGE_CELL_BYTES] = glyph;
-                cells[column * PAGE_CELL_BYTES + 1] = static_cast<uint8_t>(glyph_attribute());
-                note_stored();
-            } else {
-                // A column outside the row reaches the rows around it; a row
-                // outside the window is asked of its owner.
-                on_state([glyph](ansi_state& state) { store_cell(state, glyph); });
-            }
+        const bool in_row = static_cast<uint32_t>(column) < static_cast<uint32_t>(PAGE_COLUMNS);
+        if (Store && in_row && row_in_reach()) {
+            cells[column * PAGE_CELL_BYTES] = glyph;
+            cells[column * PAGE_CELL_BYTES + 1] = static_cast<uint8_t>(glyph_attribute());
+            note_stored();
+        } else if (Store && (!in_row || T == target::window)) {
+            // A column outside the row reaches the rows around it; a row
+            // outside the window is asked of its owner. (A row outside a
+            // page with no owner drops the cell.)
+            on_state([glyph](ansi_state& state) { store_cell(state, glyph); });
         }
         column = wrap16(column + 1);
         if (column == PAGE_COLUMNS) new_line();
@@ -819,6 +818,10 @@ private:
         const uint32_t attribute_high = glyph_attribute() << 8;
         uint32_t b = *p;
         intptr_t at = column;
+        // Unrolled, as render_ansi's was: a loop of eight measured slower.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 8
+#endif
         for (int i = 0; i < HEAD_GLYPHS; ++i) {
             const uint16_t value = static_cast<uint16_t>(attribute_high | b);
             std::memcpy(row_cells + at * PAGE_CELL_BYTES, &value, PAGE_CELL_BYTES);
@@ -931,6 +934,18 @@ private:
         pen = word;
     }
 
+    // K. The exact one, the commoner, clears the characters of the cursor's
+    // row from the column on, here (the column is within 0-79 by now).
+    ANSI_INLINE void clear_line(const parameters& list)
+    {
+        if (!MODERN && row_in_reach()) {
+            for (int c = column; c < PAGE_COLUMNS; ++c) cells[c * PAGE_CELL_BYTES] = 0;
+            return;
+        }
+        const int32_t how = list.count > 0 && list.first_given ? list.first : ERASE_TO_END;
+        on_state([how](ansi_state& state) { erase_line(state, how); });
+    }
+
     ANSI_INLINE void clear_screen(const parameters& list)
     {
         if (MODERN) {
@@ -966,11 +981,7 @@ private:
         case 's': save_cursor(); break;
         case 'u': restore_cursor(); break;
         case 'J': clear_screen(list); break;
-        case 'K': {
-            const int32_t how = list.count > 0 && list.first_given ? list.first : ERASE_TO_END;
-            on_state([how](ansi_state& state) { erase_line(state, how); });
-            break;
-        }
+        case 'K': clear_line(list); break;
         case 'H':
         case 'F': position_cursor(list); break;
         case 'f':
@@ -1175,10 +1186,14 @@ private:
         s.phase = ansi_phase::ground;
         parameters list;
         list.count = s.count;
-        list.first = s.parameters[0];
-        list.second = s.parameters[1];
-        list.first_given = !MODERN || s.given[0];
-        list.second_given = !MODERN || s.given[1];
+        if (s.count > 0) {
+            list.first = s.parameters[0];
+            list.first_given = !MODERN || s.given[0];
+        }
+        if (s.count > 1) {
+            list.second = s.parameters[1];
+            list.second_given = !MODERN || s.given[1];
+        }
         list.pen = pen;
         if (final_byte == 'm') {
             const sgr_table& table = SGR_TABLES[static_cast<int>(R)];
@@ -1359,7 +1374,10 @@ void feed_in(ansi_state& s, target into, const uint8_t* data, size_t length)
 
 void ansi_start(ansi_state& state, ansi_reading reading, uint8_t* page, int32_t page_rows)
 {
-    state = ansi_state{};
+    // A copy of a fresh state: building one in place clears it byte by
+    // byte first, which costs more than many small pictures take to read.
+    static const ansi_state FRESH{};
+    state = FRESH;
     state.reading = reading;
     state.page = page;
     state.page_rows = page_rows;

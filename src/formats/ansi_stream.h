@@ -104,8 +104,10 @@ struct ansi_state {
     ansi_phase phase = ansi_phase::ground;
     uint8_t sequence_flags = 0;    // modern: private, intermediate or ':' bytes seen
     int count = 0;                 // parameters kept so far
-    int32_t parameters[ANSI_MODERN_PARAMETERS] = {};
-    bool given[ANSI_MODERN_PARAMETERS] = {};  // modern: false for an empty one
+    // Read only below count, so left as they are by a state's declaration
+    // (ansi_start clears them).
+    int32_t parameters[ANSI_MODERN_PARAMETERS];
+    bool given[ANSI_MODERN_PARAMETERS];  // modern: false for an empty one
     uint32_t value = 0;            // the parameter being read
     int digits = 0;
 
