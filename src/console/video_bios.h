@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int CHARACTER_DOTS_NARROW = 8;
-constexpr int CHARACTER_DOTS_WIDE = 9;
+#include "machine/text_mode.h"
+
 constexpr int MOST_FONT_HEIGHT = 32;     // scan lines a glyph can have in a character map
 constexpr int ROM_FONT_EGA_HEIGHT = 14;  // the EGA's 8x14 cells
 

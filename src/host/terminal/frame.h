@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/host.h"
-#include "console/text_mode.h"
+#include "machine/text_mode.h"
 #include "host/terminal/colour.h"
 
 // One cell as text memory holds it.

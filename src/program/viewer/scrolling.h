@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/text_mode.h"
+#include "machine/text_mode.h"
 #include "console/vga.h"
 #include "formats/ansi.h"
 

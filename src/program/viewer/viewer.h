@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "console/text_mode.h"
+#include "machine/text_mode.h"
 #include "formats/text_picture.h"
 
 // Program-wide state the viewer owns; the shell sets it up at start-up and

@@ -1,6 +1,7 @@
 // The geometry of colour text mode, in the one place every layer reads it
-// from: cells of two bytes, 80 to a row, 25 or 50 rows on the screen, and
-// the 64 KiB of display memory behind them.
+// from: cells of two bytes, 80 to a row, 25 or 50 rows on the screen,
+// character cells of 9 (or 8) dots by 16 (or 8) scan lines, the 400 scan
+// lines the CRT shows, and the 64 KiB of display memory behind them.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,16 @@ constexpr int ROWS_80X25 = 25;
 constexpr int ROWS_80X50 = 50;
 constexpr int CELL_HEIGHT_80X25 = 16;
 constexpr int CELL_HEIGHT_80X50 = 8;
+
+// Dots across a character cell: the card's own 9 (720 a line), or 8.
+constexpr int CHARACTER_DOTS_WIDE = 9;
+constexpr int CHARACTER_DOTS_NARROW = 8;
+
+// The scan lines text mode shows: 25 rows of 16, 50 of 8, 28 of 14. A CRT
+// draws them as tall as 480 square pixels would be, 6 lines of height for
+// every 5.
+constexpr int VISIBLE_SCAN_LINES = 400;
+constexpr int CRT_LINES = 6, TEXT_MODE_LINES = 5;
 
 // One screenful of 80x25: the size of a saved screen and of a screen image.
 constexpr int SCREEN_80X25_BYTES = ROWS_80X25 * ROW_BYTES;
