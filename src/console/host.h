@@ -17,7 +17,7 @@
 // One of the sixteen colours the screen shows, 0-255 a channel.
 using DisplayColour = rgb_colour;
 constexpr int DISPLAY_COLOURS = PC_COLOURS;
-constexpr int DISPLAY_GLYPH_BYTES = 32;  // a glyph's scan lines in a character map
+constexpr int DISPLAY_GLYPH_BYTES = MOST_CELL_HEIGHT;  // a glyph's scan lines in a character map
 
 // What the CRT would show right now: a read-only view of the emulated
 // adapter's state. Valid only for the duration of the call it is passed to.

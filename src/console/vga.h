@@ -70,7 +70,7 @@ constexpr uint8_t MEMORY_MAP_B800 = 0x0C;
 // The character generator: plane 2 holds eight character maps of 256
 // glyphs, 32 bytes a glyph (one a scan line, bit 7 the leftmost dot).
 constexpr int CHARACTER_MAPS = 8;
-constexpr size_t GLYPH_BYTES = 32;
+constexpr size_t GLYPH_BYTES = MOST_CELL_HEIGHT;
 constexpr size_t CHARACTER_MAP_BYTES = 256 * GLYPH_BYTES;
 constexpr uint8_t ATTRIBUTE_CHARACTER_SET_BIT = 0x08;  // chooses map A (1) or B (0)
 // Where character map 0-7 starts in plane 2: maps 0-3 16 KiB apart from 0,

@@ -75,7 +75,8 @@ void select_rendition(text_canvas& canvas, const escape_sequence& sequence)
         else if (value == 22) set_bits(attribute, BRIGHT_BIT, 0);
         else if (value == 5 || value == 6) attribute |= BLINK_BIT;
         else if (value == 25) set_bits(attribute, BLINK_BIT, 0);
-        else if (value >= 30 && value <= 37) set_bits(attribute, FOREGROUND_BITS, pc_colour_of_ansi(value - 30));
+        else if (value >= 30 && value <= 37)
+            set_bits(attribute, FOREGROUND_BITS, pc_colour_of_ansi(value - 30));
         else if (value == 39) set_bits(attribute, FOREGROUND_BITS, CANVAS_START_ATTRIBUTE);
         else if (value >= 40 && value <= 47)
             set_bits(attribute, BACKGROUND_BITS,

@@ -18,7 +18,8 @@ const char* picture_format_name(picture_format format)
 uint8_t nearest_standard_colour(uint32_t rgb)
 {
     return nearest_vga_colour(static_cast<int32_t>(rgb >> 16 & 0xFF),
-                              static_cast<int32_t>(rgb >> 8 & 0xFF), static_cast<int32_t>(rgb & 0xFF));
+                              static_cast<int32_t>(rgb >> 8 & 0xFF),
+                              static_cast<int32_t>(rgb & 0xFF));
 }
 
 void start_picture(text_picture& picture, picture_format format, int width)

@@ -49,7 +49,7 @@ inline constexpr picture_palette STANDARD_PALETTE = vga_palette_levels();
 // (256, or 512 where attribute bit 3 picks the second half), each `height`
 // bytes, one a scan line, bit 7 the leftmost dot.
 constexpr int MIN_FONT_HEIGHT = 1;
-constexpr int MAX_FONT_HEIGHT = 32;
+constexpr int MAX_FONT_HEIGHT = MOST_CELL_HEIGHT;
 constexpr int STANDARD_FONT_HEIGHT = CELL_HEIGHT_80X25;  // the VGA's own 8x16 font
 constexpr int FONT_CHARACTERS = 256;
 constexpr int WIDE_FONT_CHARACTERS = 512;

@@ -85,10 +85,12 @@ inline constexpr std::array<uint8_t, PC_COLOURS> TEXT_MODE_PALETTE = {
 // EGA colour its palette register chooses.
 constexpr bool vga_colours_are_the_mode_sets()
 {
-    for (int colour = 0; colour < PC_COLOURS; ++colour)
-        if (dac_levels_to_8_bits(ega_dac_levels(TEXT_MODE_PALETTE[colour])) != VGA_COLOURS[colour] ||
-            dac_levels_of(VGA_COLOURS[colour]) != ega_dac_levels(TEXT_MODE_PALETTE[colour]))
+    for (int colour = 0; colour < PC_COLOURS; ++colour) {
+        const rgb_colour levels = ega_dac_levels(TEXT_MODE_PALETTE[colour]);
+        if (dac_levels_of(VGA_COLOURS[colour]) != levels ||
+            dac_levels_to_8_bits(levels) != VGA_COLOURS[colour])
             return false;
+    }
     return true;
 }
 static_assert(vga_colours_are_the_mode_sets());
@@ -136,7 +138,7 @@ constexpr int XTERM_CUBE_FIRST = 16;
 constexpr int XTERM_GREY_FIRST = 232;
 constexpr int XTERM_CUBE_SIDE = 6;
 inline constexpr std::array<uint8_t, XTERM_CUBE_SIDE> XTERM_CUBE_LEVELS = {0x00, 0x5F, 0x87,
-                                                                          0xAF, 0xD7, 0xFF};
+                                                                           0xAF, 0xD7, 0xFF};
 constexpr int XTERM_GREY_FIRST_LEVEL = 8;
 constexpr int XTERM_GREY_STEP = 10;
 
@@ -144,8 +146,8 @@ constexpr int XTERM_GREY_STEP = 10;
 constexpr rgb_colour xterm_colour(int entry)
 {
     if (entry >= XTERM_GREY_FIRST) {
-        const auto level =
-            static_cast<uint8_t>(XTERM_GREY_FIRST_LEVEL + XTERM_GREY_STEP * (entry - XTERM_GREY_FIRST));
+        const auto level = static_cast<uint8_t>(XTERM_GREY_FIRST_LEVEL +
+                                                XTERM_GREY_STEP * (entry - XTERM_GREY_FIRST));
         return {level, level, level};
     }
     const int cube = entry - XTERM_CUBE_FIRST;

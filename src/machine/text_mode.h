@@ -10,11 +10,16 @@ constexpr int CELL_BYTES = 2;  // character byte, then attribute byte
 constexpr int SCREEN_COLUMNS = 80;
 constexpr int ROW_BYTES = SCREEN_COLUMNS * CELL_BYTES;
 
-// Rows on the screen and scan lines a character cell in the two text modes.
+// Rows on the screen and scan lines a character cell in the two text modes,
+// and in the EGA's cells that a picture may have been drawn in.
 constexpr int ROWS_80X25 = 25;
 constexpr int ROWS_80X50 = 50;
 constexpr int CELL_HEIGHT_80X25 = 16;
 constexpr int CELL_HEIGHT_80X50 = 8;
+constexpr int CELL_HEIGHT_EGA = 14;
+// The most scan lines a cell can have (the maximum scan line register's
+// five bits); a glyph in a character map has as many bytes, one a line.
+constexpr int MOST_CELL_HEIGHT = 32;
 
 // Dots across a character cell: the card's own 9 (720 a line), or 8.
 constexpr int CHARACTER_DOTS_WIDE = 9;

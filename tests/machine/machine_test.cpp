@@ -76,7 +76,8 @@ TEST(MachineFloor, AModeSetLeavesTheCardAsTheFloorDescribesIt)
         for (int colour = 0; colour < PC_COLOURS; ++colour) {
             uint8_t entry = read_palette_register(static_cast<uint8_t>(colour));
             EXPECT_EQ(entry, TEXT_MODE_PALETTE[colour]) << "palette register " << colour;
-            EXPECT_EQ(read_dac_entry(entry), dac_levels_of(VGA_COLOURS[colour])) << "colour " << colour;
+            EXPECT_EQ(read_dac_entry(entry), dac_levels_of(VGA_COLOURS[colour]))
+                << "colour " << colour;
             EXPECT_EQ(display.colours[colour], VGA_COLOURS[colour]) << "colour " << colour;
         }
 
@@ -116,7 +117,7 @@ TEST(MachineFloor, The256ColourPaletteIsACubeThenGreys)
         int entry;
         rgb_colour colour;
     } cases[] = {
-        {16, {0x00, 0x00, 0x00}},  {17, {0x00, 0x00, 0x5F}}, {22, {0x00, 0x5F, 0x00}},
+        {16, {0x00, 0x00, 0x00}},  {17, {0x00, 0x00, 0x5F}},  {22, {0x00, 0x5F, 0x00}},
         {52, {0x5F, 0x00, 0x00}},  {130, {0xAF, 0x5F, 0x00}}, {231, {0xFF, 0xFF, 0xFF}},
         {232, {0x08, 0x08, 0x08}}, {255, {0xEE, 0xEE, 0xEE}},
     };

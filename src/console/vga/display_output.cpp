@@ -33,7 +33,7 @@ void fill_colours(const adapter_state& state, Display& display)
 int pel_panning_dots(uint8_t value, int dots)
 {
     value &= PANNING_BITS;
-    if (dots == 8) return value <= MOST_PANNING_8_DOTS ? value : 0;
+    if (dots == CHARACTER_DOTS_NARROW) return value <= MOST_PANNING_8_DOTS ? value : 0;
     return value < NO_PANNING_9_DOTS ? value + 1 : 0;
 }
 

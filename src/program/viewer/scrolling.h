@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "machine/text_mode.h"
 #include "console/vga.h"
 #include "formats/ansi.h"
+#include "machine/text_mode.h"
 
 // Cells of one page row: the page is laid out as text memory is.
 constexpr int16_t ROW_CELLS = SCREEN_COLUMNS;

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "machine/text_mode.h"
 #include "formats/text_picture.h"
+#include "machine/text_mode.h"
 
 // Program-wide state the viewer owns; the shell sets it up at start-up and
 // each picture's viewing reads and changes it.
