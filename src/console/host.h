@@ -48,8 +48,8 @@ struct Display {
     int dots = CHARACTER_DOTS_WIDE;  // dots a character: 9, or 8 (sequencer 01h bit 0)
     bool line_graphics = true;       // C0h-DFh repeat their 8th dot as the 9th
     int row_cells = SCREEN_COLUMNS;  // cells from one row's start to the next (CRTC offset x 2)
-    int pel_panning = 0;        // dots the picture is moved left (attribute 13h)
-    uint32_t card_changes = 0;  // grows with every palette, font and clocking write
+    int pel_panning = 0;             // dots the picture is moved left (attribute 13h)
+    uint32_t card_changes = 0;       // grows with every palette, font and clocking write
 
     bool has_two_character_sets() const { return font[0] != font[1]; }
     // The glyph's scan lines in the set the attribute chooses, or null for

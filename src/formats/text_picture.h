@@ -35,12 +35,7 @@ struct picture_palette {
 constexpr picture_palette vga_palette_levels()
 {
     picture_palette palette;
-    for (int colour = 0; colour < PICTURE_COLOURS; ++colour) {
-        const rgb_colour levels = dac_levels_of(VGA_COLOURS[colour]);
-        palette.levels[colour][0] = levels.red;
-        palette.levels[colour][1] = levels.green;
-        palette.levels[colour][2] = levels.blue;
-    }
+    colour_rows(VGA_DAC_LEVELS.data(), palette.levels);
     return palette;
 }
 inline constexpr picture_palette STANDARD_PALETTE = vga_palette_levels();

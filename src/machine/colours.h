@@ -60,6 +60,27 @@ constexpr rgb_colour dac_levels_of(rgb_colour colour)
     return {dac_level_of(colour.red), dac_level_of(colour.green), dac_level_of(colour.blue)};
 }
 
+// The sixteen colours as the DAC holds them after a mode set, 6-bit levels.
+constexpr std::array<rgb_colour, PC_COLOURS> vga_dac_levels()
+{
+    std::array<rgb_colour, PC_COLOURS> levels{};
+    for (int colour = 0; colour < PC_COLOURS; ++colour)
+        levels[colour] = dac_levels_of(VGA_COLOURS[colour]);
+    return levels;
+}
+inline constexpr std::array<rgb_colour, PC_COLOURS> VGA_DAC_LEVELS = vga_dac_levels();
+
+// Sixteen colours as rows of red, green and blue, the form in which files
+// and image encoders keep a palette.
+constexpr void colour_rows(const rgb_colour* colours, uint8_t (&rows)[PC_COLOURS][RGB_CHANNELS])
+{
+    for (int colour = 0; colour < PC_COLOURS; ++colour) {
+        rows[colour][0] = colours[colour].red;
+        rows[colour][1] = colours[colour].green;
+        rows[colour][2] = colours[colour].blue;
+    }
+}
+
 // A text mode set loads DAC entries 00h-3Fh with the EGA's 64 colours,
 // rgbRGB: bits 0-2 add two thirds of blue, green and red, bits 3-5 one
 // third. As 6-bit levels.
@@ -87,8 +108,7 @@ constexpr bool vga_colours_are_the_mode_sets()
 {
     for (int colour = 0; colour < PC_COLOURS; ++colour) {
         const rgb_colour levels = ega_dac_levels(TEXT_MODE_PALETTE[colour]);
-        if (dac_levels_of(VGA_COLOURS[colour]) != levels ||
-            dac_levels_to_8_bits(levels) != VGA_COLOURS[colour])
+        if (VGA_DAC_LEVELS[colour] != levels || dac_levels_to_8_bits(levels) != VGA_COLOURS[colour])
             return false;
     }
     return true;

@@ -9,17 +9,7 @@
 constexpr int PALETTE_COLOURS = PC_COLOURS;
 constexpr int PALETTE_CHANNELS = RGB_CHANNELS;  // red, green, blue
 
-// Sixteen colours as rows of red, green and blue.
-constexpr void colour_rows(const rgb_colour* colours,
-                           uint8_t (&rows)[PALETTE_COLOURS][PALETTE_CHANNELS])
-{
-    for (int colour = 0; colour < PALETTE_COLOURS; ++colour) {
-        rows[colour][0] = colours[colour].red;
-        rows[colour][1] = colours[colour].green;
-        rows[colour][2] = colours[colour].blue;
-    }
-}
-
+// The VGA's colours as rows: VGA_PALETTE[colour] is its red, green and blue.
 struct vga_palette_rows {
     uint8_t rgb[PALETTE_COLOURS][PALETTE_CHANNELS] = {};
     constexpr vga_palette_rows() { colour_rows(VGA_COLOURS.data(), rgb); }

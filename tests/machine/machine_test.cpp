@@ -76,8 +76,7 @@ TEST(MachineFloor, AModeSetLeavesTheCardAsTheFloorDescribesIt)
         for (int colour = 0; colour < PC_COLOURS; ++colour) {
             uint8_t entry = read_palette_register(static_cast<uint8_t>(colour));
             EXPECT_EQ(entry, TEXT_MODE_PALETTE[colour]) << "palette register " << colour;
-            EXPECT_EQ(read_dac_entry(entry), dac_levels_of(VGA_COLOURS[colour]))
-                << "colour " << colour;
+            EXPECT_EQ(read_dac_entry(entry), VGA_DAC_LEVELS[colour]) << "colour " << colour;
             EXPECT_EQ(display.colours[colour], VGA_COLOURS[colour]) << "colour " << colour;
         }
 
