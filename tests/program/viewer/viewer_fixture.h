@@ -18,6 +18,7 @@
 #include "program/shell/shell.h"
 #include "program/viewer/scrolling.h"
 #include "program/viewer/viewer.h"
+#include "program/viewer/viewer_state.h"
 #include "support/scratch_folder.h"
 #include "support/screen.h"
 
