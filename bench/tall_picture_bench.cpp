@@ -28,8 +28,8 @@
 #include "program/config/config.h"
 #include "program/options/options.h"
 #include "program/shell/shell.h"
-#include "program/viewer/picture_reading.h"
 #include "program/viewer/viewer.h"
+#include "program/viewer/viewer_state.h"
 
 namespace {
 

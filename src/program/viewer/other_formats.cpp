@@ -87,8 +87,7 @@ text_picture read_other_format(const picture_view& view, const char* path, pictu
     uint8_t* block = far_reserve(room);
     uint32_t got = block != nullptr ? read_from_start(path, block, room) : 0;
     text_picture picture = read_picture(format, block != nullptr ? block : file_buffer,
-                                        block != nullptr ? got : bytes_read, sauce,
-                                        view.columns);
+                                        block != nullptr ? got : bytes_read, sauce, view.columns);
     far_release(block);
     if (std::max<uint32_t>(got, bytes_read) < picture_bytes && picture.notice.empty())
         picture.notice = "only its first " + std::to_string(std::max<uint32_t>(got, bytes_read)) +

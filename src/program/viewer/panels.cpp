@@ -91,8 +91,7 @@ uint8_t* screen_cell(const screen_place& screen, int column, int row)
 void draw_panel(const panel_shape& panel, int column, int row, const screen_place& screen)
 {
     for (int i = 0; i < panel.rows; ++i) {
-        far_copy(screen_cell(screen, column, row + i),
-                 panel.source + i * panel.source_row_bytes,
+        far_copy(screen_cell(screen, column, row + i), panel.source + i * panel.source_row_bytes,
                  static_cast<size_t>(panel.columns) * CELL_BYTES);
     }
 }

@@ -62,9 +62,9 @@ struct picture_card_settings {
 // A picture taller than the page: its rows lie in a block of extended
 // memory, and the page holds a window of as many of them as it has rows.
 struct tall_picture {
-    uint16_t handle = 0;     // the XMS block; 0 while there is none
-    int32_t rows = 0;        // rows the block holds
-    int32_t first_row = 0;   // the picture row at page row 0
+    uint16_t handle = 0;    // the XMS block; 0 while there is none
+    int32_t rows = 0;       // rows the block holds
+    int32_t first_row = 0;  // the picture row at page row 0
 };
 
 struct picture_view {

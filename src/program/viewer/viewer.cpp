@@ -159,7 +159,6 @@ void print_count_fields(int32_t lines, bool whole)
     console_print("%lu", static_cast<unsigned long>(far_free_bytes()));
 }
 
-
 // The line count is wanted before the panel is saved, yet the page itself
 // is still holding the panel: the picture is counted first, drawn after.
 // `other`: a picture of another format, already read (a notice of what is
@@ -190,7 +189,8 @@ void enter_row_count(bool fifty)
 void read_card_settings(picture_view& view, const sauce_record& sauce)
 {
     view.card.dots = program_options.dots != 0 ? program_options.dots : sauce_dots(sauce);
-    view.card.font_height = sauce_font(sauce).height == ROM_FONT_EGA_HEIGHT ? ROM_FONT_EGA_HEIGHT : 0;
+    view.card.font_height =
+        sauce_font(sauce).height == ROM_FONT_EGA_HEIGHT ? ROM_FONT_EGA_HEIGHT : 0;
 }
 
 // What a picture of another format carries for the card: its letter width
@@ -278,9 +278,9 @@ void read_ansi(const char* path, picture_view& view, picture_found& found)
 void read_other(const char* path, picture_view& view, picture_found& found)
 {
     picture_part& part = found.part;
-    found.other = read_other_format(
-        view, path, found.format, static_cast<uint32_t>(std::min<uint64_t>(part.end, UINT32_MAX)),
-        static_cast<uint16_t>(part.length), part.sauce);
+    found.other = read_other_format(view, path, found.format,
+                                    static_cast<uint32_t>(std::min<uint64_t>(part.end, UINT32_MAX)),
+                                    static_cast<uint16_t>(part.length), part.sauce);
     // The author code is appended to ANSI pictures only: in any other
     // format its place holds cells.
     part.has_author_code = false;
@@ -385,10 +385,16 @@ constexpr int KEY_SPACE = ' ';
 constexpr int KEY_V = 'V';
 constexpr int NO_PENDING_KEY = -1;
 
-// Every action gets the picture on show, the loop's display start and the
-// line count within the page; most need none of them. An entry without an
-// action ends the loop.
-using key_action = void (*)(picture_view& view, int16_t& top_offset, int16_t line_count);
+// What a key acts on: the picture on show, the loop's display start in its
+// page, and the line count within the page; most keys need none of them.
+struct key_target {
+    picture_view& view;
+    int16_t& top_offset;
+    int16_t line_count;
+};
+
+// An entry without an action ends the loop.
+using key_action = void (*)(key_target& at);
 
 struct key_entry {
     int key;
@@ -402,35 +408,25 @@ const key_entry key_table[] = {
     {KEY_ENTER, nullptr},
     {KEY_ESC, nullptr},
     {KEY_SPACE, nullptr},
-    {KEY_PLUS, [](picture_view&, int16_t&, int16_t) { speed_up(); }},
-    {KEY_MINUS, [](picture_view&, int16_t&, int16_t) { slow_down(); }},
-    {KEY_ONE, [](picture_view&, int16_t&, int16_t) { print_vga_type(); }},
-    {SCAN_F1, [](picture_view& view, int16_t& top_offset,
-                 int16_t) { help_overlay(view.page, top_offset); }},
-    {SCAN_UP,
-     [](picture_view& view, int16_t& top_offset, int16_t) { scroll_up(view.page, top_offset); }},
-    {SCAN_PGUP,
-     [](picture_view& view, int16_t& top_offset, int16_t) { page_up(view.page, top_offset); }},
+    {KEY_PLUS, [](key_target&) { speed_up(); }},
+    {KEY_MINUS, [](key_target&) { slow_down(); }},
+    {KEY_ONE, [](key_target&) { print_vga_type(); }},
+    {SCAN_F1, [](key_target& at) { help_overlay(at.view.page, at.top_offset); }},
+    {SCAN_UP, [](key_target& at) { scroll_up(at.view.page, at.top_offset); }},
+    {SCAN_PGUP, [](key_target& at) { page_up(at.view.page, at.top_offset); }},
     {SCAN_RIGHT,
-     [](picture_view& view, int16_t&, int16_t) {
+     [](key_target& at) {
          toggle_row_count();
-         follow_picture_card(view);
+         follow_picture_card(at.view);
      }},
-    {SCAN_DOWN, [](picture_view& view, int16_t& top_offset,
-                   int16_t line_count) { scroll_down(view.page, top_offset, line_count); }},
-    {SCAN_PGDN, [](picture_view& view, int16_t& top_offset,
-                   int16_t line_count) { page_down(view.page, top_offset, line_count); }},
-    {SCAN_DEL, [](picture_view& view, int16_t& top_offset,
-                  int16_t) { status_overlay(view.page, top_offset); }},
-    {KEY_V, [](picture_view&, int16_t&, int16_t) { cycle_scroll_method(); }},
-    {KEY_PAN_LEFT,
-     [](picture_view& view, int16_t& top_offset, int16_t) { pan_left(view.page, top_offset); }},
-    {KEY_PAN_RIGHT,
-     [](picture_view& view, int16_t& top_offset, int16_t) { pan_right(view.page, top_offset); }},
-    {SCAN_HOME, [](picture_view& view, int16_t& top_offset,
-                   int16_t) { first_screen(view.page, top_offset); }},
-    {SCAN_END, [](picture_view& view, int16_t& top_offset,
-                  int16_t line_count) { last_screen(view.page, top_offset, line_count); }},
+    {SCAN_DOWN, [](key_target& at) { scroll_down(at.view.page, at.top_offset, at.line_count); }},
+    {SCAN_PGDN, [](key_target& at) { page_down(at.view.page, at.top_offset, at.line_count); }},
+    {SCAN_DEL, [](key_target& at) { status_overlay(at.view.page, at.top_offset); }},
+    {KEY_V, [](key_target&) { cycle_scroll_method(); }},
+    {KEY_PAN_LEFT, [](key_target& at) { pan_left(at.view.page, at.top_offset); }},
+    {KEY_PAN_RIGHT, [](key_target& at) { pan_right(at.view.page, at.top_offset); }},
+    {SCAN_HOME, [](key_target& at) { first_screen(at.view.page, at.top_offset); }},
+    {SCAN_END, [](key_target& at) { last_screen(at.view.page, at.top_offset, at.line_count); }},
 };
 
 const key_entry* find_key(int key)
@@ -464,7 +460,8 @@ int run_key_loop(picture_view& view, int16_t top_offset, int32_t line_count, int
         if (entry == nullptr) continue;
         if (entry->action == nullptr) return key;
         follow_key(view, key);
-        entry->action(view, top_offset, line_count_in_page(view, line_count));
+        key_target at{view, top_offset, line_count_in_page(view, line_count)};
+        entry->action(at);
     }
 }
 

@@ -85,10 +85,14 @@ protected:
     }
 
     // Pictures named 00.ans, 01.ans, ...: each shows its name on row 1.
-    static std::string picture_name(int i) { return (i < 10 ? "0" : "") + std::to_string(i) + ".ans"; }
+    static std::string picture_name(int i)
+    {
+        return (i < 10 ? "0" : "") + std::to_string(i) + ".ans";
+    }
     void write_pictures(int count)
     {
-        for (int i = 0; i < count; ++i) folder.write(picture_name(i), "picture " + picture_name(i) + "\r\n");
+        for (int i = 0; i < count; ++i)
+            folder.write(picture_name(i), "picture " + picture_name(i) + "\r\n");
     }
 
     ListWatchingHost host;

@@ -232,24 +232,6 @@ TEST_F(WholePicture, ExtendedMemoryIsGivenBackAfterEachPicture)
 
 // ---- The scene's other formats, read whole whatever the reading.
 
-// An XBin of `rows` rows `width` cells wide, each row naming itself as far
-// as its width lets it, grey on black.
-std::string xbin_of_rows(int rows, int width)
-{
-    std::string file = "XBIN\x1a";
-    for (int value : {width, rows}) {
-        file += static_cast<char>(value & 0xFF);
-        file += static_cast<char>(value >> 8);
-    }
-    file += std::string("\x10\x00", 2);  // a 16-line font of the card's, no flags
-    for (int row = 0; row < rows; ++row) {
-        std::string text = "row " + std::to_string(row);
-        text.resize(static_cast<size_t>(width), ' ');
-        for (char glyph : text) file += std::string{glyph, '\x07'};
-    }
-    return file;
-}
-
 TEST_F(WholePicture, AnotherFormatsTallPictureIsShownToItsLastRow)
 {
     folder.write("TALL.XB", xbin_of_rows(500, 80));
