@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int NO_KEY = -1;
 constexpr int KEY_SPACE = ' ';
 constexpr uint64_t MICROSECONDS_PER_MILLISECOND = 1000;
 
@@ -77,9 +76,6 @@ void follow_cursor(const ansi_state& state, int16_t& top_offset)
     top_offset = static_cast<int16_t>(top * ROW_CELLS);
     set_display_start(static_cast<uint16_t>(top_offset));
 }
-
-// A key typed meanwhile, folded as the key loop folds it, or NO_KEY.
-int typed_key(const page_layout& page) { return key_pressed() ? read_folded_key(page) : NO_KEY; }
 
 // While paused the play waits for a key as the viewer does, using no time:
 // Space goes on, Enter and Esc act as ever, other keys are let be.

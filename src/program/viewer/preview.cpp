@@ -15,11 +15,7 @@
 
 namespace {
 
-constexpr int NO_KEY = -1;
 constexpr uint8_t ROWS_ALIGNED = 0;
-
-// A key typed meanwhile, folded as the key loop folds it, or NO_KEY.
-int typed_key(const page_layout& page) { return key_pressed() ? read_folded_key(page) : NO_KEY; }
 
 // Rests for `frames` retraces; the key that cut the rest short, or NO_KEY.
 int rest(const page_layout& page, int frames)

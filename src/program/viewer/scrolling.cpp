@@ -251,3 +251,5 @@ int read_folded_key(const page_layout& page)
     }
     return static_cast<uint8_t>(upper_case(key));
 }
+
+int typed_key(const page_layout& page) { return key_pressed() ? read_folded_key(page) : NO_KEY; }

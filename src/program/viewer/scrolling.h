@@ -60,3 +60,8 @@ constexpr int KEY_PAN_FLAG = 0x100;  // above every byte
 constexpr int KEY_PAN_LEFT = KEY_PAN_FLAG | SCAN_LEFT;
 constexpr int KEY_PAN_RIGHT = KEY_PAN_FLAG | SCAN_RIGHT;
 int read_folded_key(const page_layout& page);
+
+// For loops that go on between keys: a key typed meanwhile, read as
+// read_folded_key reads it, or NO_KEY.
+constexpr int NO_KEY = -1;
+int typed_key(const page_layout& page);
