@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "console/console.h"
 #include "console/dos.h"
 #include "console/xms.h"
 

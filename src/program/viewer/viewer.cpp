@@ -9,14 +9,13 @@
 #include "program/viewer/viewer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/dos.h"
 #include "console/vga.h"
 #include "console/video_bios.h"
-#include "formats/ansi.h"
 #include "formats/author_code.h"
 #include "formats/cp437_text.h"
 #include "formats/picture_file.h"
@@ -500,6 +499,9 @@ void draw_found_picture(const char* path, picture_view& view, picture_found& fou
 {
     if (found.format != picture_format::ansi) {
         found.facts.rows_kept = draw_other_format(view, found.other);
+        // Its cells are in the page and the block now: their memory is not
+        // held while the picture is looked at.
+        found.other.cells = std::vector<uint8_t>();
     } else if (!plays(found)) {
         draw_ansi_picture(view, path, static_cast<uint16_t>(found.part.length), found.facts);
     }
