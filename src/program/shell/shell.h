@@ -22,10 +22,6 @@ void show_usage();
 // Returns the exit status.
 int show_frontend(int count, char** specifications);
 
-// The pattern a specification searches: a folder stands for every plain
-// file in it, as "folder/*.*" would.
-std::string search_pattern(const char* specification);
-
 // The whole program: start-up, one command, shut-down. Returns the exit
 // status.
 int brindlecap_main(int argc, char** argv);
