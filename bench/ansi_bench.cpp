@@ -1,9 +1,12 @@
-// render_ansi over every picture of the corpus (its first 64000 bytes, as the
-// viewer reads them), the same bytes through the resumable interpreter in
-// its exact reading (into the 200-row page) and its modern one (into a page
-// of every row the picture uses), and through libvterm into an 80x200
-// screen, in one run. Each file is one benchmark of each kind; at the end a
-// summary gives every file's figures and the corpus medians:
+// The interpreter over every picture of the corpus (its first 64000 bytes,
+// as the viewer reads them): its exact reading as render_ansi, one call over
+// the whole buffer into the 200-row page, and its modern one into a page of
+// every row the picture uses, both fed whole; the same bytes through
+// libvterm into an 80x200 screen; all in one run. Each file is one
+// benchmark of each kind; a summary gives every file's figures and the
+// corpus medians. Then both readings, and libvterm, are fed the corpus's
+// median file (by libvterm's time over render_ansi's) in pieces of many
+// sizes, and a second summary sets them beside libvterm fed whole:
 //
 //   bench_ansi                                   all files, then the summary
 //   bench_ansi --benchmark_filter=render_ansi    the usual Google Benchmark flags
@@ -109,11 +112,6 @@ void stream_file(benchmark::State& state, const picture* p, ansi_reading reading
     set_counters(state, size);
 }
 
-void exact_stream_file(benchmark::State& state, const picture* p)
-{
-    stream_file(state, p, ansi_reading::exact, 0);
-}
-
 void modern_file(benchmark::State& state, const picture* p)
 {
     stream_file(state, p, ansi_reading::modern, 0);
@@ -216,27 +214,25 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The resumable interpreter's readings against render_ansi and libvterm:
-// the corpus medians of MB/s, and of each file's ratio.
+// The modern reading against render_ansi and libvterm: the corpus medians
+// of MB/s, and of each file's ratio.
 template <typename Find>
-void print_reading_medians(const std::vector<picture>& pictures, const Find& find)
+void print_modern_medians(const std::vector<picture>& pictures, const Find& find)
 {
-    for (const char* reading : {"exact_stream", "modern"}) {
-        std::vector<double> rates, against_vterm, against_render;
-        for (const picture& p : pictures) {
-            const double ns = find(std::string(reading) + "/" + p.name);
-            const double theirs = find("libvterm/" + p.name);
-            const double exact = find("render_ansi/" + p.name);
-            if (ns <= 0 || theirs <= 0 || exact <= 0) continue;
-            rates.push_back(static_cast<double>(p.bytes.size()) / ns * 1e3);
-            against_vterm.push_back(theirs / ns);
-            against_render.push_back(exact / ns);
-        }
-        if (rates.empty()) continue;
-        std::printf("  %-12s %10.1f MB/s; the median file %.1fx libvterm (target 10x), %.2fx "
-                    "render_ansi\n",
-                    reading, median(rates), median(against_vterm), median(against_render));
+    std::vector<double> rates, against_vterm, against_render;
+    for (const picture& p : pictures) {
+        const double ns = find("modern/" + p.name);
+        const double theirs = find("libvterm/" + p.name);
+        const double exact = find("render_ansi/" + p.name);
+        if (ns <= 0 || theirs <= 0 || exact <= 0) continue;
+        rates.push_back(static_cast<double>(p.bytes.size()) / ns * 1e3);
+        against_vterm.push_back(theirs / ns);
+        against_render.push_back(exact / ns);
     }
+    if (rates.empty()) return;
+    std::printf("  modern       %10.1f MB/s; the median file %.1fx libvterm (target 25x), %.2fx "
+                "render_ansi\n",
+                median(rates), median(against_vterm), median(against_render));
 }
 
 void print_summary(const std::vector<picture>& pictures, const summary_reporter& reporter)
@@ -274,7 +270,7 @@ void print_summary(const std::vector<picture>& pictures, const summary_reporter&
         "  the median file's ratio: %.1fx; ratio of the medians (MB/s): %.1fx (target 25x on "
         "both)\n",
         median(ratios), m_ours / m_theirs);
-    print_reading_medians(pictures, find);
+    print_modern_medians(pictures, find);
 }
 
 // The file whose ratio of libvterm's time to render_ansi's is the corpus
@@ -370,7 +366,6 @@ int main(int argc, char** argv)
     }
     for (const picture& p : pictures) {
         benchmark::RegisterBenchmark(("render_ansi/" + p.name).c_str(), render_ansi_file, &p);
-        benchmark::RegisterBenchmark(("exact_stream/" + p.name).c_str(), exact_stream_file, &p);
         benchmark::RegisterBenchmark(("modern/" + p.name).c_str(), modern_file, &p);
         if (libvterm_survives(p)) {
             benchmark::RegisterBenchmark(("libvterm/" + p.name).c_str(), libvterm_file, &p)

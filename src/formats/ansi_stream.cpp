@@ -41,6 +41,7 @@
 
 #include "formats/ansi_bytes.h"
 #include "formats/ansi_glyph_cells.h"
+#include "machine/colours.h"
 
 #include <algorithm>
 #include <cstring>
@@ -54,9 +55,11 @@ namespace {
 #if defined(__GNUC__)
 #define ANSI_LOOPS __attribute__((noinline, aligned(64)))
 #define ANSI_NOINLINE __attribute__((noinline))
+#define ANSI_RARE(condition) __builtin_expect(static_cast<bool>(condition), 0)
 #else
 #define ANSI_LOOPS
 #define ANSI_NOINLINE
+#define ANSI_RARE(condition) (condition)
 #endif
 
 constexpr uint8_t BYTE_BELL = 0x07;
@@ -77,11 +80,11 @@ constexpr uint8_t FOREGROUND_BITS = 0x07;
 constexpr uint8_t BOLD_BIT = 0x08;
 constexpr uint8_t BACKGROUND_BITS = 0x70;
 constexpr uint8_t BLINK_BIT = 0x80;
-constexpr uint8_t BRIGHT_COLOUR = 0x08;  // of a colour 0-15
+constexpr uint8_t BRIGHT_COLOUR = PC_BRIGHT_BIT;  // of a colour 0-15
 
 // ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white)
 // to PC colour numbers.
-constexpr uint8_t PC_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr const auto& PC_COLOUR = ANSI_COLOUR_ORDER;
 
 ANSI_INLINE int32_t wrap16(int64_t v)
 {
@@ -157,51 +160,13 @@ void follow_pen(ansi_state& s)
     s.attribute = s.reverse ? reversed(s.pen) : s.pen;
 }
 
-// The 16 colours of the card, in PC order, as 8-bit red, green, blue.
-constexpr uint8_t VGA_RGB[16][3] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-};
-
-// The PC colour (0-15) nearest to an RGB colour, by squared distance; the
-// lower number on a tie.
-uint8_t nearest_colour(int32_t red, int32_t green, int32_t blue)
-{
-    int best = 0;
-    int64_t best_distance = INT64_MAX;
-    for (int c = 0; c < 16; ++c) {
-        const int64_t dr = red - VGA_RGB[c][0], dg = green - VGA_RGB[c][1], db = blue - VGA_RGB[c][2];
-        const int64_t distance = dr * dr + dg * dg + db * db;
-        if (distance < best_distance) {
-            best = c;
-            best_distance = distance;
-        }
-    }
-    return static_cast<uint8_t>(best);
-}
-
-// The levels of the 6x6x6 cube of the 256-colour palette, and its greys.
-constexpr int CUBE_FIRST = 16;
-constexpr int GREY_FIRST = 232;
-constexpr int PALETTE_COLOURS = 256;
-constexpr uint8_t CUBE_LEVEL[6] = {0, 95, 135, 175, 215, 255};
-constexpr int GREY_START = 8;
-constexpr int GREY_STEP = 10;
-
 // Entry n of the 256-colour palette as a PC colour: the first sixteen are
 // the sixteen ANSI colours themselves.
 uint8_t palette_colour(int32_t n)
 {
     if (n < 8) return PC_COLOUR[n];
-    if (n < CUBE_FIRST) return static_cast<uint8_t>(PC_COLOUR[n - 8] | BRIGHT_COLOUR);
-    if (n < GREY_FIRST) {
-        const int i = n - CUBE_FIRST;
-        return nearest_colour(CUBE_LEVEL[i / 36], CUBE_LEVEL[i / 6 % 6], CUBE_LEVEL[i % 6]);
-    }
-    const int grey = GREY_START + GREY_STEP * (n - GREY_FIRST);
-    return nearest_colour(grey, grey, grey);
+    if (n < XTERM_CUBE_FIRST) return static_cast<uint8_t>(PC_COLOUR[n - 8] | BRIGHT_COLOUR);
+    return nearest_vga_colour(xterm_colour(n));
 }
 
 void set_foreground(ansi_state& s, uint8_t colour)
@@ -230,11 +195,11 @@ int extended_colour(ansi_state& s, int i)
     const int left = s.count - i - 1;
     uint8_t colour;
     int taken;
-    if (left >= 2 && p[i + 1] == EXTENDED_PALETTE && p[i + 2] >= 0 && p[i + 2] < PALETTE_COLOURS) {
+    if (left >= 2 && p[i + 1] == EXTENDED_PALETTE && p[i + 2] >= 0 && p[i + 2] < XTERM_COLOURS) {
         colour = palette_colour(p[i + 2]);
         taken = 2;
     } else if (left >= 4 && p[i + 1] == EXTENDED_RGB) {
-        colour = nearest_colour(p[i + 2], p[i + 3], p[i + 4]);
+        colour = nearest_vga_colour(p[i + 2], p[i + 3], p[i + 4]);
         taken = 4;
     } else {
         return left;  // a form it does not know: the rest of the line is its
@@ -360,7 +325,7 @@ void true_colour(ansi_state& s)
 {
     if (s.count != TRUE_COLOUR_PARAMETERS || s.parameters[0] < 0 || s.parameters[0] > 1) return;
     s.later_art |= LATER_ART_COLOURS;
-    const uint8_t colour = nearest_colour(s.parameters[1], s.parameters[2], s.parameters[3]);
+    const uint8_t colour = nearest_vga_colour(s.parameters[1], s.parameters[2], s.parameters[3]);
     if (s.parameters[0] == 1) set_foreground(s, colour);
     else set_background(s, colour);
     follow_pen(s);
@@ -627,6 +592,149 @@ constexpr glyph_attributes make_glyph_attributes()
 constexpr glyph_attributes GLYPH_ATTRIBUTES = make_glyph_attributes();
 
 
+// ---- The phases: a step in progress read a byte at a time, on the state
+// alone, for a step cut by the end of a piece and the modern reading's
+// sequences of later art. What acts on the cursor or the page they leave to
+// the engine.
+
+// What one byte does in the phase the step stands in.
+enum class phase_act : uint8_t {
+    taken,           // read, nothing more to do
+    again,           // the phase changed: the byte is read again in the new one
+    final_byte,      // ends the sequence: the engine carries it out
+    save_cursor,     // the modern ESC 7 and ESC 8
+    restore_cursor,
+    glyph,           // a CR or 1Ah after a CR
+    step,            // starts a step in the ground phase: the steps take it
+};
+
+void begin_sequence(ansi_state& s)
+{
+    s.phase = ansi_phase::sequence;
+    s.sequence_flags = 0;
+    s.count = 0;
+    s.value = 0;
+    s.digits = 0;
+}
+
+void add_digit(ansi_state& s, uint8_t b)
+{
+    s.value = with_digit(s.value, s.digits, b);
+    ++s.digits;
+}
+
+void end_parameter(ansi_state& s)
+{
+    keep_parameter(s, s.count, wrap16(s.value & 0xFFFFu), s.digits > 0);
+    s.value = 0;
+    s.digits = 0;
+}
+
+// The final byte ends the step.
+phase_act final_byte(ansi_state& s)
+{
+    s.phase = ansi_phase::ground;
+    return phase_act::final_byte;
+}
+
+// The exact rules: digits and ';' after a first digit, then any byte ends.
+phase_act exact_sequence_byte(ansi_state& s, uint8_t b)
+{
+    if (s.phase == ansi_phase::sequence && !is_digit(b)) return final_byte(s);
+    s.phase = ansi_phase::parameters;
+    if (is_digit(b)) {
+        add_digit(s, b);
+        return phase_act::taken;
+    }
+    end_parameter(s);
+    return b == ';' ? phase_act::taken : final_byte(s);
+}
+
+// The modern reading: parameter bytes 30h-3Fh and intermediates 20h-2Fh,
+// then a final byte; a sequence with private, ':' or intermediate bytes is
+// consumed and does nothing.
+phase_act modern_sequence_byte(ansi_state& s, uint8_t b)
+{
+    if (is_digit(b)) {
+        add_digit(s, b);
+    } else if (b == ';') {
+        // An empty first parameter is later art's.
+        if (s.count == 0 && s.digits == 0) s.later_art |= LATER_ART_SEQUENCES;
+        end_parameter(s);
+    } else if (b == ':') {
+        s.sequence_flags |= SEQUENCE_SUBPARAMETER;
+    } else if (b >= FIRST_PRIVATE && b <= LAST_PARAMETER_BYTE) {
+        s.sequence_flags |= SEQUENCE_PRIVATE;
+    } else if (b >= FIRST_INTERMEDIATE && b <= LAST_INTERMEDIATE) {
+        s.sequence_flags |= SEQUENCE_INTERMEDIATE;
+    } else if (b == BYTE_ESC) {
+        s.phase = ansi_phase::escape;  // the unfinished sequence is dropped
+        return phase_act::taken;
+    } else {
+        if (s.digits > 0 || s.count > 0) end_parameter(s);
+        if (s.sequence_flags == 0) return final_byte(s);
+        s.phase = ansi_phase::ground;
+        s.later_art |= LATER_ART_SEQUENCES;
+        return phase_act::taken;
+    }
+    s.phase = ansi_phase::parameters;
+    return phase_act::taken;
+}
+
+// The byte after ESC. The exact reading skips it unseen; the modern one
+// knows CSI, the strings, and ESC 7 and 8, and skips any other.
+phase_act escape_byte(ansi_state& s, uint8_t b)
+{
+    if (!modern(s) || skipped_byte<ansi_reading::modern>(b)) {
+        begin_sequence(s);
+        return phase_act::taken;
+    }
+    s.later_art |= LATER_ART_SEQUENCES;
+    s.phase = ansi_phase::ground;
+    if (b == '7') return phase_act::save_cursor;
+    if (b == '8') return phase_act::restore_cursor;
+    s.phase = ansi_phase::string;
+    return phase_act::taken;
+}
+
+phase_act string_byte(ansi_state& s, uint8_t b)
+{
+    if (b == BYTE_BELL) s.phase = ansi_phase::ground;
+    if (b == BYTE_ESC) s.phase = ansi_phase::string_escape;
+    if (b == BYTE_END_OF_PICTURE) s.phase = ansi_phase::ended;
+    return phase_act::taken;
+}
+
+// One byte in the phase the step stands in.
+phase_act read_in_phase(ansi_state& s, uint8_t b)
+{
+    switch (s.phase) {
+    case ansi_phase::ground:
+        if (b != BYTE_ESC) return phase_act::step;
+        s.phase = ansi_phase::escape;
+        return phase_act::taken;
+    case ansi_phase::after_return:
+        // A CR or 1Ah after a CR is a glyph; any other byte an ordinary step.
+        s.phase = ansi_phase::ground;
+        return b == BYTE_CARRIAGE_RETURN || b == BYTE_END_OF_PICTURE ? phase_act::glyph
+                                                                     : phase_act::again;
+    case ansi_phase::escape: return escape_byte(s, b);
+    case ansi_phase::sequence:
+    case ansi_phase::parameters:
+        return modern(s) ? modern_sequence_byte(s, b) : exact_sequence_byte(s, b);
+    case ansi_phase::string: return string_byte(s, b);
+    case ansi_phase::string_escape:
+        if (b == '\\') {
+            s.phase = ansi_phase::ground;
+            return phase_act::taken;
+        }
+        s.phase = ansi_phase::escape;  // the ESC starts a sequence of its own
+        return phase_act::again;
+    case ansi_phase::ended: break;
+    }
+    return phase_act::taken;
+}
+
 // ---- The engine.
 
 // What a feed stores into: no page (the rows only counted), a page whose
@@ -652,8 +760,10 @@ public:
             const uint8_t b = *p;
             if (b == BYTE_ESC) {
                 const uint8_t* next = quick_sequence(p);
-                if (next == nullptr) next = careful_sequence(p, end);
-                if (next == nullptr) return p;
+                if (ANSI_RARE(next == nullptr)) {
+                    next = careful_sequence(p, end);
+                    if (next == nullptr) return p;
+                }
                 p = next;
             } else if (GLYPHS.is_glyph[b]) {
                 p = glyph_run<true>(p, end);
@@ -682,15 +792,6 @@ public:
         return p;
     }
 
-    // Bytes from p through the phases, at least one, until the step in
-    // progress is done or the piece ends.
-    ANSI_INLINE const uint8_t* phases(const uint8_t* p, const uint8_t* end)
-    {
-        do {
-            p = phase_byte(p);
-        } while (p < end && s.phase != ansi_phase::ground && s.phase != ansi_phase::ended);
-        return p;
-    }
 
     // The engine's copy back into the state.
     ANSI_INLINE void save()
@@ -926,7 +1027,7 @@ private:
     {
         uint32_t word = list.pen;
         if (MODERN && list.count == 0) word = apply_short_sgr<R>(word, 0);  // ESC[m is ESC[0m
-        if (MODERN && (word & SGR_EXTENDED) != 0) {
+        if (ANSI_RARE(MODERN && (word & SGR_EXTENDED) != 0)) {
             // 38 or 48: the colour is in the parameters after it.
             on_state([](ansi_state& state) { ::set_attributes(state); });
             return;
@@ -1070,7 +1171,7 @@ private:
         // careful way.
         switch (*q) {
         case 'm':
-            if (MODERN && (list.pen & SGR_EXTENDED) != 0) return nullptr;
+            if (ANSI_RARE(MODERN && (list.pen & SGR_EXTENDED) != 0)) return nullptr;
             apply_final('m', list);
             break;
         case 's': apply_final('s', list); break;
@@ -1078,7 +1179,7 @@ private:
         case 'u': apply_final('u', list); break;
         case 'H': apply_final('H', list); break;
         default:
-            if (MODERN && CAREFUL_MODERN_FINALS.has[*q]) return nullptr;
+            if (ANSI_RARE(MODERN && CAREFUL_MODERN_FINALS.has[*q])) return nullptr;
             apply_final(*q, list);
             break;
         }
@@ -1156,34 +1257,11 @@ private:
         }
     }
 
-    // ---- The phases: a byte at a time.
-
-    ANSI_INLINE void begin_sequence()
-    {
-        s.phase = ansi_phase::sequence;
-        s.sequence_flags = 0;
-        s.count = 0;
-        s.value = 0;
-        s.digits = 0;
-    }
-
-    ANSI_INLINE void add_digit(uint8_t b)
-    {
-        s.value = with_digit(s.value, s.digits, b);
-        ++s.digits;
-    }
-
-    ANSI_INLINE void end_parameter()
-    {
-        keep_parameter(s, s.count, wrap16(s.value & 0xFFFFu), s.digits > 0);
-        s.value = 0;
-        s.digits = 0;
-    }
+    // ---- The phases' acts (read_in_phase below reads the rest).
 
     // A sequence read by the phases, carried out as the others are.
     ANSI_INLINE void end_sequence(uint8_t final_byte)
     {
-        s.phase = ansi_phase::ground;
         parameters list;
         list.count = s.count;
         if (s.count > 0) {
@@ -1205,126 +1283,17 @@ private:
         apply_final(final_byte, list);
     }
 
-    // The exact rules: digits and ';' after a first digit, then any byte ends.
-    ANSI_INLINE void exact_sequence_byte(uint8_t b)
+public:
+    // What the phases leave to the engine, with the byte that asks it.
+    ANSI_INLINE void act(phase_act what, uint8_t byte)
     {
-        if (s.phase == ansi_phase::sequence && !is_digit(b)) {
-            end_sequence(b);
-            return;
+        switch (what) {
+        case phase_act::final_byte: end_sequence(byte); break;
+        case phase_act::save_cursor: save_cursor(); break;
+        case phase_act::restore_cursor: restore_cursor(); break;
+        case phase_act::glyph: put_glyph(byte); break;
+        default: break;
         }
-        s.phase = ansi_phase::parameters;
-        if (is_digit(b)) {
-            add_digit(b);
-            return;
-        }
-        end_parameter();
-        if (b != ';') end_sequence(b);
-    }
-
-    // The modern reading: parameter bytes 30h-3Fh and intermediates 20h-2Fh,
-    // then a final byte; a sequence with private, ':' or intermediate bytes
-    // is consumed and does nothing.
-    ANSI_INLINE void modern_sequence_byte(uint8_t b)
-    {
-        if (is_digit(b)) {
-            add_digit(b);
-        } else if (b == ';') {
-            // An empty first parameter is later art's.
-            if (s.count == 0 && s.digits == 0) note_later_art(LATER_ART_SEQUENCES);
-            end_parameter();
-        } else if (b == ':') {
-            s.sequence_flags |= SEQUENCE_SUBPARAMETER;
-        } else if (b >= FIRST_PRIVATE && b <= LAST_PARAMETER_BYTE) {
-            s.sequence_flags |= SEQUENCE_PRIVATE;
-        } else if (b >= FIRST_INTERMEDIATE && b <= LAST_INTERMEDIATE) {
-            s.sequence_flags |= SEQUENCE_INTERMEDIATE;
-        } else if (b == BYTE_ESC) {
-            s.phase = ansi_phase::escape;  // the unfinished sequence is dropped
-            return;
-        } else {
-            if (s.digits > 0 || s.count > 0) end_parameter();
-            if (s.sequence_flags != 0) {
-                s.phase = ansi_phase::ground;
-                note_later_art(LATER_ART_SEQUENCES);
-            } else {
-                end_sequence(b);
-            }
-            return;
-        }
-        s.phase = ansi_phase::parameters;
-    }
-
-    // The byte after ESC. The exact reading skips it unseen; the modern one
-    // knows CSI, the strings, and ESC 7 and 8, and skips any other.
-    ANSI_INLINE void escape_byte(uint8_t b)
-    {
-        if (skipped_byte<R>(b)) {
-            begin_sequence();
-            return;
-        }
-        note_later_art(LATER_ART_SEQUENCES);
-        s.phase = ansi_phase::ground;
-        if (b == '7') save_cursor();
-        else if (b == '8') restore_cursor();
-        else s.phase = ansi_phase::string;
-    }
-
-    ANSI_INLINE void string_byte(uint8_t b)
-    {
-        if (b == BYTE_BELL) s.phase = ansi_phase::ground;
-        if (b == BYTE_ESC) s.phase = ansi_phase::string_escape;
-        if (b == BYTE_END_OF_PICTURE) s.phase = ansi_phase::ended;
-    }
-
-    // A byte at the start of a step.
-    ANSI_INLINE const uint8_t* ground_byte(const uint8_t* p)
-    {
-        const uint8_t b = *p;
-        if (GLYPHS.is_glyph[b]) {
-            put_glyph(b);
-            return p + 1;
-        }
-        switch (b) {
-        case BYTE_CARRIAGE_RETURN: s.phase = ansi_phase::after_return; break;
-        case BYTE_LINE_FEED: new_line(); break;
-        case BYTE_BACKSPACE: column = wrap16(column - 2); break;
-        case BYTE_END_OF_PICTURE: s.phase = ansi_phase::ended; break;
-        case BYTE_ESC: s.phase = ansi_phase::escape; break;
-        default: break;  // tab, 1Ch
-        }
-        return p + 1;
-    }
-
-    // One byte in the phase the step stands in; returns the place after
-    // what it took (the same place when the byte starts the next step).
-    ANSI_INLINE const uint8_t* phase_byte(const uint8_t* p)
-    {
-        switch (s.phase) {
-        case ansi_phase::ground: return ground_byte(p);
-        case ansi_phase::after_return:
-            // A CR or 1Ah after a CR is a glyph; any other byte an
-            // ordinary step.
-            s.phase = ansi_phase::ground;
-            if (*p != BYTE_CARRIAGE_RETURN && *p != BYTE_END_OF_PICTURE) return p;
-            put_glyph(*p);
-            return p + 1;
-        case ansi_phase::escape: escape_byte(*p); return p + 1;
-        case ansi_phase::sequence:
-        case ansi_phase::parameters:
-            if (MODERN) modern_sequence_byte(*p);
-            else exact_sequence_byte(*p);
-            return p + 1;
-        case ansi_phase::string: string_byte(*p); return p + 1;
-        case ansi_phase::string_escape:
-            if (*p == '\\') {
-                s.phase = ansi_phase::ground;
-                return p + 1;
-            }
-            s.phase = ansi_phase::escape;  // the ESC starts a sequence of its own
-            return p;
-        case ansi_phase::ended: break;
-        }
-        return p;
     }
 };
 
@@ -1340,13 +1309,22 @@ ANSI_LOOPS const uint8_t* run_steps(ansi_state& s, const uint8_t* p, const uint8
     return p;
 }
 
+// Bytes from p through the phases until the step in progress is done or
+// the piece ends: on the state alone, an engine only for a byte that acts.
 template <ansi_reading R, target T>
 ANSI_NOINLINE const uint8_t* run_phases(ansi_state& s, const uint8_t* p, const uint8_t* end)
 {
-    uint8_t scratch_row[PAGE_ROW_BYTES];
-    engine<R, T> e(s, scratch_row);
-    p = e.phases(p, end);
-    e.save();
+    do {
+        const phase_act what = read_in_phase(s, *p);
+        if (what == phase_act::step) break;
+        if (what != phase_act::taken && what != phase_act::again) {
+            uint8_t scratch_row[PAGE_ROW_BYTES];
+            engine<R, T> e(s, scratch_row);
+            e.act(what, *p);
+            e.save();
+        }
+        if (what != phase_act::again) ++p;
+    } while (p < end && s.phase != ansi_phase::ground && s.phase != ansi_phase::ended);
     return p;
 }
 

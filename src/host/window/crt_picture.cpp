@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pixels/palette.h"
+
 namespace {
 
 constexpr uint8_t BLINK_BIT = 0x80;
@@ -15,7 +17,7 @@ struct cursor_lines {
 };
 cursor_lines normal_cursor(int cell_height)
 {
-    constexpr int TALL_CELL = 16;
+    constexpr int TALL_CELL = CELL_HEIGHT_80X25;
     constexpr cursor_lines TALL{13, 14}, SHORT{6, 7};
     return cell_height >= TALL_CELL ? TALL : SHORT;
 }
@@ -53,7 +55,7 @@ void take_card_output(const Display& display, crt_picture& picture)
     picture.line_graphics = display.line_graphics;
     picture.pel_panning = std::clamp(display.pel_panning, 0, picture.dots);
     picture.columns = picture.pel_panning > 0 ? FRAME_COLUMNS + 1 : FRAME_COLUMNS;
-    std::copy(display.colours, display.colours + DISPLAY_COLOURS, picture.colours);
+    std::copy(display.colours.begin(), display.colours.end(), picture.colours);
     picture.fonts[0] = loaded_font(display, 0, picture.cell_height);
     picture.fonts[1] = display.has_two_character_sets()
                            ? loaded_font(display, 1, picture.cell_height)
@@ -142,11 +144,7 @@ const vga_font& picture_font(const crt_picture& picture, const vga_font& rom_fon
 
 void picture_colours(const crt_picture& picture, uint8_t (&rgb)[DISPLAY_COLOURS][3])
 {
-    for (int colour = 0; colour < DISPLAY_COLOURS; ++colour) {
-        rgb[colour][0] = picture.colours[colour].red;
-        rgb[colour][1] = picture.colours[colour].green;
-        rgb[colour][2] = picture.colours[colour].blue;
-    }
+    colour_rows(picture.colours, rgb);
 }
 
 bool RomFonts::load(std::string& problem)
@@ -168,8 +166,8 @@ const vga_font& RomFonts::for_height(int cell_height) const
     return cell_height <= FONT_HEIGHT_50_ROWS ? short_ : tall_;
 }
 
-void draw_picture(const crt_picture& picture, const vga_font& rom_font, bool characters_on,
-                  bool cursor_on, uint8_t* pixels)
+void paint_crt_picture(const crt_picture& picture, const vga_font& rom_font, bool characters_on,
+                       bool cursor_on, uint8_t* pixels)
 {
     std::unique_ptr<vga_font> joined;
     const vga_font* font = &picture_font(picture, rom_font, joined);
@@ -182,11 +180,11 @@ void draw_picture(const crt_picture& picture, const vga_font& rom_font, bool cha
     request.blink_visible = characters_on;
     size_t width = static_cast<size_t>(picture.width());
     if (picture.columns == FRAME_COLUMNS) {
-        render_frame(request, *font, pixels);
+        paint_frame(request, *font, pixels);
     } else {
         // The panned picture: drawn a column wider, then cut at the panning.
         std::vector<uint8_t> wide(frame_bytes(request, *font));
-        render_frame(request, *font, wide.data());
+        paint_frame(request, *font, wide.data());
         size_t wide_width = frame_width(picture.dots, picture.columns);
         for (int y = 0; y < picture.height(); ++y)
             std::memcpy(pixels + y * width, wide.data() + y * wide_width + picture.pel_panning,

@@ -16,8 +16,8 @@ constexpr int PICTURE_WIDTH = FRAME_COLUMNS * WIDE_CELL_DOTS;
 
 struct crt_picture {
     uint16_t display_start = 0;
-    int rows = 25;
-    int cell_height = 16;
+    int rows = ROWS_80X25;
+    int cell_height = CELL_HEIGHT_80X25;
     int scan_offset = 0;  // scan lines of the top row hidden, below one cell
     bool blink_enabled = true;
     bool cursor_shown = false;  // a visible shape, in a cell on the screen
@@ -79,5 +79,5 @@ bool shows_blinking_cells(const crt_picture& picture);
 // Writes picture.height() lines of picture.width() colour indexes (0-15),
 // in the program's fonts or else `rom_font`. `characters_on` and
 // `cursor_on` are the two blink phases.
-void draw_picture(const crt_picture& picture, const vga_font& rom_font, bool characters_on,
-                  bool cursor_on, uint8_t* pixels);
+void paint_crt_picture(const crt_picture& picture, const vga_font& rom_font, bool characters_on,
+                       bool cursor_on, uint8_t* pixels);

@@ -4,12 +4,12 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
 #include "console/dos.h"
 #include "console/vga.h"
-#include "formats/author_code.h"
 #include "formats/cp437_text.h"
 #include "formats/picture.h"
 #include "program/author/author.h"
@@ -17,10 +17,10 @@
 #include "program/options/options.h"
 #include "program/screens/screens.h"
 #include "program/shell/file_list.h"
-#include "program/viewer/other_formats.h"
 #include "program/viewer/picture_reading.h"
 #include "program/viewer/scrolling.h"
 #include "program/viewer/viewer.h"
+#include "program/viewer/viewer_state.h"
 
 uint8_t saved_screen[SCREEN_80X25_BYTES];
 int16_t saved_cursor_column = 0;
@@ -150,14 +150,12 @@ std::string folder_as_pattern(const char* specification)
     return pattern + "*.*";
 }
 
-}  // namespace
-
+// The pattern a specification searches: a folder stands for every plain
+// file in it, as "folder/*.*" would.
 std::string search_pattern(const char* specification)
 {
     return names_folder(specification) ? folder_as_pattern(specification) : specification;
 }
-
-namespace {
 
 bool walk_specification(const char* specification, walk_progress* progress)
 {
@@ -170,6 +168,26 @@ std::string quoted_list(const std::vector<const char*>& specifications)
     std::string list;
     for (const char* specification : specifications)
         list += (list.empty() ? "\"" : " \"") + printable_field(specification) + "\"";
+    return list;
+}
+
+// The frontend's walk: every picture the specifications match, in order,
+// for the file list, which reads each one's fields when its row shows.
+// Standard input is no file to choose from a list.
+std::vector<list_entry> list_matches(int count, char** specifications)
+{
+    std::vector<list_entry> list;
+    for (int i = 0; i < count; ++i) {
+        if (is_standard_input(specifications[i])) continue;
+        find_result found;
+        std::string pattern = search_pattern(specifications[i]);
+        for (int status = find_first(pattern.c_str(), FIND_PLAIN_FILES, &found); status == 0;
+             status = find_next(&found)) {
+            list_entry entry;
+            entry.path = found.path;
+            list.push_back(std::move(entry));
+        }
+    }
     return list;
 }
 
@@ -289,7 +307,8 @@ int show_frontend(int count, char** specifications)
         add_closing_line("Not enough memory to view pictures.");
         return EXIT_NOTHING_VIEWED;
     }
-    if (show_file_list(count, specifications)) return EXIT_DONE;
+    std::vector<list_entry> list = list_matches(count, specifications);
+    if (show_file_list(list)) return EXIT_DONE;
     add_closing_line("No file matches " +
                      quoted_list(std::vector<const char*>(specifications, specifications + count)) +
                      ".");
@@ -299,8 +318,6 @@ int show_frontend(int count, char** specifications)
 int brindlecap_main(int argc, char** argv)
 {
     int status = EXIT_DONE;
-    modern_reading = program_options.modern;
-    picture_columns = program_options.columns;
     if (!start_up()) {
         // Given back as after any run; no command ran on settings unknown.
         shut_down();
@@ -331,5 +348,4 @@ void reset_program_state()
     reset_viewer_state();
     reset_author_code_state();
     reset_options_state();
-    reset_file_list_state();
 }

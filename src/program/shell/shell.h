@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/text_mode.h"
+#include "machine/text_mode.h"
 
 // Program-wide state this folder sets up.
 
@@ -21,10 +21,6 @@ void show_usage();
 // The frontend screen with the file list of what the specifications match.
 // Returns the exit status.
 int show_frontend(int count, char** specifications);
-
-// The pattern a specification searches: a folder stands for every plain
-// file in it, as "folder/*.*" would.
-std::string search_pattern(const char* specification);
 
 // The whole program: start-up, one command, shut-down. Returns the exit
 // status.

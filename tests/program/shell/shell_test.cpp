@@ -21,6 +21,7 @@
 #include "program/options/options.h"
 #include "program/shell/shell.h"
 #include "program/viewer/viewer.h"
+#include "program/viewer/viewer_state.h"
 #include "support/pack_writer.h"
 #include "support/scratch_folder.h"
 #include "support/screen.h"
