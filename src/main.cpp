@@ -72,12 +72,30 @@ std::vector<char*> command_arguments(unix_command command, command_line& line)
     arguments.push_back(nullptr);
     return arguments;
 }
+
+// --help and --version, asked for on the command line, answer even when the
+// variable holds a mistake (whose line is written already): the help is
+// where that line sends the user. Null when the command line asks for
+// neither, or is itself mistaken.
+unix_command help_or_version(int argc, char** argv, command_line& line)
+{
+    run_options ignored;
+    if (!read_run_options(nullptr, argc, argv, ignored, line) || line.rest.size() < 2)
+        return nullptr;
+    unix_command command = find_unix_option(2, line.rest.data());
+    return command == print_help || command == print_version ? command : nullptr;
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
     command_line line;
-    if (!read_program_options(argc, argv, line)) return OPTION_MISTAKE_STATUS;
+    if (!read_program_options(argc, argv, line)) {
+        command_line own_words;
+        unix_command answer = help_or_version(argc, argv, own_words);
+        if (answer == nullptr) return OPTION_MISTAKE_STATUS;
+        return answer(static_cast<int>(own_words.rest.size()), own_words.rest.data());
+    }
     auto count = static_cast<int>(line.rest.size());
     if (unix_command command = find_unix_option(count, line.rest.data())) {
         set_info_columns(program_options.columns);
