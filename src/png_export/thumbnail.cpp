@@ -113,8 +113,8 @@ std::vector<uint8_t> shrink(const std::vector<uint8_t>& dots, size_t width, size
 
 }  // namespace
 
-bool write_thumbnail(const std::string& picture_path, int size, const std::string& image,
-                     std::string& problem)
+bool encode_thumbnail(const std::string& picture_path, int size, std::vector<uint8_t>& png,
+                      std::string& problem)
 {
     loaded_picture picture;
     if (!load_picture(picture_path, picture, problem)) return false;
@@ -132,9 +132,7 @@ bool write_thumbnail(const std::string& picture_path, int size, const std::strin
     auto out_width = static_cast<size_t>(size);
     size_t out_height = std::max<size_t>(1, height * out_width / width);
     std::vector<uint8_t> rgb = shrink(dots, width, height, out_width, out_height, colours);
-    std::vector<uint8_t> png;
-    return encode_rgb_png(rgb.data(), out_width, out_height, png, problem) &&
-           write_whole_file(image, png, problem);
+    return encode_rgb_png(rgb.data(), out_width, out_height, png, problem);
 }
 
 bool run_thumbnail_command(int argc, char** argv, int& status)
@@ -149,11 +147,15 @@ bool run_thumbnail_command(int argc, char** argv, int& status)
         return true;
     }
     std::string problem;
-    if (!write_thumbnail(argv[3], size, argv[4], problem)) {
-        std::fprintf(stderr, "brindlecap: %s: %s\n", shown_text(argv[3]).c_str(),
-                     shown_text(problem).c_str());
-        return true;
+    std::vector<uint8_t> png;
+    // The line names the file at fault: the picture, or the image.
+    const char* at_fault = argv[3];
+    if (encode_thumbnail(argv[3], size, png, problem)) {
+        at_fault = argv[4];
+        if (write_whole_file(argv[4], png, problem)) status = 0;
     }
-    status = 0;
+    if (status != 0)
+        std::fprintf(stderr, "brindlecap: %s: %s\n", shown_text(at_fault).c_str(),
+                     shown_text(problem).c_str());
     return true;
 }

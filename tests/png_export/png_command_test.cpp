@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -395,8 +396,11 @@ TEST(PngCommand, SauceChoosesTheDotsTheFontAndTheStretch)
 }
 
 // The thumbnailer entry's command line, run as a file manager runs it: %s
-// the size, %i the input file, %o the image to write.
-int run_thumbnailer(const std::string& size, const std::string& input, const std::string& output)
+// the size, %i the input file, %o the image to write. Its standard output
+// goes to `standard_output`; the result holds its standard error.
+run_result run_thumbnailer(const std::string& size, const std::string& input,
+                           const std::string& output,
+                           const std::string& standard_output = "/dev/null")
 {
     std::ifstream entry(std::string(BRINDLECAP_SOURCE_DIR) + "/data/brindlecap.thumbnailer");
     std::string line, exec;
@@ -412,8 +416,15 @@ int run_thumbnailer(const std::string& size, const std::string& input, const std
         EXPECT_NE(at, std::string::npos) << code;
         if (at != std::string::npos) command.replace(at, code.size(), value);
     }
-    int status = std::system((command + " 2>/dev/null").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run_result result;
+    FILE* errors = popen((command + " 2>&1 >>'" + standard_output + "'").c_str(), "r");
+    if (errors == nullptr) return result;
+    char chunk[4096];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, errors)) > 0;)
+        result.errors.append(chunk, got);
+    int how = pclose(errors);
+    result.status = WIFEXITED(how) ? WEXITSTATUS(how) : 128 + WTERMSIG(how);
+    return result;
 }
 
 TEST(Thumbnailer, TheTopOfThePictureSizePixelsWideAndAtMostAsTall)
@@ -437,17 +448,60 @@ TEST(Thumbnailer, TheTopOfThePictureSizePixelsWideAndAtMostAsTall)
     for (const Case& c : cases) {
         std::string input = folder.write("art.ans", c.picture);
         std::string output = folder.path() + "/thumb.png";
-        ASSERT_EQ(run_thumbnailer(c.size, input, output), 0) << c.what;
+        ASSERT_EQ(run_thumbnailer(c.size, input, output).status, 0) << c.what;
         decoded_image image;
         ASSERT_TRUE(decode_png(output, image)) << c.what;
         EXPECT_EQ(image.width, c.width) << c.what;
         EXPECT_EQ(image.height, c.height) << c.what;
     }
     std::filesystem::remove(folder.path() + "/thumb.png");
-    EXPECT_NE(run_thumbnailer("128", folder.path() + "/missing.ans", folder.path() + "/thumb.png"),
-              0);
+    EXPECT_NE(
+        run_thumbnailer("128", folder.path() + "/missing.ans", folder.path() + "/thumb.png").status,
+        0);
     EXPECT_FALSE(std::filesystem::exists(folder.path() + "/thumb.png")) << "nothing half written";
-    EXPECT_NE(run_thumbnailer("0", folder.path() + "/art.ans", folder.path() + "/thumb.png"), 0);
+    EXPECT_NE(run_thumbnailer("0", folder.path() + "/art.ans", folder.path() + "/thumb.png").status,
+              0);
+}
+
+// A line names the file at fault: the picture when it cannot be read, the
+// image when it cannot be written; the export's lines as the thumbnailer's.
+TEST(Thumbnailer, MessagesNameTheFileAtFault)
+{
+    ScratchFolder folder;
+    folder.write("h.ans", "Hi\r\n");
+    folder.write("log", "kept\n");
+    std::filesystem::create_directory("sub");
+    const std::string own_output =
+        ": the export's own standard input, output or error, so no image is written over it\n";
+    struct Case {
+        const char* input;
+        const char* output;
+        std::string said;
+        bool exported_too;  // -o a folder is a place for the export's image
+    } cases[] = {
+        {"missing.ans", "t.png", "brindlecap: missing.ans: No such file or directory\n", true},
+        {"sub", "t.png", "brindlecap: sub: not a plain file\n", true},
+        {"h.ans", "sub", "brindlecap: sub: not a plain file, so no image is written over it\n",
+         false},
+        {"h.ans", "nofolder/t.png", "brindlecap: nofolder/t.png: No such file or directory\n",
+         true},
+        {"h.ans", "/dev/stdout", "brindlecap: /dev/stdout" + own_output, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + " -> " + c.output);
+        run_result thumbnail = run_thumbnailer("64", c.input, c.output, "log");
+        EXPECT_EQ(thumbnail.status, 1);
+        EXPECT_EQ(thumbnail.errors, c.said);
+        EXPECT_EQ(folder.read("log"), "kept\n");
+        if (!c.exported_too) continue;
+        run_setup logged;
+        logged.in_child = [] { dup2(open("log", O_WRONLY | O_APPEND), STDOUT_FILENO); };
+        run_result exported = export_pngs({c.input, "-o", c.output}, logged);
+        EXPECT_EQ(exported.status, 1);
+        EXPECT_EQ(exported.errors, c.said);
+        EXPECT_EQ(folder.read("log"), "kept\n");
+    }
+    EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"h.ans", "log", "sub"}));
 }
 
 // Each thumbnail pixel is the mean of the dots under it: full blocks (whose
@@ -462,7 +516,7 @@ TEST(Thumbnailer, EachPixelIsTheMeanOfTheDotsUnderIt)
     const std::string input = folder.write("blocks.ans", row);
     const std::string output = folder.path() + "/thumb.png";
     // 720 dots to 40 pixels: 18 dots, a block and a black cell, each.
-    ASSERT_EQ(run_thumbnailer("40", input, output), 0);
+    ASSERT_EQ(run_thumbnailer("40", input, output).status, 0);
     decoded_image image;
     ASSERT_TRUE(decode_png(output, image));
     ASSERT_EQ(image.width, 40u);
