@@ -18,6 +18,7 @@ namespace {
 
 constexpr int THUMBNAIL_ARGUMENTS = 5;  // program, --thumbnail, SIZE, IN, OUT
 constexpr int THUMBNAIL_FAILED = 1;
+constexpr char THE_PICTURE_ITSELF[] = "the picture itself, so no image is written over it";
 
 bool read_size(const char* text, int& size)
 {
@@ -146,16 +147,25 @@ bool run_thumbnail_command(int argc, char** argv, int& status)
                      THUMBNAIL_MOST_SIZE);
         return true;
     }
+    // The image is written by the export's rules: the umask's permissions,
+    // no temporary file left by a signal, never over the picture.
+    bool signals_polled = !remove_temporary_files_on_signals();
+    const char* picture = argv[3];
+    const char* image = argv[4];
     std::string problem;
     std::vector<uint8_t> png;
     // The line names the file at fault: the picture, or the image.
-    const char* at_fault = argv[3];
-    if (encode_thumbnail(argv[3], size, png, problem)) {
-        at_fault = argv[4];
-        if (write_whole_file(argv[4], png, problem)) status = 0;
+    const char* at_fault = image;
+    if (is_one_of(image, {picture})) {
+        problem = THE_PICTURE_ITSELF;
+    } else if (!encode_thumbnail(picture, size, png, problem)) {
+        at_fault = picture;
+    } else if (write_whole_file(image, png, problem)) {
+        status = 0;
     }
     if (status != 0)
         std::fprintf(stderr, "brindlecap: %s: %s\n", shown_text(at_fault).c_str(),
                      shown_text(problem).c_str());
+    if (signals_polled) end_if_signalled();
     return true;
 }

@@ -395,6 +395,12 @@ TEST(PngCommand, SauceChoosesTheDotsTheFontAndTheStretch)
     }
 }
 
+// The export's own program, which the thumbnailer entry runs.
+std::string png_program()
+{
+    return std::filesystem::path(BRINDLECAP_BINARY).parent_path() / "brindlecap-png";
+}
+
 // The thumbnailer entry's command line, run as a file manager runs it: %s
 // the size, %i the input file, %o the image to write. Its standard output
 // goes to `standard_output`; the result holds its standard error.
@@ -407,8 +413,7 @@ run_result run_thumbnailer(const std::string& size, const std::string& input,
     while (std::getline(entry, line))
         if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
     EXPECT_EQ(exec.rfind("brindlecap-png ", 0), 0u) << exec;
-    std::string program = std::filesystem::path(BRINDLECAP_BINARY).parent_path() / "brindlecap-png";
-    std::string command = "'" + program + "'" + exec.substr(std::strlen("brindlecap-png"));
+    std::string command = "'" + png_program() + "'" + exec.substr(std::strlen("brindlecap-png"));
     for (auto [code, value] : {std::pair<std::string, std::string>{"%s", size},
                                {"%i", "'" + input + "'"},
                                {"%o", "'" + output + "'"}}) {
@@ -502,6 +507,69 @@ TEST(Thumbnailer, MessagesNameTheFileAtFault)
         EXPECT_EQ(folder.read("log"), "kept\n");
     }
     EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"h.ans", "log", "sub"}));
+}
+
+// The thumbnailer writes its image by the export's rules: never over the
+// picture it reads (by any name), with the permissions the umask leaves.
+TEST(Thumbnailer, NeverWritesOverItsPictureAndHonoursTheUmask)
+{
+    ScratchFolder folder;
+    const std::string picture = "Hi\r\n";
+    folder.write("mine.ans", picture);
+    ASSERT_EQ(link("mine.ans", "also.png"), 0);
+    for (const char* output : {"mine.ans", "also.png", "./mine.ans"}) {
+        run_result result = run_thumbnailer("64", "mine.ans", output);
+        EXPECT_EQ(result.status, 1) << output;
+        EXPECT_EQ(result.errors, "brindlecap: " + std::string(output) +
+                                     ": the picture itself, so no image is written over it\n");
+        EXPECT_EQ(folder.read("mine.ans"), picture) << output;
+    }
+    for (mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}}) {
+        mode_t before = umask(mask);
+        run_result result = run_thumbnailer("64", "mine.ans", "t.png");
+        umask(before);
+        EXPECT_EQ(result.status, 0) << result.errors;
+        struct stat image {};
+        ASSERT_EQ(stat("t.png", &image), 0);
+        EXPECT_EQ(image.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
+        std::filesystem::remove("t.png");
+    }
+}
+
+// TERM while the thumbnail is written (strace holds the write part way,
+// after its temporary file is made): no temporary file stays beside OUT.
+TEST(Thumbnailer, AStoppedThumbnailLeavesNoStrayFile)
+{
+    if (std::system("command -v strace >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is needed to hold the write part way";
+    ScratchFolder folder;
+    folder.write("h.ans", rows_of_shades());
+    pid_t tracer = fork();
+    if (tracer == 0) {
+        alarm(EXPORT_TIME_LIMIT_SECONDS);
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // no leak check under a tracer
+        execlp("strace", "strace", "-qq", "-o", "/dev/null", "-e", "trace=fchmod", "-e",
+               "inject=fchmod:delay_exit=1000000", png_program().c_str(), "--thumbnail", "64",
+               "h.ans", "out.png", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    auto temporary_stands = [] {
+        for (const std::string& name : names_in("."))
+            if (name.rfind(".out.png.", 0) == 0) return true;
+        return false;
+    };
+    for (int wait = 0; wait < 1000 && !temporary_stands(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(temporary_stands()) << "the thumbnail never began";
+    const std::string id = std::to_string(tracer);
+    std::ifstream children("/proc/" + id + "/task/" + id + "/children");
+    pid_t thumbnailer = 0;
+    ASSERT_TRUE(children >> thumbnailer);
+    ASSERT_EQ(kill(thumbnailer, SIGTERM), 0);
+    int how = 0;
+    waitpid(tracer, &how, 0);
+    EXPECT_TRUE(WIFSIGNALED(how) && WTERMSIG(how) == SIGTERM) << how;
+    EXPECT_EQ(names_in("."), std::vector<std::string>{"h.ans"});
 }
 
 // Each thumbnail pixel is the mean of the dots under it: full blocks (whose
