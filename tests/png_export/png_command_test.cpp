@@ -22,6 +22,8 @@
 #include <thread>
 
 #include "formats/author_code.h"
+#include "formats/picture_readers.h"
+#include "formats/text_picture.h"
 #include "packs/pack_reader.h"
 #include "pixels/palette.h"
 #include "pixels/reference_glyphs.h"
@@ -1103,6 +1105,44 @@ TEST(PngCommand, APackGivesAnImageAFileWithSafeNames)
     EXPECT_FALSE(folder.exists("broken.zip.png"));
     // A pack is several pictures: -o must then name a folder.
     EXPECT_EQ(export_pngs({"one.7z", "-o", "single.png"}).status, 2);
+}
+
+// A picture that runs past the rows a picture may hold says so, in words
+// true of what it holds: a TundraDraw cell placed far below its last row
+// keeps no rows between them.
+TEST(PngCommand, ANoticeOfRowsDroppedCountsWhatIsTrue)
+{
+    ScratchFolder folder;
+    const std::string header(reinterpret_cast<const char*>(TUNDRA_SIGNATURE),
+                             sizeof TUNDRA_SIGNATURE);
+    auto placed_far_down = [](uint32_t row) {
+        std::string place = "\x01";
+        for (uint32_t value : {row, uint32_t{0}})
+            for (int shift = 24; shift >= 0; shift -= 8)
+                place += static_cast<char>(value >> shift & 0xFF);
+        return place + "X";
+    };
+    const size_t bound = MAX_PICTURE_CELLS / STANDARD_PICTURE_WIDTH;
+    const std::string said = ": what lies past row " + std::to_string(bound) + " is dropped\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        size_t rows;  // the image's height in rows of 16 lines
+    } cases[] = {
+        {"far.tnd", header + placed_far_down(0x7FFFFFFF), 1},
+        {"three.tnd", header + std::string(3 * STANDARD_PICTURE_WIDTH, 'A') + placed_far_down(200000),
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.write(c.name, c.bytes);
+        run_result result = export_pngs({c.name, "-o", "out.png"});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.errors, "brindlecap: " + std::string(c.name) + said);
+        decoded_image image;
+        ASSERT_TRUE(decode_png("out.png", image));
+        EXPECT_EQ(image.height, c.rows * 16);
+    }
 }
 
 // The other formats in a pack: chosen by the file's name in it, drawn whole
