@@ -19,6 +19,7 @@
 namespace {
 
 constexpr uint32_t BYTES_PER_KIB = 1024;
+constexpr const char KIB_SUFFIXES[] = "MG";  // the K column's next units
 constexpr const char NOTHING_MATCHES[] = "No file matches.";
 constexpr const char MODE_25[] = "25";
 constexpr const char MODE_50[] = "50";
@@ -113,7 +114,10 @@ void draw_entry(const list_entry& entry, int row, uint8_t attribute)
               attribute);
     put_field(ANIMATION_COLUMN, SIZE_COLUMN, row,
               code && entry.code.ansimation != 0 ? ANIMATED : "", attribute);
-    put_field(SIZE_COLUMN, AUTHOR_COLUMN, row, entry.readable ? std::to_string(entry.kib) : "",
+    put_field(SIZE_COLUMN, AUTHOR_COLUMN, row,
+              entry.readable ? shortened(entry.kib, AUTHOR_COLUMN - SIZE_COLUMN, BYTES_PER_KIB,
+                                         KIB_SUFFIXES)
+                             : "",
               attribute);
     put_field(AUTHOR_COLUMN, DESCRIPTION_COLUMN, row,
               code ? field_text(entry.code.author) : entry.sauce_author, attribute);

@@ -108,17 +108,6 @@ std::string bare_name(const char* path)
     return dos_file_name(path);
 }
 
-// A count in decimal, or rounded to units, or to units of units, with "K"
-// or "M", when its digits would not fit `width`.
-std::string shortened(uint64_t value, int width, uint64_t unit)
-{
-    std::string digits = std::to_string(value);
-    if (static_cast<int>(digits.size()) <= width) return digits;
-    std::string in_units = std::to_string((value + unit / 2) / unit) + "K";
-    if (static_cast<int>(in_units.size()) <= width) return in_units;
-    return std::to_string((value + unit * unit / 2) / (unit * unit)) + "M";
-}
-
 // The exact reading gives the size of the bytes it kept; a reading of the
 // whole picture (the modern one, another format's, ansimation's) the whole
 // picture part's; both without the author code.
@@ -554,4 +543,16 @@ int16_t view_file(const char* path)
     set_display_start(NO_SCROLL);
     leave_picture(shown);
     return key == KEY_ESC ? VIEW_WALK_ENDED : VIEW_NEXT_FILE;
+}
+
+std::string shortened(uint64_t value, int width, uint64_t unit, const char* suffixes)
+{
+    std::string text = std::to_string(value);
+    uint64_t scale = 1;
+    for (const char* suffix = suffixes; static_cast<int>(text.size()) > width && *suffix != '\0';
+         ++suffix) {
+        scale *= unit;
+        text = std::to_string((value + scale / 2) / scale) + *suffix;
+    }
+    return text;
 }

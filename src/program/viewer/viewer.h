@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "formats/picture_part.h"
 #include "formats/text_picture.h"
@@ -53,3 +54,11 @@ void show_picture(const char* path, picture_view& view, picture_found& found);
 // title as they were for the next picture. A mode set of the same mode puts
 // the card back and keeps text memory, as on a real one.
 void leave_picture(picture_view& view);
+
+// A count as the status panel's fields show it: in decimal, or rounded to
+// units of `unit` with the first of `suffixes` ("K"), to units of units
+// with the next ("M"), and so on ("G"), the first of them that fits
+// `width`. The file list's sizes, counted in KiB already, start at "M".
+constexpr const char COUNT_SUFFIXES[] = "KMG";
+std::string shortened(uint64_t value, int width, uint64_t unit,
+                      const char* suffixes = COUNT_SUFFIXES);
