@@ -287,6 +287,36 @@ TEST_F(TerminalFaults, StopAndContinueInEveryPlace)
     }
 }
 
+// The user's title comes back however the viewer ends: after Esc, and
+// after TERM, INT or HUP, which end it between its steps (it kept the
+// picture's title after a signal).
+TEST_F(TerminalFaults, TheUsersTitleComesBackAfterEveryEnding)
+{
+    folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
+    folder_.write("titled.ans", "TITLED\r\n" + sauce_block(sauce_fields()));
+    const std::string users_title = "users-title";
+    for (int signal_number : {0, SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal_number == 0 ? "Esc" : strsignal(signal_number));
+        TmuxPane pane("printf '\\033]2;" + users_title + "\\033\\\\'; " +
+                      program_then_report(folder_, "titled.ans"));
+        ASSERT_TRUE(pane.wait_for_text("TITLED")) << pane.text();
+        ASSERT_TRUE(pane.wait_for([&] { return pane.format("pane_title") != users_title; }));
+        EXPECT_EQ(pane.format("pane_title"), "Title \xe2\x80\x94 Ann (Crew)");
+        if (signal_number == 0)
+            pane.keys({"Escape"});
+        else
+            ASSERT_EQ(kill(program_id(), signal_number), 0);
+        ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+        EXPECT_EQ(status(), "STATUS=" +
+                                std::to_string(signal_number == 0
+                                                   ? 0
+                                                   : SHELL_SIGNAL_STATUS_BASE + signal_number) +
+                                "\n");
+        EXPECT_EQ(pane.format("pane_title"), users_title);
+        expect_terminal_given_back(pane);
+    }
+}
+
 // ---- Keys.
 
 // Down held while the picture glides: the terminal's reads end in the middle
