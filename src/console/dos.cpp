@@ -26,6 +26,7 @@
 #include "console/console.h"
 #include "console/host.h"
 #include "console/pack_volume.h"
+#include "packs/pack_reader.h"
 #include "files/links.h"
 
 // ---------------------------------------------------------------- far memory
@@ -113,6 +114,9 @@ bool refused_as_pack(const char* path)
 {
     pack_path split;
     if (!split_pack_path(path, split)) return false;
+    // The file itself is changed only when it holds no pack: what it is
+    // decides, not its name.
+    if (split.entry.empty() && is_no_pack(split.pack)) return false;
     record_refusal(refusal::read_only_pack);
     return true;
 }

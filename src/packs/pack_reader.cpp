@@ -112,6 +112,8 @@ public:
     }
 
     bool open(const pack_source& source, std::string& problem);
+    // After a failed open: libarchive read the bytes and knew no format.
+    bool format_unknown() const { return format_unknown_; }
     // ARCHIVE_OK with the next entry, ARCHIVE_EOF at the end, or a failure
     // (the problem said).
     int next(archive_entry** entry, std::string& problem);
@@ -125,6 +127,7 @@ private:
     const libarchive_calls* calls_ = nullptr;
     archive* archive_ = nullptr;
     int descriptor_ = -1;
+    bool format_unknown_ = false;
 };
 
 std::string pack_reading::last_error() const
@@ -191,6 +194,7 @@ bool pack_reading::open(const pack_source& source, std::string& problem)
                      ? calls_->open_memory(archive_, source.bytes, source.size)
                      : calls_->open_fd(archive_, descriptor_, FILE_BLOCK_BYTES);
     if (status == ARCHIVE_OK) return true;
+    format_unknown_ = true;
     problem = "not a pack that can be read (" + last_error() + ")";
     return false;
 }
@@ -334,6 +338,13 @@ std::vector<uint8_t> entry_last_bytes(const pack_entry_bytes& bytes, size_t coun
     const std::vector<uint8_t>& from = bytes.size <= bytes.head.size() ? bytes.head : bytes.tail;
     if (count > from.size()) return {};
     return std::vector<uint8_t>(from.end() - static_cast<std::ptrdiff_t>(count), from.end());
+}
+
+bool is_no_pack(const std::string& path)
+{
+    pack_reading reading;
+    std::string problem;
+    return !reading.open({path, nullptr, 0}, problem) && reading.format_unknown();
 }
 
 bool list_pack(const pack_source& source, pack_listing& listing, std::string& problem)

@@ -30,6 +30,12 @@ constexpr size_t PACK_MOST_ENTRIES = 65536;
 // need not open every file to find them.
 bool is_pack_name(std::string_view name);
 
+// Whether a plain file named as a pack holds no pack at all (a text named
+// "fake.zip"): libarchive read its first bytes and knew no format. False
+// when it is a pack, or when that cannot be told (libarchive missing, the
+// file unreadable): what is named as a pack is then taken for one.
+bool is_no_pack(const std::string& path);
+
 // Where a pack's bytes come from: a plain file, or memory (the fuzzer's).
 struct pack_source {
     std::string path;

@@ -19,8 +19,10 @@
 #include "console/console.h"
 #include "console/dos.h"
 #include "formats/author_code.h"
+#include "formats/picture_file.h"
 #include "formats/sauce.h"
 #include "program/author/author.h"
+#include "program/viewer/file_ends.h"
 
 namespace {
 
@@ -68,6 +70,23 @@ bool can_append(const char* file_name)
     if (file == nullptr) return false;
     buffered_close(file);
     return true;
+}
+
+// The format the viewer reads the file in, by what it holds (its SAUCE
+// record, its signature) and then its name, as for every picture. Only ANSI,
+// plain text among it, takes an author code: in another format the record
+// shifts a font and palette trailer, or reads as a row of cells.
+picture_format format_of(const char* file_name)
+{
+    int handle = dos_open_read(file_name);
+    if (handle == DOS_INVALID_HANDLE) return picture_format::ansi;
+    file_ends ends;
+    bool read = read_file_ends(handle, ends);
+    dos_close(handle);
+    if (!read) return picture_format::ansi;
+    return picture_file(ends.head.data(), ends.head.size(), ends.tail.data(), ends.tail.size(),
+                        static_cast<uint64_t>(ends.size), file_name)
+        .format;
 }
 
 // A close that fails after the record was seen on the disk leaves no stream
@@ -235,6 +254,12 @@ int add_author_code(const char* file_name)
         // A picture in a pack is there, but may not be changed.
         bool in_pack = dos_extended_error() == DOS_ERROR_WRITE_PROTECTED;
         console_print(in_pack ? "Error: a pack is read-only.\n" : "Error: file does not exit.\n");
+        dos_exit(AUTHOR_CODE_NOT_ADDED);
+    }
+    picture_format format = format_of(file_name);
+    if (format != picture_format::ansi) {
+        console_print("\rError: an author code is for ANSI and plain text, not %s.\n",
+                      picture_format_name(format));
         dos_exit(AUTHOR_CODE_NOT_ADDED);
     }
 

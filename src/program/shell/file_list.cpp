@@ -14,6 +14,7 @@
 #include "formats/picture_part.h"
 #include "program/options/options.h"
 #include "program/screens/screens.h"
+#include "program/viewer/file_ends.h"
 #include "program/viewer/viewer.h"
 
 namespace {
@@ -65,34 +66,18 @@ std::string bare_name(const std::string& path) { return dos_file_name(path.c_str
 // A text field of the author code: up to its first NUL.
 std::string field_text(const char* field) { return std::string(field, strnlen(field, 31)); }
 
-// The tail a SAUCE block is looked for in: the file's last bytes, as many
-// as a block can take. Empty when they cannot be read.
-std::vector<uint8_t> read_tail(int handle, long file_size)
-{
-    auto tail_bytes =
-        static_cast<uint16_t>(std::min(static_cast<size_t>(file_size), SAUCE_BLOCK_MAX_BYTES));
-    std::vector<uint8_t> tail(tail_bytes);
-    if (dos_seek(handle, file_size - tail_bytes, DOS_SEEK_START) < 0 ||
-        dos_read(handle, tail.data(), tail_bytes) != tail_bytes)
-        tail.clear();
-    return tail;
-}
-
 // The fields as the viewer would find them: the same reading of the
 // file's picture part.
 void fill_fields(list_entry* entry, int handle)
 {
-    std::vector<uint8_t> head(MAX_PICTURE_BYTES);
-    uint16_t head_size = dos_read(handle, head.data(), MAX_PICTURE_BYTES);
-    long file_size = dos_seek(handle, 0, DOS_SEEK_END);
-    if (file_size < 0) {
+    file_ends ends;
+    if (!read_file_ends(handle, ends)) {
         entry->readable = false;
         return;
     }
-    entry->kib = static_cast<uint32_t>((file_size + BYTES_PER_KIB - 1) / BYTES_PER_KIB);
-    std::vector<uint8_t> tail = read_tail(handle, file_size);
-    picture_part part = find_picture_part(head.data(), head_size, tail.data(), tail.size(),
-                                          static_cast<uint64_t>(file_size));
+    entry->kib = static_cast<uint32_t>((ends.size + BYTES_PER_KIB - 1) / BYTES_PER_KIB);
+    picture_part part = find_picture_part(ends.head.data(), ends.head.size(), ends.tail.data(),
+                                          ends.tail.size(), static_cast<uint64_t>(ends.size));
     entry->has_author_code = part.has_author_code;
     entry->code = part.author_code;
     entry->sauce_author = part.sauce.author;

@@ -1,0 +1,22 @@
+#include "program/viewer/file_ends.h"
+
+#include <algorithm>
+
+#include "console/dos.h"
+#include "formats/picture.h"
+#include "formats/sauce.h"
+
+bool read_file_ends(int handle, file_ends& ends)
+{
+    ends.head.resize(MAX_PICTURE_BYTES);
+    ends.head.resize(dos_read(handle, ends.head.data(), MAX_PICTURE_BYTES));
+    ends.size = dos_seek(handle, 0, DOS_SEEK_END);
+    if (ends.size < 0) return false;
+    auto tail_bytes =
+        static_cast<uint16_t>(std::min(static_cast<size_t>(ends.size), SAUCE_BLOCK_MAX_BYTES));
+    ends.tail.resize(tail_bytes);
+    if (dos_seek(handle, ends.size - tail_bytes, DOS_SEEK_START) < 0 ||
+        dos_read(handle, ends.tail.data(), tail_bytes) != tail_bytes)
+        ends.tail.clear();
+    return true;
+}
