@@ -60,21 +60,21 @@ std::string fitted_name(const std::string& name, size_t width)
     return name.substr(0, head) + static_cast<char>(CUT_MARK) + name.substr(name.size() - tail);
 }
 
-// The name the user knows the file by: "pack.zip:NAME" for a file in a pack.
-std::string bare_name(const std::string& path) { return dos_file_name(path.c_str()); }
+// The name the user knows the file by: "pack.zip:NAME" for a file in a
+// pack, the status panel's name for standard input.
+std::string bare_name(const std::string& path)
+{
+    if (is_standard_input(path.c_str())) return STANDARD_INPUT_NAME;
+    return dos_file_name(path.c_str());
+}
 
 // A text field of the author code: up to its first NUL.
 std::string field_text(const char* field) { return std::string(field, strnlen(field, 31)); }
 
 // The fields as the viewer would find them: the same reading of the
 // file's picture part.
-void fill_fields(list_entry* entry, int handle)
+void fill_fields(list_entry* entry, const file_ends& ends)
 {
-    file_ends ends;
-    if (!read_file_ends(handle, ends)) {
-        entry->readable = false;
-        return;
-    }
     entry->kib = static_cast<uint32_t>((ends.size + BYTES_PER_KIB - 1) / BYTES_PER_KIB);
     picture_part part = find_picture_part(ends.head.data(), ends.head.size(), ends.tail.data(),
                                           ends.tail.size(), static_cast<uint64_t>(ends.size));
@@ -106,8 +106,9 @@ void draw_entry(const list_entry& entry, int row, uint8_t attribute)
               attribute);
     put_field(AUTHOR_COLUMN, DESCRIPTION_COLUMN, row,
               code ? field_text(entry.code.author) : entry.sauce_author, attribute);
-    put_field(DESCRIPTION_COLUMN, LIST_RIGHT_COLUMN + 1, row,
-              code ? field_text(entry.code.description) : entry.sauce_title, attribute);
+    std::string description = code ? field_text(entry.code.description) : entry.sauce_title;
+    if (!entry.readable) description = code_page_437_name(entry.problem);
+    put_field(DESCRIPTION_COLUMN, LIST_RIGHT_COLUMN + 1, row, description, attribute);
 }
 
 void draw_scroll_bar(const std::vector<list_entry>& list, const list_place& place)
@@ -212,7 +213,8 @@ void show_nothing_matches()
 void view_from(const std::vector<list_entry>& list, list_place* place)
 {
     for (;;) {
-        int16_t result = view_file(list[place->chosen].path.c_str());
+        const list_entry& entry = list[place->chosen];
+        int16_t result = entry.readable ? view_file(entry.path.c_str()) : VIEW_NEXT_FILE;
         bool more = place->chosen + 1 < list.size();
         if (!program_options.preview || result == VIEW_WALK_ENDED || !more) return;
         ++place->chosen;
@@ -246,13 +248,21 @@ void run_list(std::vector<list_entry>& list)
 void read_list_fields(list_entry* entry)
 {
     entry->fields_read = true;
-    int handle = dos_open_read(entry->path.c_str());
-    if (handle == DOS_INVALID_HANDLE) {
+    file_ends ends;
+    bool read = false;
+    if (is_standard_input(entry->path.c_str())) {
+        read = read_standard_input_ends(ends);
+    } else {
+        int handle = dos_open_read(entry->path.c_str());
+        read = handle != DOS_INVALID_HANDLE && read_file_ends(handle, ends);
+        if (handle != DOS_INVALID_HANDLE) dos_close(handle);
+    }
+    if (!read) {
         entry->readable = false;
+        entry->problem = dos_error_reason();
         return;
     }
-    fill_fields(entry, handle);
-    dos_close(handle);
+    fill_fields(entry, ends);
 }
 
 bool show_file_list(std::vector<list_entry>& list)

@@ -39,6 +39,7 @@ struct list_entry {
     std::string path;
     bool fields_read = false;
     bool readable = true;
+    std::string problem;  // why it could not be opened, when not readable
     bool has_author_code = false;
     author_code_fields code = {};
     uint32_t kib = 0;
@@ -48,6 +49,8 @@ struct list_entry {
 
 // Runs the list of the pictures the shell's walk matched, in its order,
 // until Esc; an entry's fields are read into it when its row first shows.
+// Standard input ("-") is an entry like a file; one that cannot be opened
+// says why on its row, and Enter passes it by.
 // An empty list says that nothing matches and waits for a key. Returns
 // whether anything matched.
 bool show_file_list(std::vector<list_entry>& list);

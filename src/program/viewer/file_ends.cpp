@@ -20,3 +20,14 @@ bool read_file_ends(int handle, file_ends& ends)
         ends.tail.clear();
     return true;
 }
+
+bool read_standard_input_ends(file_ends& ends)
+{
+    ends.head.resize(MAX_PICTURE_BYTES);
+    int32_t read = dos_read_standard_input(ends.head.data(), MAX_PICTURE_BYTES);
+    if (read < 0) return false;
+    ends.head.resize(static_cast<size_t>(read));
+    ends.tail = ends.head;
+    ends.size = read;
+    return true;
+}

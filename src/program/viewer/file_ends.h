@@ -15,3 +15,7 @@ struct file_ends {
 // Reads the ends of the file open as `handle`; false when its length cannot
 // be found. A tail that cannot be read is left empty.
 bool read_file_ends(int handle, file_ends& ends);
+// The same of standard input, as far as the viewer loads it (what was read
+// of it is kept, so the viewer gets the same bytes). False when it cannot
+// be read.
+bool read_standard_input_ends(file_ends& ends);
