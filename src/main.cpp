@@ -52,12 +52,14 @@ std::vector<char*> command_arguments(unix_command command, command_line& line)
     std::vector<char*> arguments(line.rest.begin(), line.rest.begin() + 2);
     if (command == run_window_command)
         arguments.insert(arguments.end(), line.option_words.begin(), line.option_words.end());
-    // The export reads no run options of its own but these three.
+    // The export reads no run options of its own but these four.
     static char modern_word[] = "--modern";
+    static char force_word[] = "--force";
     static char columns_word[] = "--columns";
     static char dots_word[] = "--dots";
     static std::string columns_value, dots_value;
     if (command == run_png_command && program_options.modern) arguments.push_back(modern_word);
+    if (command == run_png_command && program_options.force) arguments.push_back(force_word);
     if (command == run_png_command && program_options.dots != 0) {
         dots_value = std::to_string(program_options.dots);
         arguments.push_back(dots_word);

@@ -33,6 +33,7 @@
 #include "support/sauce_block.h"
 #include "support/pack_writer.h"
 #include "support/scratch_folder.h"
+#include "support/tmux.h"
 
 namespace {
 
@@ -1143,6 +1144,52 @@ TEST(PngCommand, ANoticeOfRowsDroppedCountsWhatIsTrue)
         ASSERT_TRUE(decode_png("out.png", image));
         EXPECT_EQ(image.height, c.rows * 16);
     }
+}
+
+// A pack's author names its images, not the user: one never replaces a
+// file already there (out/holiday.png of the user's own, for an entry
+// "holiday") unless the user asked, with --force on the command line or in
+// BRINDLECAP_OPTIONS. Names are spelt as the status panel spells them.
+// The packs are written by Python's own tarfile, as another tool makes them.
+TEST(PngCommand, APacksImagesReplaceNoFileThereAlreadyAndAreSafelyNamed)
+{
+    ScratchFolder folder;
+    const std::string made = command_output(
+        "python3 -c \"import tarfile, io\n"
+        "def pack(path, names):\n"
+        "    with tarfile.open(path, 'w', format=tarfile.GNU_FORMAT, encoding='utf-8',\n"
+        "                      errors='surrogateescape') as t:\n"
+        "        for n in names:\n"
+        "            i = tarfile.TarInfo(n); i.size = 2; t.addfile(i, io.BytesIO(b'Hi'))\n"
+        "pack('holiday.tar', ['holiday', 'new.ans'])\n"
+        "pack('names.tar', ['\\u202eevil.ans', 'c1\\u009b.ans', 'sep\\u2028.ans',\n"
+        "                   'bad\\udcff.ans', '\\u00fcber.ans'])\"");
+    ASSERT_EQ(made, "");
+    std::filesystem::create_directory("out");
+    const std::string photo = folder.write("out/holiday.png", "the user's own photograph");
+    run_result result = export_pngs({"holiday.tar", "-o", "out"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "brindlecap: out/holiday.png: there already and not made by this "
+                             "run, so no image is written over it (--force replaces it)\n");
+    EXPECT_EQ(folder.read("out/holiday.png"), "the user's own photograph");
+    EXPECT_EQ(names_in("out"), (std::vector<std::string>{"holiday.png", "new.ans.png"}));
+    // Asked for, on the command line or in the variable, it replaces them.
+    run_setup by_option, by_variable;
+    by_option.run_options = {"--force"};
+    by_variable.in_child = [] { setenv("BRINDLECAP_OPTIONS", "--force", 1); };
+    for (const run_setup& asked : {by_option, by_variable}) {
+        folder.write("out/holiday.png", "the user's own photograph");
+        result = export_pngs({"holiday.tar", "-o", "out"}, asked);
+        EXPECT_EQ(result.status, 0) << result.errors;
+        decoded_image image;
+        EXPECT_TRUE(decode_png("out/holiday.png", image));
+    }
+    std::filesystem::create_directory("named");
+    result = export_pngs({"names.tar", "-o", "named"});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(names_in("named"),
+              (std::vector<std::string>{"?evil.ans.png", "bad?.ans.png", "c1?.ans.png",
+                                        "sep?.ans.png", "\xc3\xbc" "ber.ans.png"}));
 }
 
 // The other formats in a pack: chosen by the file's name in it, drawn whole
