@@ -407,9 +407,11 @@ std::string png_program()
 // The thumbnailer entry's command line, run as a file manager runs it: %s
 // the size, %i the input file, %o the image to write. Its standard output
 // goes to `standard_output`; the result holds its standard error.
+// `first` runs in the same shell before it (a limit, as `ulimit -v`).
 run_result run_thumbnailer(const std::string& size, const std::string& input,
                            const std::string& output,
-                           const std::string& standard_output = "/dev/null")
+                           const std::string& standard_output = "/dev/null",
+                           const std::string& first = "")
 {
     std::ifstream entry(std::string(BRINDLECAP_SOURCE_DIR) + "/data/brindlecap.thumbnailer");
     std::string line, exec;
@@ -425,6 +427,7 @@ run_result run_thumbnailer(const std::string& size, const std::string& input,
         if (at != std::string::npos) command.replace(at, code.size(), value);
     }
     run_result result;
+    if (!first.empty()) command = first + "; " + command;
     FILE* errors = popen((command + " 2>&1 >>'" + standard_output + "'").c_str(), "r");
     if (errors == nullptr) return result;
     char chunk[4096];
@@ -573,6 +576,31 @@ TEST(Thumbnailer, AStoppedThumbnailLeavesNoStrayFile)
     waitpid(tracer, &how, 0);
     EXPECT_TRUE(WIFSIGNALED(how) && WTERMSIG(how) == SIGTERM) << how;
     EXPECT_EQ(names_in("."), std::vector<std::string>{"h.ans"});
+}
+
+// A picture of 4096 columns is 32768 dots wide: the thumbnail paints a
+// text row of it at a time, so that it fits in what a small thumbnail
+// needs. It painted the whole top square at once (a quarter of a gigabyte
+// here, 1 GB for 2048 rows) and ended in std::bad_alloc under a limit.
+TEST(Thumbnailer, AVeryWidePictureTakesLittleMemory)
+{
+    if (ADDRESS_SANITIZER) GTEST_SKIP() << "the sanitizer reserves more address space than a limit allows";
+    ScratchFolder folder;
+    constexpr int COLUMNS = 4096, ROWS = 512;
+    std::string xbin(reinterpret_cast<const char*>(XBIN_SIGNATURE), sizeof XBIN_SIGNATURE);
+    for (int value : {COLUMNS, ROWS}) xbin += {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+    xbin += {16, 0};  // 16 lines a glyph; no palette, no font, not compressed
+    for (int cell = 0; cell < COLUMNS * ROWS; ++cell) xbin += "\xDB\x1F";  // bright white blocks
+    folder.write("wide.xb", xbin);
+    constexpr int LIMIT_KIB = 150 * 1024;  // as `ulimit -v`
+    run_result result = run_thumbnailer("64", "wide.xb", "thumb.png", "/dev/null",
+                                        "ulimit -v " + std::to_string(LIMIT_KIB));
+    ASSERT_EQ(result.status, 0) << result.errors;
+    decoded_image image;
+    ASSERT_TRUE(decode_png("thumb.png", image));
+    EXPECT_EQ(image.width, 64u);
+    EXPECT_EQ(image.height, 16u) << "its top: 8192 lines of 32768 dots";
+    EXPECT_EQ(image.rgb, std::vector<uint8_t>(image.rgb.size(), 0xFF)) << "every pixel white";
 }
 
 // Each thumbnail pixel is the mean of the dots under it: full blocks (whose
