@@ -1194,7 +1194,7 @@ TEST(PngCommand, APacksImagesReplaceNoFileThereAlreadyAndAreSafelyNamed)
         "                   'bad\\udcff.ans', '\\u00fcber.ans'])\"");
     ASSERT_EQ(made, "");
     std::filesystem::create_directory("out");
-    const std::string photo = folder.write("out/holiday.png", "the user's own photograph");
+    folder.write("out/holiday.png", "the user's own photograph");
     run_result result = export_pngs({"holiday.tar", "-o", "out"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.errors, "brindlecap: out/holiday.png: there already and not made by this "
