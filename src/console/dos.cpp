@@ -26,8 +26,8 @@
 #include "console/console.h"
 #include "console/host.h"
 #include "console/pack_volume.h"
-#include "packs/pack_reader.h"
 #include "files/links.h"
+#include "packs/pack_reader.h"
 
 // ---------------------------------------------------------------- far memory
 

@@ -68,8 +68,7 @@ struct channel_sums {
 };
 
 // Adds the colours of a line's dots [span.first, span.last) to `sum`.
-void add_span(const uint8_t* line, dot_span span, const packed_colours& packed,
-              channel_sums& sum)
+void add_span(const uint8_t* line, dot_span span, const packed_colours& packed, channel_sums& sum)
 {
     for (size_t first = span.first; first < span.last; first += PACKED_MOST_DOTS) {
         const size_t last = std::min(span.last, first + PACKED_MOST_DOTS);
@@ -128,7 +127,8 @@ std::vector<uint8_t> shrink(row_painter& painter, size_t width, size_t height, s
             for (size_t x = 0; x < out_width; ++x) add_span(dots, columns[x], packed, sums[x]);
         }
         for (size_t x = 0; x < out_width; ++x) {
-            const uint64_t count = (lines.last - lines.first) * (columns[x].last - columns[x].first);
+            const uint64_t count =
+                (lines.last - lines.first) * (columns[x].last - columns[x].first);
             for (int channel = 0; channel < PALETTE_CHANNELS; ++channel)
                 *pixel++ = static_cast<uint8_t>((sums[x].of[channel] + count / 2) / count);
         }

@@ -29,9 +29,9 @@
 #include "pixels/reference_glyphs.h"
 #include "png_export/picture_image.h"
 #include "png_export/png_options.h"
+#include "support/pack_writer.h"
 #include "support/sanitizer.h"
 #include "support/sauce_block.h"
-#include "support/pack_writer.h"
 #include "support/scratch_folder.h"
 #include "support/tmux.h"
 
@@ -584,11 +584,13 @@ TEST(Thumbnailer, AStoppedThumbnailLeavesNoStrayFile)
 // here, 1 GB for 2048 rows) and ended in std::bad_alloc under a limit.
 TEST(Thumbnailer, AVeryWidePictureTakesLittleMemory)
 {
-    if (ADDRESS_SANITIZER) GTEST_SKIP() << "the sanitizer reserves more address space than a limit allows";
+    if (ADDRESS_SANITIZER)
+        GTEST_SKIP() << "the sanitizer reserves more address space than a limit allows";
     ScratchFolder folder;
     constexpr int COLUMNS = 4096, ROWS = 512;
     std::string xbin(reinterpret_cast<const char*>(XBIN_SIGNATURE), sizeof XBIN_SIGNATURE);
-    for (int value : {COLUMNS, ROWS}) xbin += {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+    for (int value : {COLUMNS, ROWS})
+        xbin += {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
     xbin += {16, 0};  // 16 lines a glyph; no palette, no font, not compressed
     for (int cell = 0; cell < COLUMNS * ROWS; ++cell) xbin += "\xDB\x1F";  // bright white blocks
     folder.write("wide.xb", xbin);
@@ -1159,8 +1161,8 @@ TEST(PngCommand, ANoticeOfRowsDroppedCountsWhatIsTrue)
         size_t rows;  // the image's height in rows of 16 lines
     } cases[] = {
         {"far.tnd", header + placed_far_down(0x7FFFFFFF), 1},
-        {"three.tnd", header + std::string(3 * STANDARD_PICTURE_WIDTH, 'A') + placed_far_down(200000),
-         3},
+        {"three.tnd",
+         header + std::string(3 * STANDARD_PICTURE_WIDTH, 'A') + placed_far_down(200000), 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1197,8 +1199,9 @@ TEST(PngCommand, APacksImagesReplaceNoFileThereAlreadyAndAreSafelyNamed)
     folder.write("out/holiday.png", "the user's own photograph");
     run_result result = export_pngs({"holiday.tar", "-o", "out"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.errors, "brindlecap: out/holiday.png: there already and not made by this "
-                             "run, so no image is written over it (--force replaces it)\n");
+    EXPECT_EQ(result.errors,
+              "brindlecap: out/holiday.png: there already and not made by this "
+              "run, so no image is written over it (--force replaces it)\n");
     EXPECT_EQ(folder.read("out/holiday.png"), "the user's own photograph");
     EXPECT_EQ(names_in("out"), (std::vector<std::string>{"holiday.png", "new.ans.png"}));
     // Asked for, on the command line or in the variable, it replaces them.
@@ -1215,9 +1218,10 @@ TEST(PngCommand, APacksImagesReplaceNoFileThereAlreadyAndAreSafelyNamed)
     std::filesystem::create_directory("named");
     result = export_pngs({"names.tar", "-o", "named"});
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_EQ(names_in("named"),
-              (std::vector<std::string>{"?evil.ans.png", "bad?.ans.png", "c1?.ans.png",
-                                        "sep?.ans.png", "\xc3\xbc" "ber.ans.png"}));
+    EXPECT_EQ(names_in("named"), (std::vector<std::string>{"?evil.ans.png", "bad?.ans.png",
+                                                           "c1?.ans.png", "sep?.ans.png",
+                                                           "\xc3\xbc"
+                                                           "ber.ans.png"}));
 }
 
 // The other formats in a pack: chosen by the file's name in it, drawn whole

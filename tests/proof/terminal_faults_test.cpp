@@ -308,11 +308,11 @@ TEST_F(TerminalFaults, TheUsersTitleComesBackAfterEveryEnding)
         else
             ASSERT_EQ(kill(program_id(), signal_number), 0);
         ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
-        EXPECT_EQ(status(), "STATUS=" +
-                                std::to_string(signal_number == 0
-                                                   ? 0
-                                                   : SHELL_SIGNAL_STATUS_BASE + signal_number) +
-                                "\n");
+        EXPECT_EQ(
+            status(),
+            "STATUS=" +
+                std::to_string(signal_number == 0 ? 0 : SHELL_SIGNAL_STATUS_BASE + signal_number) +
+                "\n");
         EXPECT_EQ(pane.format("pane_title"), users_title);
         expect_terminal_given_back(pane);
     }

@@ -100,9 +100,9 @@ void draw_entry(const list_entry& entry, int row, uint8_t attribute)
     put_field(ANIMATION_COLUMN, SIZE_COLUMN, row,
               code && entry.code.ansimation != 0 ? ANIMATED : "", attribute);
     put_field(SIZE_COLUMN, AUTHOR_COLUMN, row,
-              entry.readable ? shortened(entry.kib, AUTHOR_COLUMN - SIZE_COLUMN, BYTES_PER_KIB,
-                                         KIB_SUFFIXES)
-                             : "",
+              entry.readable
+                  ? shortened(entry.kib, AUTHOR_COLUMN - SIZE_COLUMN, BYTES_PER_KIB, KIB_SUFFIXES)
+                  : "",
               attribute);
     put_field(AUTHOR_COLUMN, DESCRIPTION_COLUMN, row,
               code ? field_text(entry.code.author) : entry.sauce_author, attribute);
