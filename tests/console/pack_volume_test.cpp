@@ -42,9 +42,10 @@ std::string read_all(const char* path)
     EXPECT_NE(handle, DOS_INVALID_HANDLE) << path << ": " << dos_error_reason();
     if (handle == DOS_INVALID_HANDLE) return "";
     uint8_t buffer[1000];
-    uint16_t got = dos_read(handle, buffer, sizeof buffer);
+    dos_read_result got = dos_read(handle, buffer, sizeof buffer);
     dos_close(handle);
-    return std::string(buffer, buffer + got);
+    EXPECT_FALSE(got.failed) << path << ": " << dos_error_reason();
+    return std::string(buffer, buffer + got.count);
 }
 
 const std::vector<pack_member> ART = {
@@ -88,17 +89,21 @@ TEST_F(PackVolumeTest, FilesInAPackOpenReadAndSeekFromMemory)
     int handle = dos_open_read("p.7z/big.ans");
     ASSERT_NE(handle, DOS_INVALID_HANDLE);
     uint8_t head[5];
-    EXPECT_EQ(dos_read(handle, head, 5), 5);
+    EXPECT_EQ(dos_read(handle, head, 5).count, 5);
     EXPECT_EQ(std::string(head, head + 5), "start");
     EXPECT_EQ(dos_seek(handle, 0, DOS_SEEK_END), 70000);
     EXPECT_EQ(dos_seek(handle, -3, DOS_SEEK_END), 69997);
     uint8_t tail[10];
-    EXPECT_EQ(dos_read(handle, tail, 10), 3);
+    EXPECT_EQ(dos_read(handle, tail, 10).count, 3);
     EXPECT_EQ(std::string(tail, tail + 3), "end");
     EXPECT_EQ(dos_seek(handle, -70001, DOS_SEEK_END), -1);
     dos_close(handle);
-    EXPECT_EQ(dos_read(handle, head, 5), 0) << "a closed handle reads nothing";
-    EXPECT_EQ(dos_read(12345, head, 5), 0) << "nor one never opened";
+    for (int never_open : {handle, 12345}) {
+        dos_read_result read = dos_read(never_open, head, 5);
+        EXPECT_TRUE(read.failed) << "a closed handle, or one never opened, reads nothing";
+        EXPECT_EQ(read.count, 0);
+        EXPECT_EQ(dos_extended_error(), DOS_ERROR_INVALID_HANDLE);
+    }
 }
 
 TEST_F(PackVolumeTest, AttributesSeeAPackAsAFolder)

@@ -115,8 +115,13 @@ bool walk_matches(const char* specification, walk_progress* progress)
                              "\": " + dos_error_reason() + ".");
             continue;
         }
+        int16_t result = view_file(found.path.c_str());
+        if (result == VIEW_NOT_READ) {
+            say_not_read(found.path);
+            continue;
+        }
         progress->viewed = true;
-        if (view_file(found.path.c_str()) == VIEW_WALK_ENDED) return true;
+        if (result == VIEW_WALK_ENDED) return true;
     }
     return false;
 }
@@ -241,6 +246,11 @@ int run_command(int argc, char** argv)
 }
 
 }  // namespace
+
+void say_not_read(const std::string& path)
+{
+    add_closing_line("Could not read \"" + printable_field(path) + "\": " + dos_error_reason() + ".");
+}
 
 bool start_up()
 {

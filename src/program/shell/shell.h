@@ -31,12 +31,14 @@ std::string search_pattern(const char* specification);
 int brindlecap_main(int argc, char** argv);
 
 // What the run has to tell the user once the terminal is theirs again (no
-// file matched, a match could not be opened, no memory for the pictures, the
+// file matched, a match could not be opened or read, no memory for the pictures, the
 // settings not saved): lines for standard error, each ending in a new line;
 // empty when all went well.
 // The exit status is 1 when a file walk could view nothing, 3 when the
 // settings file is there but could not be read.
 const char* closing_message();
+// Its line for a file a read of which failed: "Could not read", and why.
+void say_not_read(const std::string& path);
 
 // Every program-wide variable of every folder back to its start value, so
 // each test starts from a fresh run.

@@ -137,6 +137,7 @@ animation_end play_animation(const char* path, uint64_t picture_bytes, int16_t& 
                text_memory(), PAGE_ROWS);
     playing.state.move_window = scroll_page_up;
     animation_end end = run_play(playing, top_offset);
+    if (playing.source.failed) end = animation_end::read_failed;
     close_source(playing.source);
     line_count = ansi_line_count(playing.state);
     return end;

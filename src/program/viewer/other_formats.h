@@ -17,9 +17,10 @@ extern uint16_t picture_columns;
 // its SAUCE block, else the file's end), of which the first `bytes_read`
 // are in file_buffer. A longer part is read again from the file into far
 // memory, as much of it as there is room for, or as a pack keeps of a file
-// in it (a notice says when it is cut).
+// in it (a notice says when it is cut). `read_failed` is set when a read of
+// the file failed.
 text_picture read_other_format(const char* path, picture_format format, uint32_t picture_bytes,
-                               uint16_t bytes_read, const sauce_record& sauce);
+                               uint16_t bytes_read, const sauce_record& sauce, bool& read_failed);
 
 // The picture's palette into the card as an XBin viewer of the time loads
 // it: palette register n to DAC entry n, and DAC entries 0-15 from the

@@ -203,60 +203,68 @@ void read_card_settings(const sauce_record& sauce, bool author_code_found)
 }
 
 // The SAUCE block is at the file's real end, which the buffer of a long file
-// does not reach: then the file's last bytes are read for it.
-picture_part find_file_part(int handle, uint16_t bytes_read)
+// does not reach: then the file's last bytes are read for it. False when a
+// read of them failed.
+bool find_file_part(int handle, uint16_t bytes_read, picture_part* part)
 {
     long file_size = dos_seek(handle, 0, DOS_SEEK_END);
-    if (file_size <= bytes_read)
-        return find_picture_part(file_buffer, bytes_read, file_buffer, bytes_read, bytes_read);
+    if (file_size <= bytes_read) {
+        *part = find_picture_part(file_buffer, bytes_read, file_buffer, bytes_read, bytes_read);
+        return true;
+    }
     auto tail_bytes =
         static_cast<uint16_t>(std::min(static_cast<size_t>(file_size), SAUCE_BLOCK_MAX_BYTES));
     uint8_t* tail = far_reserve(tail_bytes);
-    bool tail_read = tail != nullptr &&
-                     dos_seek(handle, file_size - tail_bytes, DOS_SEEK_START) >= 0 &&
-                     dos_read(handle, tail, tail_bytes) == tail_bytes;
-    picture_part part = find_picture_part(file_buffer, bytes_read, tail, tail_read ? tail_bytes : 0,
-                                          static_cast<uint64_t>(file_size));
+    dos_read_result read = {};
+    if (tail != nullptr && dos_seek(handle, file_size - tail_bytes, DOS_SEEK_START) >= 0)
+        read = dos_read(handle, tail, tail_bytes);
+    bool tail_read = !read.failed && read.count == tail_bytes;
+    *part = find_picture_part(file_buffer, bytes_read, tail, tail_read ? tail_bytes : 0,
+                              static_cast<uint64_t>(file_size));
     far_release(tail);
-    return part;
+    return !read.failed;
 }
 
-// False when the file cannot be opened.
-bool load_file(const char* path, picture_part* part)
+// What became of loading a file.
+enum class loading { loaded, not_opened, not_read };
+
+loading load_file(const char* path, picture_part* part)
 {
     if (is_standard_input(path)) {
         int32_t bytes_read = dos_read_standard_input(file_buffer, MAX_PICTURE_BYTES);
         auto kept = static_cast<uint16_t>(std::max<int32_t>(bytes_read, 0));
         *part = find_picture_part(file_buffer, kept, file_buffer, kept, kept);
-        return bytes_read >= 0;
+        return bytes_read >= 0 ? loading::loaded : loading::not_opened;
     }
     int handle = dos_open_read(path);
-    if (handle == DOS_INVALID_HANDLE) return false;
-    uint16_t bytes_read = dos_read(handle, file_buffer, MAX_PICTURE_BYTES);
-    *part = find_file_part(handle, bytes_read);
+    if (handle == DOS_INVALID_HANDLE) return loading::not_opened;
+    dos_read_result read = dos_read(handle, file_buffer, MAX_PICTURE_BYTES);
+    bool whole = !read.failed && find_file_part(handle, read.count, part);
     dos_close(handle);
-    return true;
+    return whole ? loading::loaded : loading::not_read;
 }
 
 // The modern reading and ansimation read the whole picture part: its author
 // code is at its real end, which the buffer of a long file does not reach.
 // The exact reading keeps the code its buffer ends with, unless the one at
-// the real end asks for the picture to be played.
-void find_streamed_author_code(const char* path, picture_part& part)
+// the real end asks for the picture to be played. False when the read of
+// the code failed.
+bool find_streamed_author_code(const char* path, picture_part& part)
 {
     if (is_standard_input(path) || part.end <= part.length || part.end < AUTHOR_RECORD_BYTES)
-        return;
+        return true;
     uint8_t record[AUTHOR_RECORD_BYTES];
     int handle = dos_open_read(path);
-    if (handle == DOS_INVALID_HANDLE) return;
-    bool read = dos_seek(handle, static_cast<long>(part.end - AUTHOR_RECORD_BYTES),
-                         DOS_SEEK_START) >= 0 &&
-                dos_read(handle, record, AUTHOR_RECORD_BYTES) == AUTHOR_RECORD_BYTES;
+    if (handle == DOS_INVALID_HANDLE) return true;
+    dos_read_result read = {};
+    if (dos_seek(handle, static_cast<long>(part.end - AUTHOR_RECORD_BYTES), DOS_SEEK_START) >= 0)
+        read = dos_read(handle, record, AUTHOR_RECORD_BYTES);
     dos_close(handle);
     picture_part streamed = part;
-    streamed.has_author_code =
-        read && find_author_code(record, AUTHOR_RECORD_BYTES, streamed.author_code);
+    streamed.has_author_code = !read.failed && read.count == AUTHOR_RECORD_BYTES &&
+                               find_author_code(record, AUTHOR_RECORD_BYTES, streamed.author_code);
     if (modern_reading || plays_as_animation(streamed)) part = streamed;
+    return !read.failed;
 }
 
 // The current author code becomes the picture's, or says there is none.
@@ -357,11 +365,14 @@ void start_page(bool ice_colours)
 // later, once its title is up.
 picture_facts show_ansi(const char* path, picture_part& part)
 {
-    find_streamed_author_code(path, part);
+    picture_facts facts;
+    facts.read_failed = !find_streamed_author_code(path, part);
+    if (facts.read_failed) return facts;
     take_author_code(part);
     read_card_settings(part.sauce, part.has_author_code);
     const auto kept = static_cast<uint16_t>(part.length);
-    picture_facts facts = count_picture(path, kept, part.end);
+    facts = count_picture(path, kept, part.end);
+    if (facts.read_failed) return facts;
     // Standard input has no size but what a reading of it found.
     if (is_standard_input(path)) part.end = std::max<uint64_t>(part.end, facts.bytes_read);
     prepare_status_panel(path, part, facts.line_count, nullptr);
@@ -373,9 +384,11 @@ picture_facts show_ansi(const char* path, picture_part& part)
 // A picture of another format, read whole by its reader.
 picture_facts show_other_format(const char* path, picture_part& part, picture_format format)
 {
+    picture_facts facts;
     const text_picture other =
         read_other_format(path, format, static_cast<uint32_t>(std::min<uint64_t>(part.end, UINT32_MAX)),
-                          static_cast<uint16_t>(part.length), part.sauce);
+                          static_cast<uint16_t>(part.length), part.sauce, facts.read_failed);
+    if (facts.read_failed) return facts;
     // The author code is appended to ANSI pictures only: in any other
     // format its place holds cells.
     part.has_author_code = false;
@@ -385,7 +398,6 @@ picture_facts show_other_format(const char* path, picture_part& part, picture_fo
     prepare_status_panel(path, part, other.rows, &other);
     picture_page = lay_out_page(other.width);
     start_page(other.ice_colours);
-    picture_facts facts;
     facts.line_count = other.rows;
     facts.rows_kept = draw_other_format(other);
     return facts;
@@ -404,6 +416,15 @@ void leave_picture()
     picture_ice_colours = false;
     picture_card = picture_card_settings{};
     picture_page = page_layout{};
+}
+
+// A picture that a read failed part way through is not shown as though it
+// ended there: the viewer leaves it, and the walk says why.
+int16_t leave_unread_picture()
+{
+    set_display_start(NO_SCROLL);
+    leave_picture();
+    return VIEW_NOT_READ;
 }
 
 // ---- The key loop.
@@ -488,11 +509,13 @@ int run_key_loop(int16_t top_offset, int32_t line_count, int pending_key)
 }
 
 // Ansimation: the key the play ended on, for the walk, or none when the
-// picture played out and stays for the viewer's keys.
+// picture played out and stays for the viewer's keys (or a read of it
+// failed, which the facts then say).
 int play_picture(const char* path, const picture_part& part, int16_t& top_offset,
-                 int32_t& line_count)
+                 picture_facts& facts)
 {
-    animation_end end = play_animation(path, part.end, top_offset, line_count);
+    animation_end end = play_animation(path, part.end, top_offset, facts.line_count);
+    facts.read_failed = end == animation_end::read_failed;
     if (end == animation_end::next_picture) return KEY_ENTER;
     if (end == animation_end::walk_ended) return KEY_ESC;
     return NO_PENDING_KEY;
@@ -526,16 +549,20 @@ int16_t view_file(const char* path)
 {
     far_fill(text_memory(), 0, PAGE_BYTES);
     picture_part part;
-    if (!load_file(path, &part)) return VIEW_NEXT_FILE;
+    loading loaded = load_file(path, &part);
+    if (loaded == loading::not_opened) return VIEW_NEXT_FILE;
+    if (loaded == loading::not_read) return VIEW_NOT_READ;
     picture_format format =
         choose_picture_format(file_buffer, part.length, part.sauce, is_standard_input(path) ? "" : path);
     const bool ansi = format == picture_format::ansi;
     picture_facts facts = ansi ? show_ansi(path, part) : show_other_format(path, part, format);
+    if (facts.read_failed) return leave_unread_picture();
     show_title_of(path, part.sauce);
     int16_t top_offset = 0;
     int key = NO_PENDING_KEY;
     if (ansi && plays_as_animation(part)) {
-        key = play_picture(path, part, top_offset, facts.line_count);
+        key = play_picture(path, part, top_offset, facts);
+        if (facts.read_failed) return leave_unread_picture();
     } else {
         // The other formats are read whole whatever the reading: what they
         // lose (rows past the most kept) takes no advice.

@@ -41,8 +41,10 @@ struct picture_card_settings {
 extern picture_card_settings picture_card;
 
 // What view_file returns: whether the file walk goes on.
-constexpr int16_t VIEW_NEXT_FILE = 0;   // Enter, or the file could not be loaded
+constexpr int16_t VIEW_NEXT_FILE = 0;   // Enter, or the file could not be opened
 constexpr int16_t VIEW_WALK_ENDED = 1;  // Esc
+// A read of the file failed (the extended error says why): the walk goes on.
+constexpr int16_t VIEW_NOT_READ = 2;
 
 // The file specification that stands for standard input, and the name the
 // status panel gives it.
@@ -58,7 +60,7 @@ void set_picture_mode();
 
 // Shows the picture at `path` (standard input for "-"; opened as given; the status panel shows the
 // part after the last '/'). VIEW_WALK_ENDED when the user left with Esc,
-// else VIEW_NEXT_FILE.
+// VIEW_NOT_READ when a read of the file failed, else VIEW_NEXT_FILE.
 int16_t view_file(const char* path);
 
 // The key loop's reading of a key: a 0 is replaced by the extended code
