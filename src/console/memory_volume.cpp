@@ -18,7 +18,7 @@ public:
     {
         const uint64_t size = file_.bytes.size();
         const uint64_t end = std::min<uint64_t>(place + count, size);
-        if (end > file_.fails_from) {
+        if (place <= file_.bad_byte && file_.bad_byte < end) {
             record_system_error(EIO);
             return VOLUME_READ_FAILED;
         }
@@ -35,9 +35,9 @@ private:
 
 }  // namespace
 
-void memory_volume::add_file(const std::string& name, std::string bytes, uint64_t fails_from)
+void memory_volume::add_file(const std::string& name, std::string bytes, uint64_t bad_byte)
 {
-    files_[name] = {std::move(bytes), fails_from};
+    files_[name] = {std::move(bytes), bad_byte};
 }
 
 bool memory_volume::holds(const std::string& path) const

@@ -1,8 +1,9 @@
 // A volume of named byte strings held in memory, standing at a folder of
 // the real one as DOS's JOIN puts a drive there: "art/x.ans" is the file
 // "x.ans" of a memory volume at "art". Its files lie side by side, no
-// folders among them. A file may fail its reads from a place on, as a
-// disk's bad sector fails them: the means to show what a read error does.
+// folders among them. A file may have a bad byte, which fails every read
+// that takes it in, as a disk's bad sector does: the means to show what a
+// read error does.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +14,11 @@
 
 class memory_volume : public volume {
 public:
-    static constexpr uint64_t NEVER_FAILS = UINT64_MAX;
+    static constexpr uint64_t NO_BAD_BYTE = UINT64_MAX;
 
     explicit memory_volume(std::string folder) : folder_(std::move(folder)) {}
-    // A read that reaches byte `fails_from` fails, with an input/output error.
-    void add_file(const std::string& name, std::string bytes, uint64_t fails_from = NEVER_FAILS);
+    // A read that takes in byte `bad_byte` fails, with an input/output error.
+    void add_file(const std::string& name, std::string bytes, uint64_t bad_byte = NO_BAD_BYTE);
 
     bool holds(const std::string& path) const override;
     volume_entry entry_at(const std::string& path) override;
@@ -27,7 +28,7 @@ public:
 
     struct stored_file {
         std::string bytes;
-        uint64_t fails_from = NEVER_FAILS;
+        uint64_t bad_byte = NO_BAD_BYTE;
     };
 
 private:
