@@ -78,7 +78,6 @@ void restore_rectangle(int left, int top, int right, int bottom, const uint8_t* 
 void set_direct_video(bool on);
 bool direct_video();
 
-
 // The title of the picture on show, for the window or terminal that shows the
 // machine, and the user's own title back. Texts in code page 437.
 void show_picture_title(const char* title, const char* author, const char* group);

@@ -88,8 +88,8 @@ public:
     {
         uint16_t total = 0;
         while (total < count) {
-            ssize_t got = pread(descriptor_, into + total, count - total,
-                                static_cast<off_t>(place + total));
+            ssize_t got =
+                pread(descriptor_, into + total, count - total, static_cast<off_t>(place + total));
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) {
                 record_system_error(errno);

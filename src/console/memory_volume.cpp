@@ -48,7 +48,8 @@ bool memory_volume::holds(const std::string& path) const
 
 std::string memory_volume::name_in(const std::string& path) const
 {
-    std::string name = path.substr(std::min(path.find_first_not_of('/', folder_.size()), path.size()));
+    std::string name =
+        path.substr(std::min(path.find_first_not_of('/', folder_.size()), path.size()));
     for (const auto& file : files_) {
         if (compare_ignoring_case(file.first.c_str(), name.c_str()) == 0) return file.first;
     }
@@ -57,7 +58,8 @@ std::string memory_volume::name_in(const std::string& path) const
 
 volume_entry memory_volume::entry_at(const std::string& path)
 {
-    if (path.find_first_not_of('/', folder_.size()) == std::string::npos) return volume_entry::folder;
+    if (path.find_first_not_of('/', folder_.size()) == std::string::npos)
+        return volume_entry::folder;
     if (!name_in(path).empty()) return volume_entry::file;
     record_system_error(ENOENT);
     return volume_entry::nothing;

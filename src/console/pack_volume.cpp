@@ -59,7 +59,7 @@ struct pack_path {
 // is a plain file with a pack's name.
 bool split_pack_path(const std::string& path, pack_path& split)
 {
-    for (size_t end = path.find('/'); ; end = path.find('/', end + 1)) {
+    for (size_t end = path.find('/');; end = path.find('/', end + 1)) {
         std::string part = path.substr(0, end);
         struct stat info;
         if (is_pack_name(volume::last_name(part)) && stat(part.c_str(), &info) == 0 &&
@@ -97,7 +97,8 @@ public:
                 break;  // never read: the entry was too large to read to its end
             }
             auto offset = static_cast<size_t>(place - start);
-            auto part = static_cast<uint16_t>(std::min<size_t>(count - copied, from->size() - offset));
+            auto part =
+                static_cast<uint16_t>(std::min<size_t>(count - copied, from->size() - offset));
             std::memcpy(into + copied, from->data() + offset, part);
             copied = static_cast<uint16_t>(copied + part);
             place += part;
@@ -191,8 +192,9 @@ bool pack_volume::read_entry(const std::string& pack, const std::string& entry,
     }
     const pack_listing* listing = listing_of(pack);
     if (listing == nullptr) return false;
-    auto spelt = std::find_if(listing->entries.begin(), listing->entries.end(),
-                              [&](const pack_entry& file) { return same_name(file.name, file.name.size(), entry); });
+    auto spelt = std::find_if(
+        listing->entries.begin(), listing->entries.end(),
+        [&](const pack_entry& file) { return same_name(file.name, file.name.size(), entry); });
     if (spelt == listing->entries.end()) {
         record_system_error(ENOENT);
         return false;

@@ -43,7 +43,8 @@ std::string ScratchFolder::read(const std::string& name) const
     std::FILE* file = std::fopen((path_ + "/" + name).c_str(), "rb");
     if (file == nullptr) return bytes;
     char chunk[4096];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, got);
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        bytes.append(chunk, got);
     std::fclose(file);
     return bytes;
 }

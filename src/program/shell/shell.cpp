@@ -249,7 +249,8 @@ int run_command(int argc, char** argv)
 
 void say_not_read(const std::string& path)
 {
-    add_closing_line("Could not read \"" + printable_field(path) + "\": " + dos_error_reason() + ".");
+    add_closing_line("Could not read \"" + printable_field(path) + "\": " + dos_error_reason() +
+                     ".");
 }
 
 bool start_up()

@@ -26,7 +26,7 @@ struct picture_facts {
     int32_t rows_kept = 0;       // the rows the page or the tall picture holds
     uint8_t later_art = 0;       // LATER_ART_* bits the modern reading meets
     bool bright_backgrounds = false;
-    bool read_failed = false;    // a read of the file failed part way
+    bool read_failed = false;  // a read of the file failed part way
 };
 
 // A picture is counted first, for the status panel, and drawn after: the

@@ -385,9 +385,9 @@ picture_facts show_ansi(const char* path, picture_part& part)
 picture_facts show_other_format(const char* path, picture_part& part, picture_format format)
 {
     picture_facts facts;
-    const text_picture other =
-        read_other_format(path, format, static_cast<uint32_t>(std::min<uint64_t>(part.end, UINT32_MAX)),
-                          static_cast<uint16_t>(part.length), part.sauce, facts.read_failed);
+    const text_picture other = read_other_format(
+        path, format, static_cast<uint32_t>(std::min<uint64_t>(part.end, UINT32_MAX)),
+        static_cast<uint16_t>(part.length), part.sauce, facts.read_failed);
     if (facts.read_failed) return facts;
     // The author code is appended to ANSI pictures only: in any other
     // format its place holds cells.

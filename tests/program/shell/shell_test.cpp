@@ -14,13 +14,13 @@
 #include "console/console.h"
 #include "console/dos.h"
 #include "console/memory_volume.h"
-#include "console/volume_table.h"
 #include "console/vga.h"
+#include "console/volume_table.h"
 #include "host/headless/headless_host.h"
 #include "program/author/author.h"
 #include "program/config/config.h"
-#include "program/screens/screens.h"
 #include "program/options/options.h"
+#include "program/screens/screens.h"
 #include "program/shell/file_list.h"
 #include "program/shell/shell.h"
 #include "program/viewer/viewer.h"
@@ -501,10 +501,28 @@ TEST_F(ShellTest, AFileThatFailsToReadIsNamedAfterTheRunAndTheWalkGoesOn)
         std::string closing;
     } cases[] = {
         {"in the head", ansi, ".ans", IN_THE_HEAD, reading::exact, {"good"}, NOT_READ},
-        {"past the head, exact", ansi, ".ans", PAST_THE_HEAD, reading::exact, {"bad picture", "good"}, ""},
+        {"past the head, exact",
+         ansi,
+         ".ans",
+         PAST_THE_HEAD,
+         reading::exact,
+         {"bad picture", "good"},
+         ""},
         {"past the head, modern", ansi, ".ans", PAST_THE_HEAD, reading::modern, {"good"}, NOT_READ},
-        {"past the head, played", ansi, ".ans", PAST_THE_HEAD, reading::animated, {"good"}, NOT_READ},
-        {"another format, read whole", binary_text, ".bin", PAST_THE_HEAD, reading::exact, {"good"}, NOT_READ},
+        {"past the head, played",
+         ansi,
+         ".ans",
+         PAST_THE_HEAD,
+         reading::animated,
+         {"good"},
+         NOT_READ},
+        {"another format, read whole",
+         binary_text,
+         ".bin",
+         PAST_THE_HEAD,
+         reading::exact,
+         {"good"},
+         NOT_READ},
     };
     folder.write("good.ans", "good");
     folder.write("bc3.cfg", CHEAP_25_WALK);
