@@ -118,15 +118,18 @@ namespace {
 // A match that is a volume of its own (a pack met in a folder) stands for
 // its files, "pack.zip/NAME" each, read when the search comes to it. One
 // that holds none it can show, or cannot be read, stays a match of its own:
-// opening it then says why.
+// opening it then says why. A match with a '/' in it is a file in a folder
+// of the volume searched, or one such a volume brought in: never a volume's
+// own folder.
 void open_volume_match(find_result* result)
 {
-    const std::string path = result->directory + result->matches[result->next];
-    volume& held = volume_holding(path);
+    const std::string name = result->matches[result->next];
+    if (name.find('/') != std::string::npos) return;
+    volume& held = volume_holding(result->directory + name);
     if (&held == result->searched) return;
     std::vector<std::string> files;
-    if (!held.search(path + "/", "*", files) || files.empty()) return;
-    for (std::string& file : files) file.insert(0, result->matches[result->next] + "/");
+    if (!held.search(result->directory + name + "/", "*", files) || files.empty()) return;
+    for (std::string& file : files) file.insert(0, name + "/");
     auto at = result->matches.begin() + static_cast<std::ptrdiff_t>(result->next);
     at = result->matches.erase(at);
     result->matches.insert(at, files.begin(), files.end());
