@@ -53,7 +53,7 @@ std::vector<uint8_t> frame_of(const std::vector<uint8_t>& page, int rows)
     request.cells = page.data();
     request.rows = rows;
     std::vector<uint8_t> pixels(frame_bytes(request, tall_font()));
-    render_frame(request, tall_font(), pixels.data());
+    paint_frame(request, tall_font(), pixels.data());
     return pixels;
 }
 

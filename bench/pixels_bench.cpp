@@ -38,7 +38,7 @@ std::vector<uint8_t> first_page()
     return page;
 }
 
-void render_frame_bench(benchmark::State& state, int dots)
+void paint_frame_bench(benchmark::State& state, int dots)
 {
     static const std::vector<uint8_t> page = first_page();
     std::string problem;
@@ -52,20 +52,17 @@ void render_frame_bench(benchmark::State& state, int dots)
     request.dots = dots;
     std::vector<uint8_t> pixels(frame_bytes(request, font));
     for (auto _ : state) {
-        render_frame(request, font, pixels.data());
+        paint_frame(request, font, pixels.data());
         benchmark::DoNotOptimize(pixels.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * pixels.size()));
 }
 
-void BM_render_frame_720x400(benchmark::State& state) { render_frame_bench(state, WIDE_CELL_DOTS); }
-void BM_render_frame_640x400(benchmark::State& state)
-{
-    render_frame_bench(state, NARROW_CELL_DOTS);
-}
-BENCHMARK(BM_render_frame_720x400)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_render_frame_640x400)->Unit(benchmark::kMicrosecond);
+void BM_paint_frame_720x400(benchmark::State& state) { paint_frame_bench(state, WIDE_CELL_DOTS); }
+void BM_paint_frame_640x400(benchmark::State& state) { paint_frame_bench(state, NARROW_CELL_DOTS); }
+BENCHMARK(BM_paint_frame_720x400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_paint_frame_640x400)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

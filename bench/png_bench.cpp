@@ -48,7 +48,7 @@ const corpus& the_corpus()
             if (!load_picture(path, picture, problem)) continue;
             c.pages.push_back(interpret_picture(picture));
             const vga_font& font = c.fonts[picture.fifty_rows ? 1 : 0];
-            c.frames.push_back(draw_picture(c.pages.back(), font, NARROW_CELL_DOTS));
+            c.frames.push_back(paint_whole_picture(c.pages.back(), font, NARROW_CELL_DOTS));
             c.pictures.push_back(std::move(picture));
         }
         return c;
@@ -84,7 +84,8 @@ void BM_corpus_draw(benchmark::State& state)
     for (auto _ : state)
         for (size_t index = 0; index < c.pages.size(); ++index) {
             const vga_font& font = c.fonts[c.pictures[index].fifty_rows ? 1 : 0];
-            benchmark::DoNotOptimize(draw_picture(c.pages[index], font, NARROW_CELL_DOTS).data());
+            benchmark::DoNotOptimize(
+                paint_whole_picture(c.pages[index], font, NARROW_CELL_DOTS).data());
         }
 }
 BENCHMARK(BM_corpus_draw)->Unit(benchmark::kMillisecond);

@@ -26,9 +26,10 @@
 #include "formats/picture_file.h"
 #include "host/headless/headless_host.h"
 #include "program/config/config.h"
+#include "program/options/options.h"
 #include "program/shell/shell.h"
-#include "program/viewer/picture_reading.h"
 #include "program/viewer/viewer.h"
+#include "program/viewer/viewer_state.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void time_opening(benchmark::State& state, const std::filesystem::path& path, bo
         reset_program_state();
         viewer_config = {VGA_GOOD, 0, 0};
         file_buffer = far_reserve(MAX_PICTURE_BYTES);
-        modern_reading = modern;
+        program_options.modern = modern;
         host.clear_events();
         host.add_keys({KEY_ENTER});
         state.ResumeTiming();

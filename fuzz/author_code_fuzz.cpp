@@ -13,6 +13,7 @@
 
 #include "formats/ansi.h"
 #include "formats/author_code.h"
+#include "program/viewer/viewer_state.h"
 
 namespace {
 

@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-author_code_fields current_author_code = {};
-
 bool find_author_code(const uint8_t* data, size_t n, author_code_fields& code)
 {
     if (n < AUTHOR_RECORD_BYTES) return false;
@@ -20,24 +18,6 @@ bool find_author_code(const uint8_t* data, size_t n, author_code_fields& code)
     code.ansimation = record[AUTHOR_RECORD_ANSIMATION_OFFSET];
     return true;
 }
-
-void take_no_author_code()
-{
-    // The texts are replaced whole (zero-filled past their end); start_mode
-    // and ansimation are not touched.
-    std::memset(current_author_code.author, 0, sizeof current_author_code.author);
-    std::memcpy(current_author_code.author, AUTHOR_NOT_IN_ANSI, sizeof AUTHOR_NOT_IN_ANSI);
-    std::memset(current_author_code.description, 0, sizeof current_author_code.description);
-}
-
-bool read_author_code(const uint8_t* data, uint16_t n)
-{
-    if (find_author_code(data, n, current_author_code)) return true;
-    take_no_author_code();
-    return false;
-}
-
-void reset_author_code_state() { current_author_code = author_code_fields{}; }
 
 void build_author_record(uint8_t record[AUTHOR_RECORD_BYTES], const uint8_t author[30],
                          uint8_t start_mode, const uint8_t description[30], uint8_t ansimation)

@@ -1,5 +1,6 @@
 // The author code record: the 63-byte record at the end of an
-// ANSI file, its reader, and the program-wide current author code.
+// ANSI file, and its reader. The current author code, which the viewer
+// fills from it, is the viewer's (program/viewer/viewer_state.h).
 #pragma once
 
 #include <cstddef>
@@ -28,37 +29,20 @@ static_assert(AUTHOR_RECORD_ANSIMATION_OFFSET + 1 == AUTHOR_RECORD_BYTES);
 // What the author field reads when no record is found.
 inline constexpr char AUTHOR_NOT_IN_ANSI[] = "* Not in Ansi *";
 
-// The current author code, filled again for every picture. Each text is the
-// 30 bytes of its field and a last byte that is always 0. All zero at start.
+// One record's fields. Each text is the 30 bytes of its field and a last
+// byte that is always 0.
 struct author_code_fields {
     char author[31];
     char description[31];
     uint8_t start_mode;
     uint8_t ansimation;
 };
-extern author_code_fields current_author_code;
 
 // Looks for the record at the end of data[0 .. n): recognised when n >= 63
 // and data[n - 63] is 0x1A, and then copied into `code` (the texts whole, 30
 // bytes each, with their closing 0). `code` is not touched otherwise, and
 // data shorter than 63 bytes is never read.
 bool find_author_code(const uint8_t* data, size_t n, author_code_fields& code);
-
-// Looks for the record at the end of data[0 .. n) and fills
-// current_author_code. Recognised when n >= 63 and data[n - 63] is 0x1A
-// (nothing else is tested): all four fields are copied, the texts whole
-// (30 bytes each, whatever follows a NUL). Otherwise author becomes
-// "* Not in Ansi *", description becomes empty, and start_mode and
-// ansimation keep their values. Data shorter than 63 bytes has no record and
-// no byte of it is read. Returns whether a record was recognised.
-bool read_author_code(const uint8_t* data, uint16_t n);
-
-// What read_author_code does to current_author_code when no record is
-// there: author "* Not in Ansi *", description empty, the rest kept.
-void take_no_author_code();
-
-// Puts current_author_code back to all zero, as at program start.
-void reset_author_code_state();
 
 // Assembles a record: marker, author (30 bytes), start_mode, description
 // (30 bytes), ansimation; the texts are copied whole.

@@ -81,7 +81,7 @@ void draw_line(const uint8_t* row, int scan, const frame_request& request, const
 
 }  // namespace
 
-void render_frame(const frame_request& request, const vga_font& font, uint8_t* pixels)
+void paint_frame(const frame_request& request, const vga_font& font, uint8_t* pixels)
 {
     size_t width = frame_width(request.dots, request.columns);
     size_t row_bytes = static_cast<size_t>(request.columns) * FRAME_CELL_BYTES;

@@ -48,4 +48,4 @@ inline size_t frame_bytes(const frame_request& request, const vga_font& font)
 // with line graphics on, for the line-drawing
 // characters C0h-DFh, whose eighth dot the card repeats so that their lines
 // join across cells.
-void render_frame(const frame_request& request, const vga_font& font, uint8_t* pixels);
+void paint_frame(const frame_request& request, const vga_font& font, uint8_t* pixels);

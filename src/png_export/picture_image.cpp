@@ -343,10 +343,10 @@ void paint_picture(const picture_page& page, const vga_font& font, int dots, siz
     request.dots = dots;
     request.blink_enabled = !page.ice_colours;
     request.blink_visible = true;
-    render_frame(request, font, pixels);
+    paint_frame(request, font, pixels);
 }
 
-std::vector<uint8_t> draw_picture(const picture_page& page, const vga_font& font, int dots)
+std::vector<uint8_t> paint_whole_picture(const picture_page& page, const vga_font& font, int dots)
 {
     size_t lines = static_cast<size_t>(page.rows) * font.height;
     std::vector<uint8_t> pixels(frame_width(dots, page.columns) * lines);

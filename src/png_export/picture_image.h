@@ -96,7 +96,7 @@ void paint_picture(const picture_page& page, const vga_font& font, int dots, siz
                    size_t lines, uint8_t* pixels);
 
 // The whole image at once.
-std::vector<uint8_t> draw_picture(const picture_page& page, const vga_font& font, int dots);
+std::vector<uint8_t> paint_whole_picture(const picture_page& page, const vga_font& font, int dots);
 
 // The image as a PNG, painted a text row at a time; with `stretch`, its
 // lines repeated as a 4:3 CRT shows them (every fifth line twice).

@@ -11,6 +11,7 @@
 #include "formats/ansi.h"
 #include "formats/author_code.h"
 #include "formats/page_text.h"
+#include "program/viewer/viewer_state.h"
 
 namespace {
 

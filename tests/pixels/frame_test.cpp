@@ -29,7 +29,7 @@ frame draw(const std::vector<uint8_t>& cells, int rows, const vga_font& font, in
     request.blink_enabled = blink_enabled;
     request.blink_visible = blink_visible;
     frame out{std::vector<uint8_t>(frame_bytes(request, font), 0xEE), frame_width(dots)};
-    render_frame(request, font, out.pixels.data());
+    paint_frame(request, font, out.pixels.data());
     return out;
 }
 

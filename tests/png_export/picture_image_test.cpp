@@ -159,7 +159,7 @@ TEST(PictureImage, ANarrowerPictureIsDrawnAtItsSauceWidth)
         EXPECT_EQ(page.cells[c.shown * 2], 'C') << "the second row's first";
         EXPECT_EQ(page.rows, c.shown <= 40 ? 2 : 3)
             << "a row in use only where it is cut off is gone";
-        std::vector<uint8_t> pixels = draw_picture(page, font, 9);
+        std::vector<uint8_t> pixels = paint_whole_picture(page, font, 9);
         EXPECT_EQ(pixels.size(), static_cast<size_t>(c.shown) * 9 * 16 * page.rows);
     }
 }

@@ -17,6 +17,7 @@
 #include "host/headless/headless_host.h"
 #include "program/shell/shell.h"
 #include "program/viewer/viewer.h"
+#include "program/viewer/viewer_state.h"
 #include "support/pack_writer.h"
 #include "support/scratch_folder.h"
 

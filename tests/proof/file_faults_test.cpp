@@ -29,6 +29,7 @@
 #include "host/headless/headless_host.h"
 #include "program/shell/shell.h"
 #include "program/viewer/viewer.h"
+#include "program/viewer/viewer_state.h"
 #include "support/sanitizer.h"
 #include "support/scratch_folder.h"
 #include "support/screen.h"

@@ -89,7 +89,7 @@ void KittyScreen::send_strip(const PixelFrame& frame, const StripChoice& choice,
     std::unique_ptr<vga_font> joined;
     const vga_font& card_font = picture_font(frame.picture, font, joined);
     std::vector<uint8_t> pixels(frame_bytes(request, card_font));
-    render_frame(request, card_font, pixels.data());
+    paint_frame(request, card_font, pixels.data());
     std::vector<uint8_t> png;
     std::string problem;
     png_colours colours;
@@ -113,7 +113,7 @@ void KittyScreen::send_frame(const PixelFrame& frame, bool characters_on, const 
 {
     const crt_picture& picture = frame.picture;
     frame_pixels_.resize(static_cast<size_t>(picture.width()) * picture.height());
-    draw_picture(picture, font, characters_on, true, frame_pixels_.data());
+    paint_crt_picture(picture, font, characters_on, true, frame_pixels_.data());
     std::vector<uint8_t> png;
     std::string problem;
     png_colours colours;

@@ -21,7 +21,7 @@ std::string SixelScreen::show(const crt_picture& picture, bool characters_on, co
     last_characters_on_ = characters_on;
     const int width = picture.width();
     pixels_.resize(static_cast<size_t>(width) * picture.height());
-    draw_picture(picture, font, characters_on, true, pixels_.data());
+    paint_crt_picture(picture, font, characters_on, true, pixels_.data());
     indexed_view view{pixels_.data(), layout_.shown_width / layout_.scale,
                       layout_.shown_height / layout_.scale};
     // A frame narrower than the picture is its left part: lines keep their stride.

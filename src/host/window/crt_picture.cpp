@@ -168,8 +168,8 @@ const vga_font& RomFonts::for_height(int cell_height) const
     return cell_height <= FONT_HEIGHT_50_ROWS ? short_ : tall_;
 }
 
-void draw_picture(const crt_picture& picture, const vga_font& rom_font, bool characters_on,
-                  bool cursor_on, uint8_t* pixels)
+void paint_crt_picture(const crt_picture& picture, const vga_font& rom_font, bool characters_on,
+                       bool cursor_on, uint8_t* pixels)
 {
     std::unique_ptr<vga_font> joined;
     const vga_font* font = &picture_font(picture, rom_font, joined);
@@ -182,11 +182,11 @@ void draw_picture(const crt_picture& picture, const vga_font& rom_font, bool cha
     request.blink_visible = characters_on;
     size_t width = static_cast<size_t>(picture.width());
     if (picture.columns == FRAME_COLUMNS) {
-        render_frame(request, *font, pixels);
+        paint_frame(request, *font, pixels);
     } else {
         // The panned picture: drawn a column wider, then cut at the panning.
         std::vector<uint8_t> wide(frame_bytes(request, *font));
-        render_frame(request, *font, wide.data());
+        paint_frame(request, *font, wide.data());
         size_t wide_width = frame_width(picture.dots, picture.columns);
         for (int y = 0; y < picture.height(); ++y)
             std::memcpy(pixels + y * width, wide.data() + y * wide_width + picture.pel_panning,

@@ -79,5 +79,5 @@ bool shows_blinking_cells(const crt_picture& picture);
 // Writes picture.height() lines of picture.width() colour indexes (0-15),
 // in the program's fonts or else `rom_font`. `characters_on` and
 // `cursor_on` are the two blink phases.
-void draw_picture(const crt_picture& picture, const vga_font& rom_font, bool characters_on,
-                  bool cursor_on, uint8_t* pixels);
+void paint_crt_picture(const crt_picture& picture, const vga_font& rom_font, bool characters_on,
+                       bool cursor_on, uint8_t* pixels);

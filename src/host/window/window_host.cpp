@@ -174,7 +174,8 @@ void WindowHost::show_due_frame(uint64_t now_us)
     }
     // The cursor stands still: its blink would wake an idle viewer nine times
     // a second, wherever the console left it.
-    draw_picture(shown_, rom_fonts_.for_height(shown_.cell_height), characters_on, true, indexes_.data());
+    paint_crt_picture(shown_, rom_fonts_.for_height(shown_.cell_height), characters_on, true,
+                      indexes_.data());
     put_on_window();
     record(now_us);
 }

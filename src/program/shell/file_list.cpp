@@ -14,10 +14,7 @@
 #include "formats/picture_part.h"
 #include "program/options/options.h"
 #include "program/screens/screens.h"
-#include "program/shell/shell.h"
 #include "program/viewer/viewer.h"
-
-std::vector<list_entry> file_list;
 
 namespace {
 
@@ -127,34 +124,34 @@ void draw_entry(const list_entry& entry, int row, uint8_t attribute)
               code ? field_text(entry.code.description) : entry.sauce_title, attribute);
 }
 
-void draw_scroll_bar(const list_place& place)
+void draw_scroll_bar(const std::vector<list_entry>& list, const list_place& place)
 {
     for (int row = LIST_TOP_ROW; row < LIST_TOP_ROW + LIST_ROWS; ++row) {
         uint8_t* cell = cell_at(LIST_SCROLL_BAR_COLUMN, row);
         cell[0] = SCROLL_TRACK_GLYPH;
         cell[1] = SCROLL_TRACK_ATTRIBUTE;
     }
-    size_t last = file_list.size() - 1;
+    size_t last = list.size() - 1;
     size_t thumb = last == 0 ? 0 : place.chosen * (LIST_ROWS - 1) / last;
     uint8_t* cell = cell_at(LIST_SCROLL_BAR_COLUMN, LIST_TOP_ROW + static_cast<int>(thumb));
     cell[0] = SCROLL_THUMB_GLYPH;
     cell[1] = SCROLL_THUMB_ATTRIBUTE;
 }
 
-void draw_list(const list_place& place)
+void draw_list(std::vector<list_entry>& list, const list_place& place)
 {
     for (int i = 0; i < LIST_ROWS; ++i) {
         size_t index = place.top + static_cast<size_t>(i);
         int row = LIST_TOP_ROW + i;
-        if (index >= file_list.size()) {
+        if (index >= list.size()) {
             put_field(LIST_LEFT_COLUMN, LIST_RIGHT_COLUMN + 1, row, "", LIST_ATTRIBUTE);
             continue;
         }
-        list_entry& entry = file_list[index];
+        list_entry& entry = list[index];
         if (!entry.fields_read) read_list_fields(&entry);
         draw_entry(entry, row, index == place.chosen ? CHOSEN_ATTRIBUTE : LIST_ATTRIBUTE);
     }
-    draw_scroll_bar(place);
+    draw_scroll_bar(list, place);
 }
 
 // The frontend screen over the top rows; the rows below it, which a
@@ -175,21 +172,21 @@ void keep_chosen_on_screen(list_place* place)
     if (place->chosen >= place->top + LIST_ROWS) place->top = place->chosen - LIST_ROWS + 1;
 }
 
-void move_by(list_place* place, long rows)
+void move_by(const std::vector<list_entry>& list, list_place* place, long rows)
 {
-    long last = static_cast<long>(file_list.size()) - 1;
+    long last = static_cast<long>(list.size()) - 1;
     place->chosen =
         static_cast<size_t>(std::clamp(static_cast<long>(place->chosen) + rows, 0L, last));
 }
 
 // The next entry after the chosen one whose name starts with `letter`, in
 // either case, going round to the first; the chosen one when none does.
-void jump_to_letter(list_place* place, int letter)
+void jump_to_letter(const std::vector<list_entry>& list, list_place* place, int letter)
 {
-    size_t count = file_list.size();
+    size_t count = list.size();
     for (size_t step = 1; step <= count; ++step) {
         size_t index = (place->chosen + step) % count;
-        std::string name = bare_name(file_list[index].path);
+        std::string name = bare_name(list[index].path);
         if (!name.empty() &&
             upper_case(static_cast<unsigned char>(name[0])) == upper_case(letter)) {
             place->chosen = index;
@@ -198,36 +195,21 @@ void jump_to_letter(list_place* place, int letter)
     }
 }
 
-void act_on_extended_key(list_place* place, int scan_code)
+void act_on_extended_key(const std::vector<list_entry>& list, list_place* place, int scan_code)
 {
     constexpr long PAGE = LIST_ROWS;
     switch (scan_code) {
-    case SCAN_UP: move_by(place, -1); break;
-    case SCAN_DOWN: move_by(place, +1); break;
-    case SCAN_PGUP: move_by(place, -PAGE); break;
-    case SCAN_PGDN: move_by(place, +PAGE); break;
+    case SCAN_UP: move_by(list, place, -1); break;
+    case SCAN_DOWN: move_by(list, place, +1); break;
+    case SCAN_PGUP: move_by(list, place, -PAGE); break;
+    case SCAN_PGDN: move_by(list, place, +PAGE); break;
     case SCAN_HOME: place->chosen = 0; break;
-    case SCAN_END: place->chosen = file_list.size() - 1; break;
+    case SCAN_END: place->chosen = list.size() - 1; break;
     default: break;
     }
 }
 
 bool is_name_letter(int key) { return key > ' ' && key < 0x7F; }
-
-void collect_matches(int count, char** specifications)
-{
-    for (int i = 0; i < count; ++i) {
-        if (is_standard_input(specifications[i])) continue;
-        find_result found;
-        std::string pattern = search_pattern(specifications[i]);
-        for (int status = find_first(pattern.c_str(), FIND_PLAIN_FILES, &found); status == 0;
-             status = find_next(&found)) {
-            list_entry entry;
-            entry.path = found.path;
-            file_list.push_back(std::move(entry));
-        }
-    }
-}
 
 void show_nothing_matches()
 {
@@ -241,12 +223,12 @@ void show_nothing_matches()
 // there on: a picture that ends by itself, or with Enter or Space, hands on
 // to the next; Esc, or the end of the list, brings the list back on the
 // picture shown last.
-void view_from(list_place* place)
+void view_from(std::vector<list_entry>& list, list_place* place)
 {
     for (;;) {
-        int16_t result = view_file(file_list[place->chosen].path.c_str());
-        if (result == VIEW_NOT_READ) say_not_read(file_list[place->chosen].path);
-        bool more = place->chosen + 1 < file_list.size();
+        int16_t result = view_file(list[place->chosen].path.c_str());
+        if (result == VIEW_NOT_READ) list[place->chosen].not_read = dos_error_reason();
+        bool more = place->chosen + 1 < list.size();
         if (!program_options.preview || result == VIEW_WALK_ENDED || !more) return;
         ++place->chosen;
     }
@@ -254,22 +236,22 @@ void view_from(list_place* place)
 
 // Runs the list until Esc; a picture chosen with Enter is viewed, then the
 // list comes back as it was.
-void run_list()
+void run_list(std::vector<list_entry>& list)
 {
     list_place place;
     draw_frontend();
     for (;;) {
         keep_chosen_on_screen(&place);
-        draw_list(place);
+        draw_list(list, place);
         int key = read_key();
         if (key == KEY_ESC) return;
         if (key == KEY_EXTENDED) {
-            act_on_extended_key(&place, read_key());
+            act_on_extended_key(list, &place, read_key());
         } else if (key == KEY_ENTER) {
-            view_from(&place);
+            view_from(list, &place);
             draw_frontend();
         } else if (is_name_letter(key)) {
-            jump_to_letter(&place, key);
+            jump_to_letter(list, &place, key);
         }
     }
 }
@@ -288,16 +270,12 @@ void read_list_fields(list_entry* entry)
     dos_close(handle);
 }
 
-bool show_file_list(int count, char** specifications)
+bool show_file_list(std::vector<list_entry>& list)
 {
-    file_list.clear();
-    collect_matches(count, specifications);
-    if (file_list.empty()) {
+    if (list.empty()) {
         show_nothing_matches();
         return false;
     }
-    run_list();
+    run_list(list);
     return true;
 }
-
-void reset_file_list_state() { file_list.clear(); }

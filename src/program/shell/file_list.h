@@ -44,16 +44,16 @@ struct list_entry {
     uint32_t kib = 0;
     std::string sauce_author;  // with no author code, from SAUCE
     std::string sauce_title;
+    // Why a read of it failed when it was viewed, for the shell to say once
+    // the run is over; empty when none did.
+    std::string not_read;
 };
 
-// The pictures matched, in the walk's order; filled by show_file_list.
-extern std::vector<list_entry> file_list;
-
-// Lists what the specifications match and runs the list until Esc.
-// Returns whether anything matched.
-bool show_file_list(int count, char** specifications);
+// Runs the list of the pictures the shell's walk matched, in its order,
+// until Esc; an entry's fields are read into it when its row first shows.
+// An empty list says that nothing matches and waits for a key. Returns
+// whether anything matched.
+bool show_file_list(std::vector<list_entry>& list);
 
 // The fields of one entry, read from its file (size, author code, SAUCE).
 void read_list_fields(list_entry* entry);
-
-void reset_file_list_state();

@@ -4,12 +4,12 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
 #include "console/dos.h"
 #include "console/vga.h"
-#include "formats/author_code.h"
 #include "formats/cp437_text.h"
 #include "formats/picture.h"
 #include "program/author/author.h"
@@ -17,10 +17,10 @@
 #include "program/options/options.h"
 #include "program/screens/screens.h"
 #include "program/shell/file_list.h"
-#include "program/viewer/other_formats.h"
 #include "program/viewer/picture_reading.h"
 #include "program/viewer/scrolling.h"
 #include "program/viewer/viewer.h"
+#include "program/viewer/viewer_state.h"
 
 uint8_t saved_screen[SCREEN_80X25_BYTES];
 int16_t saved_cursor_column = 0;
@@ -56,6 +56,12 @@ constexpr int EXIT_SETTINGS_UNREADABLE = 3;
 std::string closing_text;
 
 void add_closing_line(const std::string& line) { closing_text += line + "\n"; }
+
+// A file a read of which failed, and why.
+void say_not_read(const std::string& path, const std::string& reason)
+{
+    add_closing_line("Could not read \"" + printable_field(path) + "\": " + reason + ".");
+}
 
 bool is_switch(const char* argument, const char* dash_form, const char* slash_form)
 {
@@ -117,7 +123,7 @@ bool walk_matches(const char* specification, walk_progress* progress)
         }
         int16_t result = view_file(found.path.c_str());
         if (result == VIEW_NOT_READ) {
-            say_not_read(found.path);
+            say_not_read(found.path, dos_error_reason());
             continue;
         }
         progress->viewed = true;
@@ -155,14 +161,12 @@ std::string folder_as_pattern(const char* specification)
     return pattern + "*.*";
 }
 
-}  // namespace
-
+// The pattern a specification searches: a folder stands for every plain
+// file in it, as "folder/*.*" would.
 std::string search_pattern(const char* specification)
 {
     return names_folder(specification) ? folder_as_pattern(specification) : specification;
 }
-
-namespace {
 
 bool walk_specification(const char* specification, walk_progress* progress)
 {
@@ -175,6 +179,26 @@ std::string quoted_list(const std::vector<const char*>& specifications)
     std::string list;
     for (const char* specification : specifications)
         list += (list.empty() ? "\"" : " \"") + printable_field(specification) + "\"";
+    return list;
+}
+
+// The frontend's walk: every picture the specifications match, in order,
+// for the file list, which reads each one's fields when its row shows.
+// Standard input is no file to choose from a list.
+std::vector<list_entry> list_matches(int count, char** specifications)
+{
+    std::vector<list_entry> list;
+    for (int i = 0; i < count; ++i) {
+        if (is_standard_input(specifications[i])) continue;
+        find_result found;
+        std::string pattern = search_pattern(specifications[i]);
+        for (int status = find_first(pattern.c_str(), FIND_PLAIN_FILES, &found); status == 0;
+             status = find_next(&found)) {
+            list_entry entry;
+            entry.path = found.path;
+            list.push_back(std::move(entry));
+        }
+    }
     return list;
 }
 
@@ -247,12 +271,6 @@ int run_command(int argc, char** argv)
 
 }  // namespace
 
-void say_not_read(const std::string& path)
-{
-    add_closing_line("Could not read \"" + printable_field(path) + "\": " + dos_error_reason() +
-                     ".");
-}
-
 bool start_up()
 {
     set_direct_video(true);
@@ -300,7 +318,12 @@ int show_frontend(int count, char** specifications)
         add_closing_line("Not enough memory to view pictures.");
         return EXIT_NOTHING_VIEWED;
     }
-    if (show_file_list(count, specifications)) return EXIT_DONE;
+    std::vector<list_entry> list = list_matches(count, specifications);
+    bool matched = show_file_list(list);
+    for (const list_entry& entry : list) {
+        if (!entry.not_read.empty()) say_not_read(entry.path, entry.not_read);
+    }
+    if (matched) return EXIT_DONE;
     add_closing_line("No file matches " +
                      quoted_list(std::vector<const char*>(specifications, specifications + count)) +
                      ".");
@@ -310,8 +333,6 @@ int show_frontend(int count, char** specifications)
 int brindlecap_main(int argc, char** argv)
 {
     int status = EXIT_DONE;
-    modern_reading = program_options.modern;
-    picture_columns = program_options.columns;
     if (!start_up()) {
         // Given back as after any run; no command ran on settings unknown.
         shut_down();
@@ -342,5 +363,4 @@ void reset_program_state()
     reset_viewer_state();
     reset_author_code_state();
     reset_options_state();
-    reset_file_list_state();
 }

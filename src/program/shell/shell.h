@@ -22,10 +22,6 @@ void show_usage();
 // Returns the exit status.
 int show_frontend(int count, char** specifications);
 
-// The pattern a specification searches: a folder stands for every plain
-// file in it, as "folder/*.*" would.
-std::string search_pattern(const char* specification);
-
 // The whole program: start-up, one command, shut-down. Returns the exit
 // status.
 int brindlecap_main(int argc, char** argv);
@@ -37,8 +33,6 @@ int brindlecap_main(int argc, char** argv);
 // The exit status is 1 when a file walk could view nothing, 3 when the
 // settings file is there but could not be read.
 const char* closing_message();
-// Its line for a file a read of which failed: "Could not read", and why.
-void say_not_read(const std::string& path);
 
 // Every program-wide variable of every folder back to its start value, so
 // each test starts from a fresh run.

@@ -15,11 +15,10 @@
 #include "formats/picture.h"
 #include "program/viewer/picture_reading.h"
 #include "program/viewer/scrolling.h"
-#include "program/viewer/viewer.h"
+#include "program/viewer/viewer_state.h"
 
 namespace {
 
-constexpr int NO_KEY = -1;
 constexpr int KEY_SPACE = ' ';
 constexpr uint64_t MICROSECONDS_PER_MILLISECOND = 1000;
 
@@ -78,29 +77,26 @@ void follow_cursor(const ansi_state& state, int16_t& top_offset)
     set_display_start(static_cast<uint16_t>(top_offset));
 }
 
-// A key typed meanwhile, folded as the key loop folds it, or NO_KEY.
-int typed_key() { return key_pressed() ? read_folded_key() : NO_KEY; }
-
 // While paused the play waits for a key as the viewer does, using no time:
 // Space goes on, Enter and Esc act as ever, other keys are let be.
-int key_ending_pause()
+int key_ending_pause(const page_layout& page)
 {
     for (;;) {
-        int key = read_folded_key();
+        int key = read_folded_key(page);
         if (key == KEY_SPACE || key == KEY_ENTER || key == KEY_ESC) return key;
     }
 }
 
-animation_end run_play(player& playing, int16_t& top_offset)
+animation_end run_play(const page_layout& page, player& playing, int16_t& top_offset)
 {
     const animation_pace& pace = program_options.pace;
     uint64_t start = timer_microseconds();
     for (;;) {
-        int key = typed_key();
+        int key = typed_key(page);
         if (key == KEY_SPACE) {
             // The time paused is not the line's: the deadline moves with it.
             const uint64_t paused_at = timer_microseconds();
-            key = key_ending_pause();
+            key = key_ending_pause(page);
             start += timer_microseconds() - paused_at;
         }
         if (key == KEY_ESC) return animation_end::walk_ended;
@@ -126,17 +122,17 @@ uint64_t animation_bytes_due(uint64_t elapsed_us, const animation_pace& pace)
     return elapsed_us * pace.bytes / (uint64_t{pace.milliseconds} * MICROSECONDS_PER_MILLISECOND);
 }
 
-animation_end play_animation(const char* path, uint64_t picture_bytes, int16_t& top_offset,
-                             int32_t& line_count)
+animation_end play_animation(const picture_view& view, const char* path, uint64_t picture_bytes,
+                             int16_t& top_offset, int32_t& line_count)
 {
     top_offset = 0;
     line_count = 0;
     player playing;
     if (!open_source(path, picture_bytes, playing.source)) return animation_end::played_out;
-    ansi_start(playing.state, modern_reading ? ansi_reading::modern : ansi_reading::exact,
+    ansi_start(playing.state, view.modern ? ansi_reading::modern : ansi_reading::exact,
                text_memory(), PAGE_ROWS);
     playing.state.move_window = scroll_page_up;
-    animation_end end = run_play(playing, top_offset);
+    animation_end end = run_play(view.page, playing, top_offset);
     if (playing.source.failed) end = animation_end::read_failed;
     close_source(playing.source);
     line_count = ansi_line_count(playing.state);

@@ -11,6 +11,7 @@
 
 #include "formats/picture_part.h"
 #include "program/options/options.h"
+#include "program/viewer/picture_view.h"
 
 // Whether the picture is played: the run asks for ansimation, or the
 // picture's author code says it is an animation.
@@ -27,9 +28,10 @@ enum class animation_end {
 };
 
 // Plays the file at `path` (standard input for "-") up to `picture_bytes`,
-// the end of its picture part, into the page of text memory, which the
-// caller has cleared; standard input plays until it ends. `top_offset` (in
-// cells) ends where the screen stands and `line_count` is the highest page
-// row the cursor stood on.
-animation_end play_animation(const char* path, uint64_t picture_bytes, int16_t& top_offset,
-                             int32_t& line_count);
+// the end of its picture part, in the reading of the picture on show
+// (`view`) into the page of text memory, which the caller has cleared;
+// standard input plays until it ends. `top_offset` (in cells) ends where
+// the screen stands and `line_count` is the highest page row the cursor
+// stood on.
+animation_end play_animation(const picture_view& view, const char* path, uint64_t picture_bytes,
+                             int16_t& top_offset, int32_t& line_count);

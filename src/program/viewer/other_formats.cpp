@@ -14,11 +14,8 @@
 #include "formats/picture.h"
 #include "formats/picture_file.h"
 #include "program/viewer/picture_reading.h"
-#include "program/viewer/scrolling.h"
 #include "program/viewer/tall_picture.h"
-#include "program/viewer/viewer.h"
-
-uint16_t picture_columns = NO_COLUMNS_OPTION;
+#include "program/viewer/viewer_state.h"
 
 namespace {
 
@@ -44,11 +41,12 @@ uint32_t read_from_start(const char* path, uint8_t* into, uint32_t bytes, bool& 
 
 // Rows [first, first + count) of the picture as the page holds them: the
 // columns the page's rows have room for, the rest of a narrower row black.
-void copy_rows(const text_picture& picture, int32_t first, int32_t count, uint8_t* to)
+void copy_rows(const page_layout& page, const text_picture& picture, int32_t first, int32_t count,
+               uint8_t* to)
 {
-    const int columns = std::min<int>(picture.width, picture_page.columns);
+    const int columns = std::min<int>(picture.width, page.columns);
     const auto shown_bytes = static_cast<size_t>(columns) * PAGE_CELL_BYTES;
-    const auto row_bytes = static_cast<size_t>(picture_page.row_cells) * PAGE_CELL_BYTES;
+    const auto row_bytes = static_cast<size_t>(page.row_cells) * PAGE_CELL_BYTES;
     for (int32_t row = 0; row < count; ++row) {
         uint8_t* page_row = to + static_cast<size_t>(row) * row_bytes;
         std::memcpy(page_row, picture_cell(picture, first + row, 0), shown_bytes);
@@ -60,37 +58,37 @@ void copy_rows(const text_picture& picture, int32_t first, int32_t count, uint8_
 // at a time, through a window of conventional memory, as the modern reading
 // puts a tall ANSI picture there; the page then shows its first rows. False
 // when there is no room for it.
-bool draw_tall(const text_picture& picture, int32_t rows)
+bool draw_tall(picture_view& view, const text_picture& picture, int32_t rows)
 {
-    const auto window_bytes = static_cast<uint32_t>(page_bytes(picture_page));
+    const auto window_bytes = static_cast<uint32_t>(page_bytes(view.page));
     uint8_t* window = far_reserve(window_bytes);
     if (window == nullptr) return false;
     far_fill(window, 0, window_bytes);
-    const bool opened = open_tall_picture(shown_picture, rows, window);
-    for (int32_t first = 0; opened && first < rows; first += picture_page.rows) {
-        const int32_t count = std::min(picture_page.rows, rows - first);
-        copy_rows(picture, first, count, window);
-        move_rows_in(shown_picture, first, count, window);
+    const bool opened = open_tall_picture(view, rows, window);
+    for (int32_t first = 0; opened && first < rows; first += view.page.rows) {
+        const int32_t count = std::min(view.page.rows, rows - first);
+        copy_rows(view.page, picture, first, count, window);
+        move_rows_in(view, first, count, window);
     }
     far_release(window);
-    if (opened) show_rows_from(shown_picture, 0);
+    if (opened) show_rows_from(view, 0);
     return opened;
 }
 
 }  // namespace
 
-text_picture read_other_format(const char* path, picture_format format, uint32_t picture_bytes,
-                               uint16_t bytes_read, const sauce_record& sauce, bool& read_failed)
+text_picture read_other_format(const picture_view& view, const char* path, picture_format format,
+                               uint32_t picture_bytes, uint16_t bytes_read,
+                               const sauce_record& sauce, bool& read_failed)
 {
     if (picture_bytes <= bytes_read || is_standard_input(path))
         return read_picture(format, file_buffer, std::min<uint32_t>(picture_bytes, bytes_read),
-                            sauce, picture_columns);
+                            sauce, view.columns);
     uint32_t room = std::min(picture_bytes, far_free_bytes());
     uint8_t* block = far_reserve(room);
     uint32_t got = block != nullptr ? read_from_start(path, block, room, read_failed) : 0;
     text_picture picture = read_picture(format, block != nullptr ? block : file_buffer,
-                                        block != nullptr ? got : bytes_read, sauce,
-                                        picture_columns);
+                                        block != nullptr ? got : bytes_read, sauce, view.columns);
     far_release(block);
     if (std::max<uint32_t>(got, bytes_read) < picture_bytes && picture.notice.empty())
         picture.notice = "only its first " + std::to_string(std::max<uint32_t>(got, bytes_read)) +
@@ -122,11 +120,11 @@ void load_picture_font(const picture_font& font)
     set_cell_height(font.height);
 }
 
-int32_t draw_other_format(const text_picture& picture)
+int32_t draw_other_format(picture_view& view, const text_picture& picture)
 {
     const int32_t rows = std::min<int32_t>(picture.rows, MODERN_MAX_ROWS);
-    if (rows > picture_page.rows && draw_tall(picture, rows)) return rows;
-    const int32_t page_rows = std::min(rows, picture_page.rows);
-    copy_rows(picture, 0, page_rows, text_memory());
+    if (rows > view.page.rows && draw_tall(view, picture, rows)) return rows;
+    const int32_t page_rows = std::min(rows, view.page.rows);
+    copy_rows(view.page, picture, 0, page_rows, view.cells);
     return page_rows;
 }

@@ -9,18 +9,17 @@
 
 #include "formats/sauce.h"
 #include "formats/text_picture.h"
-
-// Binary text's width from --columns; NO_COLUMNS_OPTION (0): SAUCE's, else 160.
-extern uint16_t picture_columns;
+#include "program/viewer/picture_view.h"
 
 // Reads the picture part of the file at `path`, `picture_bytes` long (up to
 // its SAUCE block, else the file's end), of which the first `bytes_read`
-// are in file_buffer. A longer part is read again from the file into far
-// memory, as much of it as there is room for, or as a pack keeps of a file
-// in it (a notice says when it is cut). `read_failed` is set when a read of
-// the file failed.
-text_picture read_other_format(const char* path, picture_format format, uint32_t picture_bytes,
-                               uint16_t bytes_read, const sauce_record& sauce, bool& read_failed);
+// are in file_buffer; binary text as wide as the view's columns say. A
+// longer part is read again from the file into far memory, as much of it as
+// there is room for, or as a pack keeps of a file in it (a notice says when
+// it is cut). `read_failed` is set when a read of the file failed.
+text_picture read_other_format(const picture_view& view, const char* path, picture_format format,
+                               uint32_t picture_bytes, uint16_t bytes_read,
+                               const sauce_record& sauce, bool& read_failed);
 
 // The picture's palette into the card as an XBin viewer of the time loads
 // it: palette register n to DAC entry n, and DAC entries 0-15 from the
@@ -37,8 +36,9 @@ bool font_wants_fifty_rows(const picture_font& font);
 // program loads a font.
 void load_picture_font(const picture_font& font);
 
-// Shows the picture in the page laid out for it (picture_page): its rows
-// in text memory when they fit, else every row (up to MODERN_MAX_ROWS) in a tall picture,
-// shown_picture, whose first rows the page shows; with no room for that in
-// extended memory, the rows the page holds. Returns the rows kept.
-int32_t draw_other_format(const text_picture& picture);
+// Draws the picture into the view's page, laid out for it (view.page): its
+// rows in the page when they fit, else every row (up to MODERN_MAX_ROWS) in
+// the view's tall picture, whose first rows the page shows; with no room
+// for that in extended memory, the rows the page holds. Returns the rows
+// kept.
+int32_t draw_other_format(picture_view& view, const text_picture& picture);

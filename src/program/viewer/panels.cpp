@@ -1,19 +1,15 @@
 // The help and status panels: drawn straight into text memory over the rows
 // on the screen, moved with the arrow keys, and the covered cells put back
 // after every key, so the picture under a panel is never lost.
+#include "program/viewer/panels.h"
+
 #include <cstddef>
 
 #include "console/console.h"
 #include "console/dos.h"
 #include "console/vga.h"
 #include "program/screens/screens.h"
-#include "program/viewer/scrolling.h"
-#include "program/viewer/viewer.h"
-
-// Row i of the open panel lies at row i here, PANEL_BACKING_COLUMNS cells a
-// row whatever the panel's width, so either panel fits without arithmetic
-// on its size.
-uint8_t panel_backing[PANEL_BACKING_COLUMNS * PANEL_BACKING_ROWS * CELL_BYTES];
+#include "program/viewer/viewer_state.h"
 
 namespace {
 
@@ -72,37 +68,46 @@ static_assert(fits_in_page(HELP_PANEL_COLUMNS, HELP_PANEL_ROWS, HELP_COLUMN_LIMI
 static_assert(fits_in_page(STATUS_PANEL_COLUMNS, STATUS_PANEL_ROWS, STATUS_COLUMN_LIMIT,
                            STATUS_ROW_LIMIT));
 
-// The screen cell at (column, row) while the display starts at top_offset:
-// screen rows lie a page row apart in memory, however long the page's rows.
-uint8_t* screen_cell(int column, int row, int16_t top_offset)
+// Where the screen lies in text memory: its first cell, where the display
+// starts, and the bytes from one screen row to the next, a page row apart
+// however long the page's rows.
+struct screen_place {
+    uint8_t* first_cell;
+    size_t row_bytes;
+};
+
+screen_place screen_in(const page_layout& page, int16_t top_offset)
 {
-    const size_t row_cells = static_cast<size_t>(picture_page.row_cells);
-    return text_memory() + (static_cast<size_t>(top_offset) + static_cast<size_t>(row) * row_cells +
-                            static_cast<size_t>(column)) *
-                               CELL_BYTES;
+    return {text_memory() + static_cast<size_t>(top_offset) * CELL_BYTES,
+            static_cast<size_t>(page.row_cells) * CELL_BYTES};
 }
 
-void draw_panel(const panel_shape& panel, int column, int row, int16_t top_offset)
+uint8_t* screen_cell(const screen_place& screen, int column, int row)
+{
+    return screen.first_cell + static_cast<size_t>(row) * screen.row_bytes +
+           static_cast<size_t>(column) * CELL_BYTES;
+}
+
+void draw_panel(const panel_shape& panel, int column, int row, const screen_place& screen)
 {
     for (int i = 0; i < panel.rows; ++i) {
-        far_copy(screen_cell(column, row + i, top_offset),
-                 panel.source + i * panel.source_row_bytes,
+        far_copy(screen_cell(screen, column, row + i), panel.source + i * panel.source_row_bytes,
                  static_cast<size_t>(panel.columns) * CELL_BYTES);
     }
 }
 
-void save_under_panel(const panel_shape& panel, int column, int row, int16_t top_offset)
+void save_under_panel(const panel_shape& panel, int column, int row, const screen_place& screen)
 {
     for (int i = 0; i < panel.rows; ++i) {
-        far_copy(panel_backing + i * BACKING_ROW_BYTES, screen_cell(column, row + i, top_offset),
+        far_copy(panel_backing + i * BACKING_ROW_BYTES, screen_cell(screen, column, row + i),
                  static_cast<size_t>(panel.columns) * CELL_BYTES);
     }
 }
 
-void restore_under_panel(const panel_shape& panel, int column, int row, int16_t top_offset)
+void restore_under_panel(const panel_shape& panel, int column, int row, const screen_place& screen)
 {
     for (int i = 0; i < panel.rows; ++i) {
-        far_copy(screen_cell(column, row + i, top_offset), panel_backing + i * BACKING_ROW_BYTES,
+        far_copy(screen_cell(screen, column, row + i), panel_backing + i * BACKING_ROW_BYTES,
                  static_cast<size_t>(panel.columns) * CELL_BYTES);
     }
 }
@@ -118,22 +123,30 @@ void move_panel(const panel_shape& panel, int key, int& column, int& row)
 // The panel stays up while a key is awaited; the old cells go back right
 // after a retrace starts and the next pass draws the panel at once, so a
 // move never shows a half-drawn frame.
-void run_panel(const panel_shape& panel, int16_t top_offset)
+void run_panel(const panel_shape& panel, const page_layout& page, int16_t top_offset)
 {
+    const screen_place screen = screen_in(page, top_offset);
     int column = START_COLUMN;
     int row = START_ROW;
     int key = 0;
     while (key != KEY_ESC) {
-        save_under_panel(panel, column, row, top_offset);
-        draw_panel(panel, column, row, top_offset);
+        save_under_panel(panel, column, row, screen);
+        draw_panel(panel, column, row, screen);
         key = read_key();
         wait_retrace();
-        restore_under_panel(panel, column, row, top_offset);
+        restore_under_panel(panel, column, row, screen);
         move_panel(panel, key, column, row);
     }
 }
 
 }  // namespace
 
-void help_overlay(int16_t top_offset) { run_panel(help_panel, top_offset); }
-void status_overlay(int16_t top_offset) { run_panel(status_panel_shape, top_offset); }
+void help_overlay(const page_layout& page, int16_t top_offset)
+{
+    run_panel(help_panel, page, top_offset);
+}
+
+void status_overlay(const page_layout& page, int16_t top_offset)
+{
+    run_panel(status_panel_shape, page, top_offset);
+}

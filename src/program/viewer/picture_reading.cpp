@@ -9,6 +9,7 @@
 #include "program/viewer/picture_reading.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "console/dos.h"
 #include "console/vga.h"
@@ -16,16 +17,14 @@
 #include "formats/ansi_stream.h"
 #include "formats/picture.h"
 #include "formats/reading_notice.h"
-#include "program/viewer/viewer.h"
-
-bool modern_reading = false;
-tall_picture shown_picture;
+#include "program/viewer/tall_picture.h"
+#include "program/viewer/viewer_state.h"
 
 namespace {
 
 // The window of a tall picture that the interpreter draws into.
 struct drawing_window {
-    tall_picture* picture;
+    picture_view* view;
     uint8_t* cells;  // PAGE_ROWS rows of conventional memory
 };
 
@@ -40,19 +39,19 @@ constexpr int32_t ROWS_KEPT_ABOVE = PICTURE_SCREEN_ROWS - 1;
 bool move_window(ansi_state& state, int32_t row)
 {
     auto& window = *static_cast<drawing_window*>(state.owner);
-    const tall_picture& picture = *window.picture;
+    const tall_picture& picture = window.view->tall;
     if (row >= picture.rows) return false;
     const int32_t rows = window_rows(picture);
-    move_rows_in(picture, state.page_first_row, rows, window.cells);
+    move_rows_in(*window.view, state.page_first_row, rows, window.cells);
     const int32_t first = std::clamp(row - ROWS_KEPT_ABOVE, 0, picture.rows - rows);
-    move_rows_out(picture, first, rows, window.cells);
+    move_rows_out(*window.view, first, rows, window.cells);
     state.page_first_row = first;
     return true;
 }
 
 // Feeds the picture part of the file to the state in pieces of the buffer:
-// the bytes fed, no more than `bytes`. `read_failed` is set when a read of
-// the file failed part way.
+// the bytes fed, no more than `bytes`; 0 when the file cannot be opened
+// again. `read_failed` is set when a read of the file failed part way.
 uint32_t feed(const char* path, uint32_t bytes, ansi_state& state, bool& read_failed)
 {
     byte_source source;
@@ -70,22 +69,23 @@ uint32_t feed(const char* path, uint32_t bytes, ansi_state& state, bool& read_fa
 
 // Draws into a tall picture of `rows` rows; false when extended memory has
 // no room for it.
-bool draw_tall(const char* path, int32_t rows, ansi_state& state, picture_facts& facts)
+bool draw_tall(picture_view& view, const char* path, uint32_t bytes, int32_t rows,
+               ansi_state& state, bool& read_failed)
 {
     uint8_t* cells = far_reserve(PAGE_BYTES);
     if (cells == nullptr) return false;
-    drawing_window window{&shown_picture, cells};
-    if (!open_tall_picture(shown_picture, rows, cells)) {
+    drawing_window window{&view, cells};
+    if (!open_tall_picture(view, rows, cells)) {
         far_release(cells);
         return false;
     }
-    ansi_start(state, ansi_reading::modern, cells, window_rows(shown_picture));
+    ansi_start(state, ansi_reading::modern, cells, window_rows(view.tall));
     state.move_window = move_window;
     state.owner = &window;
-    feed(path, facts.bytes_read, state, facts.read_failed);
-    move_rows_in(shown_picture, state.page_first_row, window_rows(shown_picture), cells);
+    feed(path, bytes, state, read_failed);
+    move_rows_in(view, state.page_first_row, window_rows(view.tall), cells);
     far_release(cells);
-    show_rows_from(shown_picture, 0);
+    show_rows_from(view, 0);
     return true;
 }
 
@@ -101,6 +101,11 @@ int16_t count_exact(uint16_t bytes)
 }
 
 }  // namespace
+
+bool is_standard_input(const char* specification)
+{
+    return std::strcmp(specification, STANDARD_INPUT_SPECIFICATION) == 0;
+}
 
 bool open_source(const char* path, uint64_t picture_bytes, byte_source& source)
 {
@@ -142,14 +147,15 @@ uint16_t read_piece(byte_source& source)
     return got;
 }
 
-picture_facts count_picture(const char* path, uint16_t bytes, uint32_t picture_bytes)
+picture_facts count_picture(const picture_view& view, const char* path, uint16_t bytes,
+                            uint32_t picture_bytes)
 {
     picture_facts facts;
     facts.picture_bytes = picture_bytes;
     facts.rows_kept = PAGE_ROWS;
     ansi_state state;
     ansi_start(state, ansi_reading::modern, nullptr, 0);
-    if (modern_reading) {
+    if (view.modern) {
         // Standard input has no size to ask: its end is where the reading stops.
         const uint32_t limit = is_standard_input(path) ? MODERN_MAX_FILE_BYTES
                                                        : std::min(picture_bytes, MODERN_MAX_FILE_BYTES);
@@ -167,20 +173,21 @@ picture_facts count_picture(const char* path, uint16_t bytes, uint32_t picture_b
     return facts;
 }
 
-void draw_picture(const char* path, uint16_t bytes, picture_facts& facts)
+void draw_ansi_picture(picture_view& view, const char* path, uint16_t bytes, picture_facts& facts)
 {
-    if (!modern_reading) {
-        render_ansi(file_buffer, bytes, text_memory());
+    if (!view.modern) {
+        render_ansi(file_buffer, bytes, view.cells);
         return;
     }
     // The cursor's last row may hold cells too.
     const int32_t rows = std::min(facts.line_count + 1, MODERN_MAX_ROWS);
     ansi_state state;
-    if (rows > PAGE_ROWS && draw_tall(path, rows, state, facts)) {
+    if (rows > PAGE_ROWS &&
+        draw_tall(view, path, facts.bytes_read, rows, state, facts.read_failed)) {
         facts.rows_kept = rows;
         return;
     }
-    ansi_start(state, ansi_reading::modern, text_memory(), PAGE_ROWS);
+    ansi_start(state, ansi_reading::modern, view.cells, PAGE_ROWS);
     feed(path, facts.bytes_read, state, facts.read_failed);
 }
 
@@ -194,11 +201,4 @@ std::string lost_notice(const picture_facts& facts, bool modern)
     losses.rows_kept = facts.rows_kept;
     losses.later_art = facts.later_art;
     return reading_notice(losses);
-}
-
-void reset_picture_reading_state()
-{
-    // Extended memory itself is emptied with the console; only the handle is ours.
-    modern_reading = false;
-    shown_picture = {};
 }

@@ -8,14 +8,13 @@
 #include <string>
 
 #include "console/dos.h"
-#include "program/viewer/tall_picture.h"
+#include "program/viewer/picture_view.h"
 
-// Program-wide: the reading chosen for this run (--modern, which the shell
-// reads from the run's options), and the tall
-// picture on show (no block in the exact reading, nor for a modern picture
-// that fits the page).
-extern bool modern_reading;
-extern tall_picture shown_picture;
+// The file specification that stands for standard input, and the name the
+// status panel gives it.
+constexpr const char* STANDARD_INPUT_SPECIFICATION = "-";
+constexpr const char* STANDARD_INPUT_NAME = "(stdin)";
+bool is_standard_input(const char* specification);
 
 // What a reading found.
 struct picture_facts {
@@ -31,13 +30,14 @@ struct picture_facts {
 
 // A picture is counted first, for the status panel, and drawn after: the
 // file `path` whose picture part is `picture_bytes` long and whose first
-// `bytes` of it are in file_buffer (standard input: only those). The exact
-// reading reads file_buffer; the modern one reads the file again in pieces
-// through file_buffer, which it overwrites.
-picture_facts count_picture(const char* path, uint16_t bytes, uint32_t picture_bytes);
-// Into the page of text memory, or, for a tall picture, into shown_picture,
-// of which the page then shows the first rows.
-void draw_picture(const char* path, uint16_t bytes, picture_facts& facts);
+// `bytes` of it are in file_buffer (standard input: only those), in the
+// view's reading. The exact reading reads file_buffer; the modern one reads
+// the file again in pieces through file_buffer, which it overwrites.
+picture_facts count_picture(const picture_view& view, const char* path, uint16_t bytes,
+                            uint32_t picture_bytes);
+// Into the view's page, or, for a tall picture, into the view's block, of
+// which the page then shows the first rows.
+void draw_ansi_picture(picture_view& view, const char* path, uint16_t bytes, picture_facts& facts);
 
 // Where a reading in pieces takes its bytes: a file through a DOS handle (a
 // file in a pack as any other), or standard input, read on as far as the
@@ -60,5 +60,3 @@ uint16_t read_piece(byte_source& source);
 
 // The notice for what the reading lost: empty when it lost nothing.
 std::string lost_notice(const picture_facts& facts, bool modern);
-
-void reset_picture_reading_state();

@@ -9,24 +9,19 @@
 #include "console/vga.h"
 #include "program/config/config.h"
 #include "program/options/options.h"
-#include "program/viewer/picture_reading.h"
 #include "program/viewer/scrolling.h"
 #include "program/viewer/tall_picture.h"
-#include "program/viewer/viewer.h"
+#include "program/viewer/viewer_state.h"
 
 namespace {
 
-constexpr int NO_KEY = -1;
 constexpr uint8_t ROWS_ALIGNED = 0;
 
-// A key typed meanwhile, folded as the key loop folds it, or NO_KEY.
-int typed_key() { return key_pressed() ? read_folded_key() : NO_KEY; }
-
 // Rests for `frames` retraces; the key that cut the rest short, or NO_KEY.
-int rest(int frames)
+int rest(const page_layout& page, int frames)
 {
     for (int frame = 0; frame < frames; ++frame) {
-        int key = typed_key();
+        int key = typed_key(page);
         if (key != NO_KEY) return key;
         wait_retrace();
     }
@@ -44,7 +39,7 @@ void write_preset_row_scan(int scan_line)
 
 // One step of a row's rise, paced as the method paces it: Good waits the
 // preview's milliseconds, Cheap the retrace. The key typed, or NO_KEY.
-int rise_step(int scan_line)
+int rise_step(const page_layout& page, int scan_line)
 {
     if (viewer_config.vga_type == VGA_CHEAP) {
         wait_retrace();
@@ -53,53 +48,53 @@ int rise_step(int scan_line)
         write_preset_row_scan(scan_line);
         delay_ms(program_options.preview_ms);
     }
-    return typed_key();
+    return typed_key(page);
 }
 
 // The picture rises by one row, a scan line at a time in the smooth methods
 // and at once otherwise (after the time the scan lines would have taken).
 // A key cuts the row short: the picture goes back onto whole rows where it
 // was. The key, or NO_KEY.
-int rise_one_row(int16_t& top_offset)
+int rise_one_row(const page_layout& page, int16_t& top_offset)
 {
     uint8_t method = viewer_config.vga_type;
     if (method == VGA_GOOD || method == VGA_CHEAP) {
         int step = method == VGA_CHEAP ? std::max<int>(scroll_speed, CHEAP_SMALLEST_STEP) : 1;
         for (int scan_line = step; scan_line < cell_height(); scan_line += step) {
-            int key = rise_step(scan_line);
+            int key = rise_step(page, scan_line);
             if (key != NO_KEY) {
                 write_preset_row_scan(ROWS_ALIGNED);
                 return key;
             }
         }
     }
-    top_offset = static_cast<int16_t>(top_offset + picture_page.row_cells);
+    top_offset = static_cast<int16_t>(top_offset + page.row_cells);
     set_display_start(static_cast<uint16_t>(top_offset));
     write_preset_row_scan(ROWS_ALIGNED);
-    if (method == VGA_CHEAP) return rest(1);
+    if (method == VGA_CHEAP) return rest(page, 1);
     delay_ms(method == VGA_GOOD ? program_options.preview_ms
                                 : program_options.preview_ms * cell_height());
-    return typed_key();
+    return typed_key(page);
 }
 
 // The top row at which the picture's last row is on the screen, counted in
 // the page: a tall picture's window holds the rows around the screen.
-int16_t last_top_row(int32_t line_count)
+int16_t last_top_row(const picture_view& view, int32_t line_count)
 {
-    int16_t rows = line_count_in_page(shown_picture, line_count);
+    int16_t rows = line_count_in_page(view, line_count);
     return static_cast<int16_t>(std::max(0, rows - screen_rows()));
 }
 
 // Scrolls until the last row is on the screen; the key that stopped it. A
 // tall picture's window follows the display start before each row, as it
 // does for the keys.
-int scroll_to_the_end(int16_t& top_offset, int32_t line_count)
+int scroll_to_the_end(picture_view& view, int16_t& top_offset, int32_t line_count)
 {
     for (;;) {
-        follow_display_start(shown_picture, top_offset);
+        follow_display_start(view, top_offset);
         set_display_start(static_cast<uint16_t>(top_offset));
-        if (top_row(top_offset) >= last_top_row(line_count)) return NO_KEY;
-        int key = rise_one_row(top_offset);
+        if (top_row(view.page, top_offset) >= last_top_row(view, line_count)) return NO_KEY;
+        int key = rise_one_row(view.page, top_offset);
         if (key != NO_KEY) return key;
     }
 }
@@ -113,14 +108,14 @@ preview_end answer(int key)
 
 }  // namespace
 
-preview_end run_preview(int16_t& top_offset, int32_t line_count, int& key)
+preview_end run_preview(picture_view& view, int16_t& top_offset, int32_t line_count, int& key)
 {
     top_offset = 0;
     set_display_start(0);
-    key = rest(PREVIEW_REST_FRAMES);
-    if (key == NO_KEY && top_row(top_offset) < last_top_row(line_count)) {
-        key = scroll_to_the_end(top_offset, line_count);
-        if (key == NO_KEY) key = rest(PREVIEW_REST_FRAMES);
+    key = rest(view.page, PREVIEW_REST_FRAMES);
+    if (key == NO_KEY && top_row(view.page, top_offset) < last_top_row(view, line_count)) {
+        key = scroll_to_the_end(view, top_offset, line_count);
+        if (key == NO_KEY) key = rest(view.page, PREVIEW_REST_FRAMES);
     }
     return key == NO_KEY ? preview_end::next_picture : answer(key);
 }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "program/viewer/picture_view.h"
+
 // How long the picture rests on its first and on its last screen, in frames
 // of the 70 Hz retrace.
 constexpr int PREVIEW_REST_FRAMES = 2 * 70;
@@ -17,8 +19,8 @@ enum class preview_end {
     handed_over,   // another key: the user has the picture now
 };
 
-// Runs the preview from the page's top; `top_offset` ends where the picture
-// stands, and for a hand-over `key` is the key that made it (folded as the
-// key loop folds keys). `line_count` is the whole picture's, a tall one's
-// beyond the page included.
-preview_end run_preview(int16_t& top_offset, int32_t line_count, int& key);
+// Runs the preview of the picture on show (`view`) from the page's top;
+// `top_offset` ends where the picture stands, and for a hand-over `key` is
+// the key that made it (folded as the key loop folds keys). `line_count` is
+// the whole picture's, a tall one's beyond the page included.
+preview_end run_preview(picture_view& view, int16_t& top_offset, int32_t line_count, int& key);

@@ -9,9 +9,7 @@
 #include "console/vga.h"
 #include "console/video_bios.h"
 #include "program/config/config.h"
-#include "program/viewer/viewer.h"
-
-page_layout picture_page;
+#include "program/viewer/viewer_state.h"
 
 namespace {
 
@@ -26,14 +24,14 @@ constexpr int16_t PAGE_STEP_ROWS = 10;
 // The interpreter counts rows its cursor reached past the page; scrolling
 // beyond the page would show cells that hold no picture and let the panels
 // store outside it, so the bounds never count more rows than the page has.
-int16_t bounded_line_count(int16_t line_count)
+int16_t bounded_line_count(const page_layout& page, int16_t line_count)
 {
-    return static_cast<int16_t>(std::min<int32_t>(line_count, picture_page.rows));
+    return static_cast<int16_t>(std::min<int32_t>(line_count, page.rows));
 }
 
-int16_t page_place(int row, int column)
+int16_t page_place(const page_layout& page, int row, int column)
 {
-    return static_cast<int16_t>(row * picture_page.row_cells + column);
+    return static_cast<int16_t>(row * page.row_cells + column);
 }
 
 // A step of 0 would never leave the loops below, and any step past 15
@@ -163,81 +161,56 @@ void move_back(int16_t& top_offset, int cells, fine_scroll (*fine)())
 
 }  // namespace
 
-page_layout lay_out_page(int columns)
+void scroll_down(const page_layout& page, int16_t& top_offset, int16_t line_count)
 {
-    page_layout page;
-    if (columns <= SCREEN_COLUMNS) return page;
-    const int even = columns + columns % 2;
-    page.row_cells = static_cast<int16_t>(std::min<int>(even, MOST_ROW_CELLS));
-    page.columns = static_cast<int16_t>(std::min<int>(columns, page.row_cells));
-    page.rows = std::min(PAGE_ROWS, TEXT_MEMORY_CELLS / page.row_cells - ROWS_80X25);
-    return page;
+    if (top_row(page, top_offset) + ROWS_80X25 >= bounded_line_count(page, line_count)) return;
+    move_on(top_offset, page.row_cells, scan_lines);
 }
 
-bool page_is_wide(const page_layout& page) { return page.row_cells != ROW_CELLS; }
-
-size_t page_bytes(const page_layout& page)
+void scroll_up(const page_layout& page, int16_t& top_offset)
 {
-    return static_cast<size_t>(page.rows) * static_cast<size_t>(page.row_cells) * CELL_BYTES;
+    if (top_row(page, top_offset) == 0) return;
+    move_back(top_offset, page.row_cells, scan_lines);
 }
 
-int16_t top_row(int16_t top_offset)
+void pan_right(const page_layout& page, int16_t& top_offset)
 {
-    return static_cast<int16_t>(top_offset / picture_page.row_cells);
-}
-
-int16_t left_column(int16_t top_offset)
-{
-    return static_cast<int16_t>(top_offset % picture_page.row_cells);
-}
-
-void scroll_down(int16_t& top_offset, int16_t line_count)
-{
-    if (top_row(top_offset) + ROWS_80X25 >= bounded_line_count(line_count)) return;
-    move_on(top_offset, picture_page.row_cells, scan_lines);
-}
-
-void scroll_up(int16_t& top_offset)
-{
-    if (top_row(top_offset) == 0) return;
-    move_back(top_offset, picture_page.row_cells, scan_lines);
-}
-
-void pan_right(int16_t& top_offset)
-{
-    if (left_column(top_offset) + SCREEN_COLUMNS >= picture_page.columns) return;
+    if (left_column(page, top_offset) + SCREEN_COLUMNS >= page.columns) return;
     move_on(top_offset, 1, dots_across);
 }
 
-void pan_left(int16_t& top_offset)
+void pan_left(const page_layout& page, int16_t& top_offset)
 {
-    if (left_column(top_offset) == 0) return;
+    if (left_column(page, top_offset) == 0) return;
     move_back(top_offset, 1, dots_across);
 }
 
-void page_down(int16_t& top_offset, int16_t line_count)
+void page_down(const page_layout& page, int16_t& top_offset, int16_t line_count)
 {
-    int16_t rows = bounded_line_count(line_count);
-    if (top_row(top_offset) + ROWS_80X25 + PAGE_STEP_ROWS < rows) {
-        top_offset = static_cast<int16_t>(top_offset + PAGE_STEP_ROWS * picture_page.row_cells);
+    int16_t rows = bounded_line_count(page, line_count);
+    if (top_row(page, top_offset) + ROWS_80X25 + PAGE_STEP_ROWS < rows) {
+        top_offset = static_cast<int16_t>(top_offset + PAGE_STEP_ROWS * page.row_cells);
         return;
     }
-    last_screen(top_offset, line_count);
+    last_screen(page, top_offset, line_count);
 }
 
-void first_screen(int16_t& top_offset) { top_offset = left_column(top_offset); }
+void first_screen(const page_layout& page, int16_t& top_offset)
+{
+    top_offset = left_column(page, top_offset);
+}
 
 // The last screenful, or the top when the picture is shorter than one.
-void last_screen(int16_t& top_offset, int16_t line_count)
+void last_screen(const page_layout& page, int16_t& top_offset, int16_t line_count)
 {
-    int16_t rows = bounded_line_count(line_count);
-    top_offset = page_place(std::max(0, rows - ROWS_80X25), left_column(top_offset));
+    int16_t rows = bounded_line_count(page, line_count);
+    top_offset = page_place(page, std::max(0, rows - ROWS_80X25), left_column(page, top_offset));
 }
 
-void page_up(int16_t& top_offset)
+void page_up(const page_layout& page, int16_t& top_offset)
 {
-    top_offset =
-        page_place(std::max(0, top_row(top_offset) - PAGE_STEP_ROWS), left_column(top_offset));
+    top_offset = page_place(page, std::max(0, top_row(page, top_offset) - PAGE_STEP_ROWS),
+                            left_column(page, top_offset));
 }
 
 void speed_up() { change_speed(+1); }
@@ -267,3 +240,16 @@ void toggle_row_count()
 }
 
 void print_vga_type() { standard_output_print("%d", viewer_config.vga_type); }
+
+int read_folded_key(const page_layout& page)
+{
+    int key = read_key();
+    if (key == KEY_EXTENDED) {
+        key = read_key();
+        if (page_is_wide(page) && key == SCAN_LEFT) return KEY_PAN_LEFT;
+        if (page_is_wide(page) && key == SCAN_RIGHT) return KEY_PAN_RIGHT;
+    }
+    return static_cast<uint8_t>(upper_case(key));
+}
+
+int typed_key(const page_layout& page) { return key_pressed() ? read_folded_key(page) : NO_KEY; }

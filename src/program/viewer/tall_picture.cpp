@@ -1,15 +1,11 @@
 // The window of a tall picture in the page: rows move between the XMS block
-// and text memory with the driver's move, as a DOS program moves them.
+// and the page with the driver's move, as a DOS program moves them.
 #include "program/viewer/tall_picture.h"
 
 #include <algorithm>
 
-#include "console/console.h"
 #include "console/dos.h"
-#include "console/vga.h"
 #include "console/xms.h"
-#include "formats/picture.h"
-#include "program/viewer/scrolling.h"
 
 namespace {
 
@@ -17,27 +13,28 @@ namespace {
 // an edge of the page, measured from the bottom of an 80x50 screen: more
 // than a ten-row page step, so that no key reaches the edge itself.
 constexpr int32_t EDGE_ROWS = 20;
-// The rows of the page and their length in bytes: the page's layout, which
-// the block's rows share.
-int32_t page_rows() { return picture_page.rows; }
-uint32_t row_bytes() { return static_cast<uint32_t>(picture_page.row_cells) * CELL_BYTES; }
+// The length of a row in bytes: the page's, which the block's rows share.
+uint32_t row_bytes(const page_layout& page)
+{
+    return static_cast<uint32_t>(page.row_cells) * CELL_BYTES;
+}
 
 // Where the screen's top row lands in the page after a move: its middle,
 // or its top when the page is shorter than an 80x50 screen.
-int32_t middle_row() { return std::max(0, (page_rows() - ROWS_80X50) / 2); }
+int32_t middle_row(const page_layout& page) { return std::max(0, (page.rows - ROWS_80X50) / 2); }
 
-void move_rows(const tall_picture& picture, int32_t first, int32_t count, const uint8_t* from,
+void move_rows(const picture_view& view, int32_t first, int32_t count, const uint8_t* from,
                uint8_t* to)
 {
     xms_move_block move;
-    move.length = static_cast<uint32_t>(count) * row_bytes();
-    const uint32_t offset = static_cast<uint32_t>(first) * row_bytes();
+    move.length = static_cast<uint32_t>(count) * row_bytes(view.page);
+    const uint32_t offset = static_cast<uint32_t>(first) * row_bytes(view.page);
     if (from != nullptr) {
         move.source_address = from;
-        move.destination_handle = picture.handle;
+        move.destination_handle = view.tall.handle;
         move.destination_offset = offset;
     } else {
-        move.source_handle = picture.handle;
+        move.source_handle = view.tall.handle;
         move.source_offset = offset;
         move.destination_address = to;
     }
@@ -46,80 +43,82 @@ void move_rows(const tall_picture& picture, int32_t first, int32_t count, const 
     xms_move(move);
 }
 
-int32_t kilobytes_for(int32_t rows)
+int32_t kilobytes_for(const page_layout& page, int32_t rows)
 {
-    const uint64_t bytes = static_cast<uint64_t>(rows) * row_bytes();
+    const uint64_t bytes = static_cast<uint64_t>(rows) * row_bytes(page);
     return static_cast<int32_t>((bytes + XMS_KILOBYTE - 1) / XMS_KILOBYTE);
 }
 
 }  // namespace
 
-bool open_tall_picture(tall_picture& picture, int32_t rows, const uint8_t* scratch)
+bool open_tall_picture(picture_view& view, int32_t rows, const uint8_t* scratch)
 {
-    picture = {};
+    view.tall = {};
     uint16_t handle = 0;
-    if (xms_allocate(static_cast<uint32_t>(kilobytes_for(rows)), &handle) != XMS_OK) return false;
-    picture.handle = handle;
-    picture.rows = rows;
-    for (int32_t first = 0; first < rows; first += page_rows())
-        move_rows_in(picture, first, std::min(page_rows(), rows - first), scratch);
+    if (xms_allocate(static_cast<uint32_t>(kilobytes_for(view.page, rows)), &handle) != XMS_OK)
+        return false;
+    view.tall.handle = handle;
+    view.tall.rows = rows;
+    for (int32_t first = 0; first < rows; first += view.page.rows)
+        move_rows_in(view, first, std::min(view.page.rows, rows - first), scratch);
     return true;
 }
 
-void close_tall_picture(tall_picture& picture)
+void close_tall_picture(picture_view& view)
 {
-    if (picture.handle != 0) xms_free(picture.handle);
-    picture = {};
+    if (view.tall.handle != 0) xms_free(view.tall.handle);
+    view.tall = {};
 }
 
-void move_rows_in(const tall_picture& picture, int32_t first, int32_t count, const uint8_t* from)
+void move_rows_in(const picture_view& view, int32_t first, int32_t count, const uint8_t* from)
 {
-    move_rows(picture, first, count, from, nullptr);
+    move_rows(view, first, count, from, nullptr);
 }
 
-void move_rows_out(const tall_picture& picture, int32_t first, int32_t count, uint8_t* to)
+void move_rows_out(const picture_view& view, int32_t first, int32_t count, uint8_t* to)
 {
-    move_rows(picture, first, count, nullptr, to);
+    move_rows(view, first, count, nullptr, to);
 }
 
-void show_rows_from(tall_picture& picture, int32_t first_row)
+void show_rows_from(picture_view& view, int32_t first_row)
 {
-    const int32_t count = std::clamp(picture.rows - first_row, 0, page_rows());
-    move_rows_out(picture, first_row, count, text_memory());
-    far_fill(text_memory() + count * row_bytes(), 0,
-             static_cast<size_t>(page_rows() - count) * row_bytes());
-    picture.first_row = first_row;
+    const int32_t count = std::clamp(view.tall.rows - first_row, 0, view.page.rows);
+    move_rows_out(view, first_row, count, view.cells);
+    far_fill(view.cells + count * row_bytes(view.page), 0,
+             static_cast<size_t>(view.page.rows - count) * row_bytes(view.page));
+    view.tall.first_row = first_row;
 }
 
-void follow_display_start(tall_picture& picture, int16_t& top_offset)
+void follow_display_start(picture_view& view, int16_t& top_offset)
 {
-    if (picture.handle == 0) return;
-    const int32_t page_top = top_row(top_offset);
-    const bool more_below = picture.first_row + page_rows() < picture.rows;
-    const bool near_bottom = page_top + ROWS_80X50 + EDGE_ROWS > page_rows() && more_below;
-    const bool near_top = page_top < EDGE_ROWS && picture.first_row > 0;
+    const tall_picture& tall = view.tall;
+    if (tall.handle == 0) return;
+    const int32_t page_top = top_row(view.page, top_offset);
+    const bool more_below = tall.first_row + view.page.rows < tall.rows;
+    const bool near_bottom = page_top + ROWS_80X50 + EDGE_ROWS > view.page.rows && more_below;
+    const bool near_top = page_top < EDGE_ROWS && tall.first_row > 0;
     if (!near_bottom && !near_top) return;
-    const int32_t top = picture.first_row + page_top;
+    const int32_t top = tall.first_row + page_top;
     const int32_t first =
-        std::clamp(top - middle_row(), 0, std::max(0, picture.rows - page_rows()));
-    if (first == picture.first_row) return;
-    show_rows_from(picture, first);
-    top_offset =
-        static_cast<int16_t>((top - first) * picture_page.row_cells + left_column(top_offset));
+        std::clamp(top - middle_row(view.page), 0, std::max(0, tall.rows - view.page.rows));
+    if (first == tall.first_row) return;
+    show_rows_from(view, first);
+    top_offset = static_cast<int16_t>((top - first) * view.page.row_cells +
+                                      left_column(view.page, top_offset));
 }
 
-void show_first_rows(tall_picture& picture)
+void show_first_rows(picture_view& view)
 {
-    if (picture.handle != 0 && picture.first_row != 0) show_rows_from(picture, 0);
+    if (view.tall.handle != 0 && view.tall.first_row != 0) show_rows_from(view, 0);
 }
 
-void show_last_rows(tall_picture& picture)
+void show_last_rows(picture_view& view)
 {
-    const int32_t last = std::max(0, picture.rows - page_rows());
-    if (picture.handle != 0 && picture.first_row != last) show_rows_from(picture, last);
+    const int32_t last = std::max(0, view.tall.rows - view.page.rows);
+    if (view.tall.handle != 0 && view.tall.first_row != last) show_rows_from(view, last);
 }
 
-int16_t line_count_in_page(const tall_picture& picture, int32_t line_count)
+int16_t line_count_in_page(const picture_view& view, int32_t line_count)
 {
-    return static_cast<int16_t>(std::clamp(line_count - picture.first_row, 0, page_rows()));
+    return static_cast<int16_t>(std::clamp(line_count - view.tall.first_row, 0, view.page.rows));
 }

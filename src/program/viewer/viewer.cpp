@@ -9,33 +9,26 @@
 #include "program/viewer/viewer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/dos.h"
 #include "console/vga.h"
 #include "console/video_bios.h"
-#include "formats/ansi.h"
 #include "formats/author_code.h"
 #include "formats/cp437_text.h"
 #include "formats/picture_file.h"
-#include "formats/picture_part.h"
 #include "formats/sauce.h"
 #include "program/options/options.h"
 #include "program/screens/screens.h"
 #include "program/viewer/ansimation.h"
 #include "program/viewer/other_formats.h"
-#include "program/viewer/picture_reading.h"
+#include "program/viewer/panels.h"
 #include "program/viewer/preview.h"
 #include "program/viewer/scrolling.h"
-
-uint8_t* file_buffer = nullptr;
-uint16_t scroll_speed = 0;
-uint8_t fifty_line_mode = 0;
-uint8_t status_panel[STATUS_PANEL_COLUMNS * STATUS_PANEL_ROWS * CELL_BYTES];
-bool picture_ice_colours = false;
-picture_card_settings picture_card;
+#include "program/viewer/tall_picture.h"
+#include "program/viewer/viewer_state.h"
 
 namespace {
 
@@ -169,13 +162,13 @@ void print_count_fields(int32_t lines, bool whole)
 // is still holding the panel: the picture is counted first, drawn after.
 // `other`: a picture of another format, already read (a notice of what is
 // broken takes the empty Description field); null for ANSI.
-void prepare_status_panel(const char* path, const picture_part& part, int32_t lines,
-                          const text_picture* other)
+void prepare_status_panel(const picture_view& view, const char* path, const picture_part& part,
+                          int32_t lines, const text_picture* other)
 {
     set_display_start(OFF_PAGE_DISPLAY_START);
     wait_retrace();
     far_copy(text_memory(), status_screen, SCREEN_80X25_BYTES);
-    const bool whole = modern_reading || other != nullptr || plays_as_animation(part);
+    const bool whole = view.modern || other != nullptr || plays_as_animation(part);
     print_file_fields(path, part, whole);
     if (other != nullptr && !other->notice.empty())
         print_text_field(DESCRIPTION_FIELD, other->notice.c_str());
@@ -189,17 +182,26 @@ void enter_row_count(bool fifty)
     set_picture_mode();
 }
 
-void follow_author_code() { enter_row_count(current_author_code.start_mode != 0); }
-
-// SAUCE's letter spacing gives the dots; its font name a ROM font: the 8x8
-// of VGA50 and EGA43 comes with 80x50 (unless an author code chose the row
-// count), the EGA's 8x14 is loaded in 80x25.
-void read_card_settings(const sauce_record& sauce, bool author_code_found)
+// SAUCE's letter spacing gives the dots (unless --dots says); its font name
+// a ROM font: the EGA's 8x14 is loaded in 80x25 (the 8x8 of VGA50 and EGA43
+// comes with 80x50, which take_row_count enters).
+void read_card_settings(picture_view& view, const sauce_record& sauce)
 {
-    picture_card.dots = program_options.dots != 0 ? program_options.dots : sauce_dots(sauce);
-    sauce_font_choice font = sauce_font(sauce);
-    picture_card.font_height = font.height == ROM_FONT_EGA_HEIGHT ? ROM_FONT_EGA_HEIGHT : 0;
-    if (font.fifty_rows && !author_code_found) enter_row_count(true);
+    view.card.dots = program_options.dots != 0 ? program_options.dots : sauce_dots(sauce);
+    view.card.font_height =
+        sauce_font(sauce).height == ROM_FONT_EGA_HEIGHT ? ROM_FONT_EGA_HEIGHT : 0;
+}
+
+// What a picture of another format carries for the card: its letter width
+// (unless --dots says), its palette and its font, whose height picks the
+// row count it is shown in.
+void take_own_card(picture_view& view, const text_picture& other)
+{
+    if (program_options.dots == 0 && other.dots != 0) view.card.dots = other.dots;
+    view.card.has_palette = other.has_palette;
+    view.card.palette = other.palette;
+    view.card.has_font = other.has_font;
+    view.card.font = other.font;
 }
 
 // The SAUCE block is at the file's real end, which the buffer of a long file
@@ -249,7 +251,7 @@ loading load_file(const char* path, picture_part* part)
 // The exact reading keeps the code its buffer ends with, unless the one at
 // the real end asks for the picture to be played. False when the read of
 // the code failed.
-bool find_streamed_author_code(const char* path, picture_part& part)
+bool find_streamed_author_code(const picture_view& view, const char* path, picture_part& part)
 {
     if (is_standard_input(path) || part.end <= part.length || part.end < AUTHOR_RECORD_BYTES)
         return true;
@@ -263,56 +265,82 @@ bool find_streamed_author_code(const char* path, picture_part& part)
     picture_part streamed = part;
     streamed.has_author_code = !read.failed && read.count == AUTHOR_RECORD_BYTES &&
                                find_author_code(record, AUTHOR_RECORD_BYTES, streamed.author_code);
-    if (modern_reading || plays_as_animation(streamed)) part = streamed;
+    if (view.modern || plays_as_animation(streamed)) part = streamed;
     return !read.failed;
 }
 
-// The current author code becomes the picture's, or says there is none.
-void take_author_code(const picture_part& part)
+// An ANSI picture, in the view's reading.
+void read_ansi(const char* path, picture_view& view, picture_found& found)
 {
+    picture_part& part = found.part;
+    if (!find_streamed_author_code(view, path, part)) {
+        found.facts.read_failed = true;
+        return;
+    }
+    read_card_settings(view, part.sauce);
+    found.facts = count_picture(view, path, static_cast<uint16_t>(part.length), part.end);
+    // Standard input has no size but what a reading of it found.
+    if (is_standard_input(path)) part.end = std::max<uint64_t>(part.end, found.facts.bytes_read);
+    view.ice_colours = part.sauce.ice_colours || found.facts.bright_backgrounds;
+}
+
+// A picture of another format, read whole by its reader.
+void read_other(const char* path, picture_view& view, picture_found& found)
+{
+    picture_part& part = found.part;
+    found.other = read_other_format(view, path, found.format,
+                                    static_cast<uint32_t>(std::min<uint64_t>(part.end, UINT32_MAX)),
+                                    static_cast<uint16_t>(part.length), part.sauce,
+                                    found.facts.read_failed);
+    // The author code is appended to ANSI pictures only: in any other
+    // format its place holds cells.
+    part.has_author_code = false;
+    read_card_settings(view, part.sauce);
+    take_own_card(view, found.other);
+    view.page = lay_out_page(found.other.width);
+    view.ice_colours = found.other.ice_colours;
+    found.facts.line_count = found.other.rows;
+}
+
+// The current author code becomes the picture's, or says there is none;
+// then the row count is the one the picture asks for: its author code's
+// start mode; else 80x50 for a SAUCE font of 8x8 cells; and a font of its
+// own in the row count it was drawn for.
+void take_row_count(const picture_found& found)
+{
+    const picture_part& part = found.part;
     if (part.has_author_code) {
         current_author_code = part.author_code;
-        follow_author_code();
+        enter_row_count(current_author_code.start_mode != 0);
     } else {
         take_no_author_code();
+        if (sauce_font(part.sauce).fifty_rows) enter_row_count(true);
     }
+    if (found.other.has_font) enter_row_count(font_wants_fifty_rows(found.other.font));
 }
 
 // A mode set turns blink on, the card's 9 dots and the mode's ROM font, as
 // on the card; the picture may want otherwise.
-void follow_picture_card()
+void follow_picture_card(const picture_view& view)
 {
-    if (picture_ice_colours) set_blink_enabled(false);
-    if (picture_card.dots != 0) set_character_dots(picture_card.dots);
-    if (picture_card.font_height != 0 && fifty_line_mode == 0)
-        load_rom_font(picture_card.font_height);
-    if (picture_card.has_palette) load_picture_palette(picture_card.palette);
+    const picture_card_settings& card = view.card;
+    if (view.ice_colours) set_blink_enabled(false);
+    if (card.dots != 0) set_character_dots(card.dots);
+    if (card.font_height != 0 && fifty_line_mode == 0) load_rom_font(card.font_height);
+    if (card.has_palette) load_picture_palette(card.palette);
     // A font of its own in the row count it was drawn for; the other one
     // (the user's choice) shows the mode's ROM font.
-    if (picture_card.has_font &&
-        font_wants_fifty_rows(picture_card.font) == (fifty_line_mode != 0))
-        load_picture_font(picture_card.font);
+    if (card.has_font && font_wants_fifty_rows(card.font) == (fifty_line_mode != 0))
+        load_picture_font(card.font);
     // A wide picture's rows are longer in memory than the screen's.
-    if (page_is_wide(picture_page)) set_row_length(picture_page.row_cells);
+    if (page_is_wide(view.page)) set_row_length(view.page.row_cells);
 }
 
-bool picture_changed_card()
+bool picture_changed_card(const picture_view& view)
 {
-    return picture_card.dots != 0 || picture_card.font_height != 0 || picture_card.has_palette ||
-           picture_card.has_font || page_is_wide(picture_page);
-}
-
-// What a picture of another format carries for the card: its letter width
-// (unless --dots says), its palette and its font, whose height picks the
-// row count it is shown in.
-void take_own_card(const text_picture& other)
-{
-    if (program_options.dots == 0 && other.dots != 0) picture_card.dots = other.dots;
-    picture_card.has_palette = other.has_palette;
-    picture_card.palette = other.palette;
-    picture_card.has_font = other.has_font;
-    picture_card.font = other.font;
-    if (other.has_font) enter_row_count(font_wants_fifty_rows(other.font));
+    const picture_card_settings& card = view.card;
+    return card.dots != 0 || card.font_height != 0 || card.has_palette || card.has_font ||
+           page_is_wide(view.page);
 }
 
 // The title is code-page text, as the SAUCE fields are; a name of the real
@@ -333,13 +361,12 @@ constexpr uint8_t NOTICE_ATTRIBUTE = 0x70;  // black on light grey
 constexpr unsigned NOTICE_MS = 2000;
 constexpr unsigned NOTICE_STEP_MS = 50;
 
-void show_notice(const std::string& text)
+void show_notice(const page_layout& page, const std::string& text)
 {
     if (text.empty()) return;
     // The display starts at the page's top: the screen's rows are page rows.
     const auto last_row = static_cast<size_t>(screen_rows() - 1);
-    uint8_t* cells =
-        text_memory() + last_row * static_cast<size_t>(picture_page.row_cells) * CELL_BYTES;
+    uint8_t* cells = text_memory() + last_row * static_cast<size_t>(page.row_cells) * CELL_BYTES;
     uint8_t kept[ROW_BYTES];
     far_copy(kept, cells, ROW_BYTES);
     for (size_t column = 0; column < SCREEN_COLUMNS; ++column) {
@@ -353,78 +380,11 @@ void show_notice(const std::string& text)
 
 // The page the panel was prepared in, cleared for the picture; a wide
 // page's memory all of it, the screen below its last rows too.
-void start_page(bool ice_colours)
+void start_page(const picture_view& view)
 {
-    far_fill(text_memory(), 0, page_is_wide(picture_page) ? TEXT_MEMORY_BYTES : PAGE_BYTES);
+    far_fill(text_memory(), 0, page_is_wide(view.page) ? TEXT_MEMORY_BYTES : PAGE_BYTES);
     set_display_start(NO_SCROLL);
-    picture_ice_colours = ice_colours;
-    follow_picture_card();
-}
-
-// An ANSI picture, in the reading the run chose; an animation is played
-// later, once its title is up.
-picture_facts show_ansi(const char* path, picture_part& part)
-{
-    picture_facts facts;
-    facts.read_failed = !find_streamed_author_code(path, part);
-    if (facts.read_failed) return facts;
-    take_author_code(part);
-    read_card_settings(part.sauce, part.has_author_code);
-    const auto kept = static_cast<uint16_t>(part.length);
-    facts = count_picture(path, kept, part.end);
-    if (facts.read_failed) return facts;
-    // Standard input has no size but what a reading of it found.
-    if (is_standard_input(path)) part.end = std::max<uint64_t>(part.end, facts.bytes_read);
-    prepare_status_panel(path, part, facts.line_count, nullptr);
-    start_page(part.sauce.ice_colours || facts.bright_backgrounds);
-    if (!plays_as_animation(part)) draw_picture(path, kept, facts);
-    return facts;
-}
-
-// A picture of another format, read whole by its reader.
-picture_facts show_other_format(const char* path, picture_part& part, picture_format format)
-{
-    picture_facts facts;
-    const text_picture other = read_other_format(
-        path, format, static_cast<uint32_t>(std::min<uint64_t>(part.end, UINT32_MAX)),
-        static_cast<uint16_t>(part.length), part.sauce, facts.read_failed);
-    if (facts.read_failed) return facts;
-    // The author code is appended to ANSI pictures only: in any other
-    // format its place holds cells.
-    part.has_author_code = false;
-    take_author_code(part);
-    read_card_settings(part.sauce, false);
-    take_own_card(other);
-    prepare_status_panel(path, part, other.rows, &other);
-    picture_page = lay_out_page(other.width);
-    start_page(other.ice_colours);
-    facts.line_count = other.rows;
-    facts.rows_kept = draw_other_format(other);
-    return facts;
-}
-
-// Blink, the card and the title go back to what they were for the next
-// picture: a mode set of the same mode puts the card back and keeps text
-// memory, as on a real one.
-void leave_picture()
-{
-    close_tall_picture(shown_picture);
-    restore_title();
-    show_crt_aspect(false);
-    if (picture_ice_colours) set_blink_enabled(true);
-    if (picture_changed_card()) set_picture_mode();
-    picture_ice_colours = false;
-    picture_card = picture_card_settings{};
-    picture_page = page_layout{};
-}
-
-// A picture that a read failed part way through is not shown as though it
-// ended there: the viewer leaves it, and the walk says why.
-int16_t leave_unread_picture()
-{
-    set_display_start(NO_SCROLL);
-    leave_picture();
-    return VIEW_NOT_READ;
+    follow_picture_card(view);
 }
 
 // ---- The key loop.
@@ -436,9 +396,16 @@ constexpr int KEY_SPACE = ' ';
 constexpr int KEY_V = 'V';
 constexpr int NO_PENDING_KEY = -1;
 
-// Every action gets the loop's display start and line count; most need
-// neither. An entry without an action ends the loop.
-using key_action = void (*)(int16_t& top_offset, int16_t line_count);
+// What a key acts on: the picture on show, the loop's display start in its
+// page, and the line count within the page; most keys need none of them.
+struct key_target {
+    picture_view& view;
+    int16_t& top_offset;
+    int16_t line_count;
+};
+
+// An entry without an action ends the loop.
+using key_action = void (*)(key_target& at);
 
 struct key_entry {
     int key;
@@ -452,25 +419,25 @@ const key_entry key_table[] = {
     {KEY_ENTER, nullptr},
     {KEY_ESC, nullptr},
     {KEY_SPACE, nullptr},
-    {KEY_PLUS, [](int16_t&, int16_t) { speed_up(); }},
-    {KEY_MINUS, [](int16_t&, int16_t) { slow_down(); }},
-    {KEY_ONE, [](int16_t&, int16_t) { print_vga_type(); }},
-    {SCAN_F1, [](int16_t& top_offset, int16_t) { help_overlay(top_offset); }},
-    {SCAN_UP, [](int16_t& top_offset, int16_t) { scroll_up(top_offset); }},
-    {SCAN_PGUP, [](int16_t& top_offset, int16_t) { page_up(top_offset); }},
+    {KEY_PLUS, [](key_target&) { speed_up(); }},
+    {KEY_MINUS, [](key_target&) { slow_down(); }},
+    {KEY_ONE, [](key_target&) { print_vga_type(); }},
+    {SCAN_F1, [](key_target& at) { help_overlay(at.view.page, at.top_offset); }},
+    {SCAN_UP, [](key_target& at) { scroll_up(at.view.page, at.top_offset); }},
+    {SCAN_PGUP, [](key_target& at) { page_up(at.view.page, at.top_offset); }},
     {SCAN_RIGHT,
-     [](int16_t&, int16_t) {
+     [](key_target& at) {
          toggle_row_count();
-         follow_picture_card();
+         follow_picture_card(at.view);
      }},
-    {SCAN_DOWN, scroll_down},
-    {SCAN_PGDN, page_down},
-    {SCAN_DEL, [](int16_t& top_offset, int16_t) { status_overlay(top_offset); }},
-    {KEY_V, [](int16_t&, int16_t) { cycle_scroll_method(); }},
-    {KEY_PAN_LEFT, [](int16_t& top_offset, int16_t) { pan_left(top_offset); }},
-    {KEY_PAN_RIGHT, [](int16_t& top_offset, int16_t) { pan_right(top_offset); }},
-    {SCAN_HOME, [](int16_t& top_offset, int16_t) { first_screen(top_offset); }},
-    {SCAN_END, last_screen},
+    {SCAN_DOWN, [](key_target& at) { scroll_down(at.view.page, at.top_offset, at.line_count); }},
+    {SCAN_PGDN, [](key_target& at) { page_down(at.view.page, at.top_offset, at.line_count); }},
+    {SCAN_DEL, [](key_target& at) { status_overlay(at.view.page, at.top_offset); }},
+    {KEY_V, [](key_target&) { cycle_scroll_method(); }},
+    {KEY_PAN_LEFT, [](key_target& at) { pan_left(at.view.page, at.top_offset); }},
+    {KEY_PAN_RIGHT, [](key_target& at) { pan_right(at.view.page, at.top_offset); }},
+    {SCAN_HOME, [](key_target& at) { first_screen(at.view.page, at.top_offset); }},
+    {SCAN_END, [](key_target& at) { last_screen(at.view.page, at.top_offset, at.line_count); }},
 };
 
 const key_entry* find_key(int key)
@@ -483,114 +450,141 @@ const key_entry* find_key(int key)
 
 // Home and End go to the ends of a tall picture: its window moves there
 // first, and the key then acts within the page.
-void follow_key(int key)
+void follow_key(picture_view& view, int key)
 {
-    if (key == SCAN_HOME) show_first_rows(shown_picture);
-    if (key == SCAN_END) show_last_rows(shown_picture);
+    if (key == SCAN_HOME) show_first_rows(view);
+    if (key == SCAN_END) show_last_rows(view);
 }
 
 // Runs from the display start given, first acting on `pending_key` when a
 // preview handed the picture over with one. Returns the key that ended the
 // loop, Enter, Space or Esc. A tall picture's window follows the display
 // start before each frame; the keys count rows within the page.
-int run_key_loop(int16_t top_offset, int32_t line_count, int pending_key)
+int run_key_loop(picture_view& view, int16_t top_offset, int32_t line_count, int pending_key)
 {
     for (;;) {
-        follow_display_start(shown_picture, top_offset);
+        follow_display_start(view, top_offset);
         set_display_start(static_cast<uint16_t>(top_offset));
-        int key = pending_key != NO_PENDING_KEY ? pending_key : read_folded_key();
+        int key = pending_key != NO_PENDING_KEY ? pending_key : read_folded_key(view.page);
         pending_key = NO_PENDING_KEY;
         const key_entry* entry = find_key(key);
         if (entry == nullptr) continue;
         if (entry->action == nullptr) return key;
-        follow_key(key);
-        entry->action(top_offset, line_count_in_page(shown_picture, line_count));
+        follow_key(view, key);
+        key_target at{view, top_offset, line_count_in_page(view, line_count)};
+        entry->action(at);
     }
 }
 
 // Ansimation: the key the play ended on, for the walk, or none when the
 // picture played out and stays for the viewer's keys (or a read of it
 // failed, which the facts then say).
-int play_picture(const char* path, const picture_part& part, int16_t& top_offset,
-                 picture_facts& facts)
+int play_picture(const picture_view& view, const char* path, const picture_part& part,
+                 int16_t& top_offset, picture_facts& facts)
 {
-    animation_end end = play_animation(path, part.end, top_offset, facts.line_count);
+    animation_end end = play_animation(view, path, part.end, top_offset, facts.line_count);
     facts.read_failed = end == animation_end::read_failed;
     if (end == animation_end::next_picture) return KEY_ENTER;
     if (end == animation_end::walk_ended) return KEY_ESC;
     return NO_PENDING_KEY;
 }
 
+bool plays(const picture_found& found)
+{
+    return found.format == picture_format::ansi && plays_as_animation(found.part);
+}
+
 }  // namespace
 
-int read_folded_key()
+bool read_into_view(const char* path, picture_view& view, picture_found& found)
 {
-    int key = read_key();
-    if (key == KEY_EXTENDED) {
-        key = read_key();
-        if (page_is_wide(picture_page) && key == SCAN_LEFT) return KEY_PAN_LEFT;
-        if (page_is_wide(picture_page) && key == SCAN_RIGHT) return KEY_PAN_RIGHT;
+    loading loaded = load_file(path, &found.part);
+    if (loaded == loading::not_opened) return false;
+    found.facts.read_failed = loaded == loading::not_read;
+    if (found.facts.read_failed) return true;
+    found.format = choose_picture_format(file_buffer, found.part.length, found.part.sauce,
+                                         is_standard_input(path) ? "" : path);
+    if (found.format == picture_format::ansi) {
+        read_ansi(path, view, found);
+    } else {
+        read_other(path, view, found);
     }
-    return static_cast<uint8_t>(upper_case(key));
+    return true;
 }
 
-bool is_standard_input(const char* specification)
+void draw_found_picture(const char* path, picture_view& view, picture_found& found)
 {
-    return std::strcmp(specification, STANDARD_INPUT_SPECIFICATION) == 0;
+    if (found.format != picture_format::ansi) {
+        found.facts.rows_kept = draw_other_format(view, found.other);
+        // Its cells are in the page and the block now: their memory is not
+        // held while the picture is looked at.
+        found.other.cells = std::vector<uint8_t>();
+    } else if (!plays(found)) {
+        draw_ansi_picture(view, path, static_cast<uint16_t>(found.part.length), found.facts);
+    }
 }
 
-void set_picture_mode()
+void show_picture(const char* path, picture_view& view, picture_found& found)
 {
-    set_text_mode(fifty_line_mode != 0 ? TEXT_MODE_80X50 : TEXT_MODE_80X25);
-    set_cursor_shape(CURSOR_HIDDEN);
+    take_row_count(found);
+    const bool ansi = found.format == picture_format::ansi;
+    prepare_status_panel(view, path, found.part, found.facts.line_count,
+                         ansi ? nullptr : &found.other);
+    start_page(view);
+    draw_found_picture(path, view, found);
+    show_title_of(path, found.part.sauce);
 }
+
+void leave_picture(picture_view& view)
+{
+    close_tall_picture(view);
+    restore_title();
+    show_crt_aspect(false);
+    if (view.ice_colours) set_blink_enabled(true);
+    if (picture_changed_card(view)) set_picture_mode();
+}
+
+namespace {
+
+// A picture that a read failed part way through is not shown as though it
+// ended there: the viewer leaves it, and the walk says why.
+int16_t leave_unread_picture(picture_view& view)
+{
+    set_display_start(NO_SCROLL);
+    leave_picture(view);
+    return VIEW_NOT_READ;
+}
+
+}  // namespace
 
 int16_t view_file(const char* path)
 {
     far_fill(text_memory(), 0, PAGE_BYTES);
-    picture_part part;
-    loading loaded = load_file(path, &part);
-    if (loaded == loading::not_opened) return VIEW_NEXT_FILE;
-    if (loaded == loading::not_read) return VIEW_NOT_READ;
-    picture_format format =
-        choose_picture_format(file_buffer, part.length, part.sauce, is_standard_input(path) ? "" : path);
-    const bool ansi = format == picture_format::ansi;
-    picture_facts facts = ansi ? show_ansi(path, part) : show_other_format(path, part, format);
-    if (facts.read_failed) return leave_unread_picture();
-    show_title_of(path, part.sauce);
+    picture_view shown = new_picture_view(text_memory());
+    picture_found found;
+    if (!read_into_view(path, shown, found)) return VIEW_NEXT_FILE;
+    if (found.facts.read_failed) return VIEW_NOT_READ;
+    show_picture(path, shown, found);
+    if (found.facts.read_failed) return leave_unread_picture(shown);
     int16_t top_offset = 0;
     int key = NO_PENDING_KEY;
-    if (ansi && plays_as_animation(part)) {
-        key = play_picture(path, part, top_offset, facts);
-        if (facts.read_failed) return leave_unread_picture();
+    if (plays(found)) {
+        key = play_picture(shown, path, found.part, top_offset, found.facts);
+        if (found.facts.read_failed) return leave_unread_picture(shown);
     } else {
         // The other formats are read whole whatever the reading: what they
         // lose (rows past the most kept) takes no advice.
-        show_notice(lost_notice(facts, modern_reading || !ansi));
+        const bool whole = shown.modern || found.format != picture_format::ansi;
+        show_notice(shown.page, lost_notice(found.facts, whole));
     }
     if (program_options.preview && key == NO_PENDING_KEY) {
-        preview_end end = run_preview(top_offset, facts.line_count, key);
+        preview_end end = run_preview(shown, top_offset, found.facts.line_count, key);
         if (end == preview_end::next_picture) key = KEY_ENTER;
         if (end == preview_end::walk_ended) key = KEY_ESC;
     }
-    if (key != KEY_ENTER && key != KEY_ESC) key = run_key_loop(top_offset, facts.line_count, key);
+    if (key != KEY_ENTER && key != KEY_ESC)
+        key = run_key_loop(shown, top_offset, found.facts.line_count, key);
     set_display_start(NO_SCROLL);
-    leave_picture();
+    leave_picture(shown);
     return key == KEY_ESC ? VIEW_WALK_ENDED : VIEW_NEXT_FILE;
-}
-
-void reset_viewer_state()
-{
-    // The far heap itself is emptied with the console; only the pointer is ours.
-    file_buffer = nullptr;
-    scroll_speed = 0;
-    fifty_line_mode = 0;
-    std::memset(status_panel, 0, sizeof status_panel);
-    std::memset(panel_backing, 0, sizeof panel_backing);
-    picture_ice_colours = false;
-    picture_card = picture_card_settings{};
-    picture_page = page_layout{};
-    // The reading is the run's choice: kept from one picture to the next.
-    reset_picture_reading_state();
-    picture_columns = NO_COLUMNS_OPTION;
 }

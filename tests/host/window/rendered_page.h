@@ -28,6 +28,6 @@ inline std::vector<uint8_t> rendered_page(const std::string& path, int top_row)
     frame_request request;
     request.cells = page.data() + top_row * FRAME_ROW_BYTES;
     std::vector<uint8_t> dots(static_cast<size_t>(PICTURE_WIDTH) * 400);
-    render_frame(request, font, dots.data());
+    paint_frame(request, font, dots.data());
     return dots;
 }

@@ -157,7 +157,7 @@ protected:
         expected_width = picture.width();
         std::vector<uint8_t> dots(static_cast<size_t>(expected_width) * picture.height());
         bool characters_on = host->presented().empty() || host->presented().back().characters_on;
-        draw_picture(picture, font, characters_on, true, dots.data());
+        paint_crt_picture(picture, font, characters_on, true, dots.data());
         return dots;
     }
 

@@ -244,9 +244,9 @@ TEST_F(CrtPicture, TheCursorIsTwoScanLinesInItsCellsForeground)
     std::vector<uint8_t> plain(720 * 400), with_cursor(720 * 400), blinked_off(720 * 400);
     frame_request request;
     request.cells = picture.cells.data();
-    render_frame(request, font, plain.data());
-    draw_picture(picture, font, true, true, with_cursor.data());
-    draw_picture(picture, font, true, false, blinked_off.data());
+    paint_frame(request, font, plain.data());
+    paint_crt_picture(picture, font, true, true, with_cursor.data());
+    paint_crt_picture(picture, font, true, false, blinked_off.data());
     EXPECT_EQ(blinked_off, plain);
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 720; ++x) {
@@ -284,7 +284,7 @@ TEST_F(CrtPicture, TheProgramsFontColoursAndDotsAreDrawn)
     EXPECT_EQ(picture.colours[7], (DisplayColour{0x12, 0x34, 0x56}));
     vga_font rom;  // blank: any dot drawn comes from the program's font
     std::vector<uint8_t> dots(640 * 400);
-    draw_picture(picture, rom, true, false, dots.data());
+    paint_crt_picture(picture, rom, true, false, dots.data());
     std::vector<uint8_t> top(dots.begin(), dots.begin() + 16);
     EXPECT_EQ(top, (std::vector<uint8_t>{7, 7, 7, 7, 0, 0, 0, 0, 7, 7, 0, 0, 0, 7, 0, 0}))
         << "F0h, then C4h's top line 11000100b";
@@ -301,7 +301,7 @@ TEST_F(CrtPicture, LineGraphicsDecideTheNinthDot)
         display.line_graphics = line_graphics;
         crt_picture picture = capture_picture(display);
         std::vector<uint8_t> dots(720 * 400);
-        draw_picture(picture, vga_font{}, true, false, dots.data());
+        paint_crt_picture(picture, vga_font{}, true, false, dots.data());
         EXPECT_EQ(dots[8], line_graphics ? 7 : 0) << line_graphics;
     }
 }
@@ -317,7 +317,7 @@ TEST_F(CrtPicture, TwoCharacterSetsAreChosenByAttributeBit3)
     memory[3] = 0x07;
     crt_picture picture = capture_picture(display);
     std::vector<uint8_t> dots(720 * 400);
-    draw_picture(picture, vga_font{}, true, false, dots.data());
+    paint_crt_picture(picture, vga_font{}, true, false, dots.data());
     EXPECT_EQ(dots[0], 15);
     EXPECT_EQ(dots[9], 0);
 }
@@ -332,11 +332,11 @@ TEST_F(CrtPicture, PanningMovesThePictureLeftByDotsAndBringsInTheNextColumn)
         memory[column * 2 + 1] = static_cast<uint8_t>(column % 15 + 1);
     }
     std::vector<uint8_t> still(720 * 400), panned(720 * 400);
-    draw_picture(capture_picture(display), vga_font{}, true, false, still.data());
+    paint_crt_picture(capture_picture(display), vga_font{}, true, false, still.data());
     display.pel_panning = 3;
     crt_picture picture = capture_picture(display);
     EXPECT_EQ(picture.columns, 81);
-    draw_picture(picture, vga_font{}, true, false, panned.data());
+    paint_crt_picture(picture, vga_font{}, true, false, panned.data());
     for (int x = 0; x < 717; ++x) ASSERT_EQ(panned[x], still[x + 3]) << x;
     EXPECT_EQ(panned[717], 80 % 15 + 1) << "the 81st column's first dot";
     EXPECT_EQ(picture.cells[81 * 2], 2) << "rows lie 160 cells apart: cell 160 is row 1's";

@@ -18,6 +18,7 @@
 #include "formats/sauce.h"
 #include "host/headless/headless_host.h"
 #include "program/author/author.h"
+#include "program/viewer/viewer_state.h"
 #include "support/pack_writer.h"
 #include "support/sauce_block.h"
 #include "support/scratch_folder.h"

@@ -85,12 +85,14 @@ protected:
     }
 
     // Pictures named 00.ans, 01.ans, ...: each shows its name on row 1.
+    static std::string picture_name(int i)
+    {
+        return (i < 10 ? "0" : "") + std::to_string(i) + ".ans";
+    }
     void write_pictures(int count)
     {
-        for (int i = 0; i < count; ++i) {
-            std::string name = (i < 10 ? "0" : "") + std::to_string(i) + ".ans";
-            folder.write(name, "picture " + name + "\r\n");
-        }
+        for (int i = 0; i < count; ++i)
+            folder.write(picture_name(i), "picture " + picture_name(i) + "\r\n");
     }
 
     ListWatchingHost host;
@@ -255,12 +257,16 @@ TEST_F(FileList, NothingMatchedSaysSoInTheListArea)
 TEST_F(FileList, OnlyTheRowsOnTheScreenAreRead)
 {
     write_pictures(30);
-    run({"*.ans"}, keys_of({extended(SCAN_END), {KEY_ESC}}));
-    ASSERT_EQ(file_list.size(), 30u);
+    // The list as the shell's walk hands it over: the paths alone.
+    std::vector<list_entry> list(30);
+    for (size_t i = 0; i < list.size(); ++i) list[i].path = picture_name(static_cast<int>(i));
+    host.add_keys(keys_of({extended(SCAN_END), {KEY_ESC}}));
+    host.run([&] { show_file_list(list); });
+    ASSERT_EQ(list.size(), 30u);
     int read = 0;
-    for (const list_entry& entry : file_list) read += entry.fields_read ? 1 : 0;
+    for (const list_entry& entry : list) read += entry.fields_read ? 1 : 0;
     EXPECT_EQ(read, 20) << "the first screenful and the last";
-    EXPECT_FALSE(file_list[15].fields_read);
+    EXPECT_FALSE(list[15].fields_read);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "program/shell/file_list.h"
 #include "program/shell/shell.h"
 #include "program/viewer/viewer.h"
+#include "program/viewer/viewer_state.h"
 #include "support/pack_writer.h"
 #include "support/scratch_folder.h"
 #include "support/screen.h"

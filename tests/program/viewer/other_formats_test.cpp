@@ -6,6 +6,7 @@
 #include "console/host.h"
 #include "console/vga.h"
 #include "packs/pack_reader.h"
+#include "program/options/options.h"
 #include "support/pack_writer.h"
 #include "support/sauce_block.h"
 #include "viewer_fixture.h"
@@ -65,7 +66,7 @@ TEST_F(OtherFormats, AWideBinLiesInRowsOfItsWidthAndColumnsSetsTheWidth)
     EXPECT_EQ(screen_text(21, 2, 1), "W") << "in memory, 100 cells after the first";
     EXPECT_EQ(panel_text(10, 8, 2), "2.");
 
-    picture_columns = 4;
+    program_options.columns = 4;
     folder.write("NARROW.BIN", cells(8, 0x07));
     view("NARROW.BIN", {});
     EXPECT_EQ(screen_text(1, 1, 5), "ABCD.");

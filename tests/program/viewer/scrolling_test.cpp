@@ -8,15 +8,18 @@ using Scrolling = ViewerTest;
 
 enum class move { down, up, page_down, page_up, home, end };
 
+// Over the page of an ANSI picture: 200 rows of 80 cells.
+const page_layout ANSI_PAGE;
+
 void run_move(move key, int16_t& top_offset, int16_t line_count)
 {
     switch (key) {
-    case move::down: scroll_down(top_offset, line_count); break;
-    case move::up: scroll_up(top_offset); break;
-    case move::page_down: page_down(top_offset, line_count); break;
-    case move::page_up: page_up(top_offset); break;
-    case move::home: first_screen(top_offset); break;
-    case move::end: last_screen(top_offset, line_count); break;
+    case move::down: scroll_down(ANSI_PAGE, top_offset, line_count); break;
+    case move::up: scroll_up(ANSI_PAGE, top_offset); break;
+    case move::page_down: page_down(ANSI_PAGE, top_offset, line_count); break;
+    case move::page_up: page_up(ANSI_PAGE, top_offset); break;
+    case move::home: first_screen(ANSI_PAGE, top_offset); break;
+    case move::end: last_screen(ANSI_PAGE, top_offset, line_count); break;
     }
 }
 
@@ -207,8 +210,8 @@ TEST_F(Scrolling, ACheapStepOfZeroStillEndsTheMove)
     viewer_config.vga_type = VGA_CHEAP;
     scroll_speed = 0;
     int16_t top_offset = 800;
-    scroll_down(top_offset, 100);
-    scroll_up(top_offset);
+    scroll_down(ANSI_PAGE, top_offset, 100);
+    scroll_up(ANSI_PAGE, top_offset);
     EXPECT_EQ(top_offset, 800);
     EXPECT_EQ(crtc_preset_row_scan(), 0);
 }

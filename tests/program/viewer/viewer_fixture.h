@@ -18,6 +18,7 @@
 #include "program/shell/shell.h"
 #include "program/viewer/scrolling.h"
 #include "program/viewer/viewer.h"
+#include "program/viewer/viewer_state.h"
 #include "support/scratch_folder.h"
 #include "support/screen.h"
 
@@ -38,13 +39,31 @@ inline std::vector<int> joined(std::initializer_list<std::vector<int>> parts)
     return keys;
 }
 
-// A picture whose line_count is `lines`: each row names itself, so any
-// cell of the page shows where it came from.
-inline std::string picture_of_lines(int lines)
+// A picture whose line_count is `lines`: each row names itself ("row 7",
+// or another word's), so any cell of the page shows where it came from.
+inline std::string picture_of_lines(int lines, const std::string& word = "row")
 {
     std::string bytes;
-    for (int row = 0; row < lines; ++row) bytes += "row " + std::to_string(row) + "\r\n";
+    for (int row = 0; row < lines; ++row) bytes += word + " " + std::to_string(row) + "\r\n";
     return bytes;
+}
+
+// An XBin of `rows` rows `width` cells wide, each row naming itself as far
+// as its width lets it, grey on black.
+inline std::string xbin_of_rows(int rows, int width)
+{
+    std::string file = "XBIN\x1a";
+    for (int value : {width, rows}) {
+        file += static_cast<char>(value & 0xFF);
+        file += static_cast<char>(value >> 8);
+    }
+    file += std::string("\x10\x00", 2);  // a 16-line font of the card's, no flags
+    for (int row = 0; row < rows; ++row) {
+        std::string text = "row " + std::to_string(row);
+        text.resize(static_cast<size_t>(width), ' ');
+        for (char glyph : text) file += std::string{glyph, '\x07'};
+    }
+    return file;
 }
 
 inline std::string with_author_code(const std::string& picture, const std::string& author,

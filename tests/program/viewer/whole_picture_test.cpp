@@ -72,7 +72,7 @@ TEST_F(WholePicture, TheExactReadingSaysWhatItLost)
     for (const notice_case& c : cases) {
         SCOPED_TRACE(c.name);
         fresh_viewer();
-        modern_reading = c.modern;
+        program_options.modern = c.modern;
         folder.write("P.ANS", c.picture);
         // No key comes while the notice is up: it stays its two seconds.
         view("P.ANS", {});
@@ -96,7 +96,7 @@ TEST_F(WholePicture, TheNoticeLeavesThePictureAsItWas)
 
 TEST_F(WholePicture, ALongPictureScrollsToItsLastRowAndBack)
 {
-    modern_reading = true;
+    program_options.modern = true;
     folder.write("LONG.ANS", picture_of_lines(1000));
     const std::vector<int> page_down = extended(SCAN_PGDN);
     const std::vector<int> page_up = extended(SCAN_PGUP);
@@ -116,7 +116,7 @@ TEST_F(WholePicture, ALongPictureScrollsToItsLastRowAndBack)
 // The reading is the run's: a walk's next picture is read whole too.
 TEST_F(WholePicture, TheModernReadingStaysForTheNextPicture)
 {
-    modern_reading = true;
+    program_options.modern = true;
     folder.write("LONG.ANS", picture_of_lines(1000));
     EXPECT_EQ(view("LONG.ANS", {KEY_ENTER}), VIEW_NEXT_FILE);
     view("LONG.ANS", repeated(extended(SCAN_PGDN), 120));
@@ -125,7 +125,7 @@ TEST_F(WholePicture, TheModernReadingStaysForTheNextPicture)
 
 TEST_F(WholePicture, SmoothScrollingCrossesTheWindowsEdges)
 {
-    modern_reading = true;
+    program_options.modern = true;
     viewer_config.vga_type = VGA_CHEAP;
     scroll_speed = 15;
     folder.write("LONG.ANS", picture_of_lines(600));
@@ -141,7 +141,7 @@ TEST_F(WholePicture, SmoothScrollingCrossesTheWindowsEdges)
 // panel's Size the whole input's.
 TEST_F(WholePicture, StandardInputIsReadWholeInTheModernReading)
 {
-    modern_reading = true;
+    program_options.modern = true;
     std::string picture;
     for (int row = 0; row < 1000; ++row) {
         std::string line = "row " + std::to_string(row) + ".";
@@ -169,7 +169,7 @@ TEST_F(WholePicture, StandardInputIsReadWholeInTheModernReading)
 // where the preview left it.
 TEST_F(WholePicture, APreviewScrollsATallPictureToItsLastRow)
 {
-    modern_reading = true;
+    program_options.modern = true;
     program_options.preview = true;
     program_options.preview_ms = 1;
     viewer_config.vga_type = VGA_NONE;
@@ -183,7 +183,7 @@ TEST_F(WholePicture, APreviewScrollsATallPictureToItsLastRow)
 
 TEST_F(WholePicture, PanelsAndFiftyRowsOverATallPicture)
 {
-    modern_reading = true;
+    program_options.modern = true;
     folder.write("LONG.ANS", picture_of_lines(700));
     // Down to row 500 in 80x50, the status panel opened and closed there.
     view("LONG.ANS", joined({extended(SCAN_RIGHT), repeated(extended(SCAN_PGDN), 50),
@@ -198,7 +198,7 @@ TEST_F(WholePicture, PanelsAndFiftyRowsOverATallPicture)
 
 TEST_F(WholePicture, StatusPanelGivesTheWholeFile)
 {
-    modern_reading = true;
+    program_options.modern = true;
     const std::string picture = picture_of_lines(20000);
     folder.write("LONG.ANS", picture);
     view("LONG.ANS", {});
@@ -212,7 +212,7 @@ TEST_F(WholePicture, StatusPanelGivesTheWholeFile)
 
 TEST_F(WholePicture, WithoutExtendedMemoryThePageIsKeptAndTheCutSaid)
 {
-    modern_reading = true;
+    program_options.modern = true;
     set_xms_capacity(0);
     folder.write("LONG.ANS", picture_of_lines(479));
     view("LONG.ANS", {});
@@ -223,7 +223,7 @@ TEST_F(WholePicture, WithoutExtendedMemoryThePageIsKeptAndTheCutSaid)
 
 TEST_F(WholePicture, ExtendedMemoryIsGivenBackAfterEachPicture)
 {
-    modern_reading = true;
+    program_options.modern = true;
     folder.write("LONG.ANS", picture_of_lines(5000));
     view("LONG.ANS", {KEY_ENTER});
     EXPECT_EQ(xms_free_kilobytes(), XMS_KILOBYTES);
@@ -231,24 +231,6 @@ TEST_F(WholePicture, ExtendedMemoryIsGivenBackAfterEachPicture)
 }
 
 // ---- The scene's other formats, read whole whatever the reading.
-
-// An XBin of `rows` rows `width` cells wide, each row naming itself as far
-// as its width lets it, grey on black.
-std::string xbin_of_rows(int rows, int width)
-{
-    std::string file = "XBIN\x1a";
-    for (int value : {width, rows}) {
-        file += static_cast<char>(value & 0xFF);
-        file += static_cast<char>(value >> 8);
-    }
-    file += std::string("\x10\x00", 2);  // a 16-line font of the card's, no flags
-    for (int row = 0; row < rows; ++row) {
-        std::string text = "row " + std::to_string(row);
-        text.resize(static_cast<size_t>(width), ' ');
-        for (char glyph : text) file += std::string{glyph, '\x07'};
-    }
-    return file;
-}
 
 TEST_F(WholePicture, AnotherFormatsTallPictureIsShownToItsLastRow)
 {
@@ -285,7 +267,7 @@ TEST_F(WholePicture, AnotherFormatsRowsPastWhatIsKeptAreSaidToBeCut)
 
     // Past the most rows any picture keeps: binary text a cell wide.
     fresh_viewer();
-    picture_columns = 1;
+    program_options.columns = 1;
     folder.write("THIN.BIN", std::string(2 * (MODERN_MAX_ROWS + 1), '\x07'));
     view("THIN.BIN", {});
     EXPECT_EQ(notice_shown(host.events()).text,

@@ -122,14 +122,14 @@ TEST_F(WidePicture, SidewaysMovesWriteThePanningInOrderWithTheirWaits)
         {VGA_GOOD, 6, 8, true, "W P1 D6 P2 D6 P3 D6 P4 D6 P5 D6 P6 D6 P7 D6 P0"},
         {VGA_GOOD, 6, 9, false, "W S411 P7 D6 P7 D6 P6 D6 P5 D6 P4 D6 P3 D6 P2 D6 P1 D6 P0 D6 P8"},
     };
-    picture_page = lay_out_page(COLUMNS);
+    const page_layout page = lay_out_page(COLUMNS);
     for (const Case& c : cases) {
         viewer_config.vga_type = c.method;
         scroll_speed = c.speed;
         host.run([&] { set_character_dots(c.dots); });
         host.clear_events();
         int16_t top_offset = 2 * COLUMNS + 8;
-        host.run([&] { c.right ? pan_right(top_offset) : pan_left(top_offset); });
+        host.run([&] { c.right ? pan_right(page, top_offset) : pan_left(page, top_offset); });
         EXPECT_EQ(pan_trace(host.events()), c.trace)
             << "method " << int(c.method) << ", speed " << c.speed << ", dots " << c.dots
             << (c.right ? ", right" : ", left");
@@ -159,9 +159,9 @@ TEST_F(WidePicture, SidewaysBoundsAreThePicturesEdges)
         viewer_config.vga_type = method;
         scroll_speed = method == VGA_GOOD ? 1 : 15;
         for (const Case& c : cases) {
-            picture_page = lay_out_page(c.columns);
+            const page_layout page = lay_out_page(c.columns);
             int16_t top_offset = c.from;
-            host.run([&] { c.right ? pan_right(top_offset) : pan_left(top_offset); });
+            host.run([&] { c.right ? pan_right(page, top_offset) : pan_left(page, top_offset); });
             EXPECT_EQ(top_offset, c.to)
                 << "method " << int(method) << ", " << c.columns << " columns from " << c.from;
         }
