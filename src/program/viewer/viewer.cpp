@@ -288,10 +288,9 @@ void read_ansi(const char* path, picture_view& view, picture_found& found)
 void read_other(const char* path, picture_view& view, picture_found& found)
 {
     picture_part& part = found.part;
-    found.other = read_other_format(view, path, found.format,
-                                    static_cast<uint32_t>(std::min<uint64_t>(part.end, UINT32_MAX)),
-                                    static_cast<uint16_t>(part.length), part.sauce,
-                                    found.facts.read_failed);
+    found.other = read_other_format(
+        view, path, found.format, static_cast<uint32_t>(std::min<uint64_t>(part.end, UINT32_MAX)),
+        static_cast<uint16_t>(part.length), part.sauce, found.facts.read_failed);
     // The author code is appended to ANSI pictures only: in any other
     // format its place holds cells.
     part.has_author_code = false;
