@@ -15,7 +15,7 @@ constexpr int CRTC_REGISTERS = 256;
 constexpr int SEQUENCER_REGISTERS = 8;
 constexpr int GRAPHICS_REGISTERS = 16;
 constexpr int ATTRIBUTE_REGISTERS = ATTRIBUTE_INDEX_MASK + 1;
-constexpr int COLOUR_CHANNELS = 3;  // red, green, blue
+constexpr int COLOUR_CHANNELS = RGB_CHANNELS;  // red, green, blue
 constexpr size_t PLANE_BYTES = 0x10000;
 
 struct crtc_unit {

@@ -6,29 +6,12 @@
 #include <cstdint>
 
 #include "console/letters.h"
+#include "machine/keys.h"  // the key codes read_key gives
 
 constexpr int TEXT_MODE_80X25 = 3;
 constexpr int TEXT_MODE_80X50 = 0x40;
 constexpr int CURSOR_HIDDEN = 0;
 constexpr int CURSOR_NORMAL = 2;
-
-constexpr int KEY_EXTENDED = 0;  // first code of an extended key
-constexpr int KEY_BACKSPACE = 8;
-constexpr int KEY_ENTER = 13;
-constexpr int KEY_ESC = 27;
-constexpr int KEY_CTRL_C = 3;
-constexpr int KEY_CTRL_X = 24;
-// Scan codes, the second code of an extended key.
-constexpr int SCAN_F1 = 59;
-constexpr int SCAN_HOME = 71;
-constexpr int SCAN_UP = 72;
-constexpr int SCAN_PGUP = 73;
-constexpr int SCAN_LEFT = 75;
-constexpr int SCAN_RIGHT = 77;
-constexpr int SCAN_END = 79;
-constexpr int SCAN_DOWN = 80;
-constexpr int SCAN_PGDN = 81;
-constexpr int SCAN_DEL = 83;
 
 void set_text_attribute(uint8_t attribute);
 uint8_t text_attribute();

@@ -5,23 +5,19 @@
 // see the program, and the program never sees a host.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "console/text_mode.h"
+#include "machine/colours.h"
+#include "machine/keys.h"
+#include "machine/text_mode.h"
 
 // One of the sixteen colours the screen shows, 0-255 a channel.
-struct DisplayColour {
-    uint8_t red = 0, green = 0, blue = 0;
-    bool operator==(const DisplayColour& other) const
-    {
-        return red == other.red && green == other.green && blue == other.blue;
-    }
-    bool operator!=(const DisplayColour& other) const { return !(*this == other); }
-};
-constexpr int DISPLAY_COLOURS = 16;
-constexpr int DISPLAY_GLYPH_BYTES = 32;  // a glyph's scan lines in a character map
+using DisplayColour = rgb_colour;
+constexpr int DISPLAY_COLOURS = PC_COLOURS;
+constexpr int DISPLAY_GLYPH_BYTES = MOST_CELL_HEIGHT;  // a glyph's scan lines in a character map
 
 // What the CRT would show right now: a read-only view of the emulated
 // adapter's state. Valid only for the duration of the call it is passed to.
@@ -43,22 +39,17 @@ struct Display {
     // never read a register.
     // Attribute colour 0-15 to red, green and blue: palette register, then
     // DAC entry, its 6-bit levels widened to 8.
-    DisplayColour colours[DISPLAY_COLOURS] = {
-        {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-        {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-        {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-        {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-    };
+    std::array<DisplayColour, DISPLAY_COLOURS> colours = VGA_COLOURS;
     // The character sets, chosen by attribute bit 3 (0: font[0], 1:
     // font[1]; the same map twice when the card shows 256 characters):
     // 32 bytes a glyph, one a scan line, bit 7 the leftmost dot. Null: the
     // ROM font of cell_height lines, which the host draws itself.
     const uint8_t* font[2] = {nullptr, nullptr};
-    int dots = 9;               // dots a character: 9, or 8 (sequencer 01h bit 0)
-    bool line_graphics = true;  // C0h-DFh repeat their 8th dot as the 9th
-    int row_cells = 80;         // cells from one row's start to the next (CRTC offset x 2)
-    int pel_panning = 0;        // dots the picture is moved left (attribute 13h)
-    uint32_t card_changes = 0;  // grows with every palette, font and clocking write
+    int dots = CHARACTER_DOTS_WIDE;  // dots a character: 9, or 8 (sequencer 01h bit 0)
+    bool line_graphics = true;       // C0h-DFh repeat their 8th dot as the 9th
+    int row_cells = SCREEN_COLUMNS;  // cells from one row's start to the next (CRTC offset x 2)
+    int pel_panning = 0;             // dots the picture is moved left (attribute 13h)
+    uint32_t card_changes = 0;       // grows with every palette, font and clocking write
 
     bool has_two_character_sets() const { return font[0] != font[1]; }
     // The glyph's scan lines in the set the attribute chooses, or null for
@@ -73,8 +64,8 @@ struct Display {
 };
 
 // The keys a wait on standard input listens for (Host::wait_readable).
-constexpr int WAIT_INTERRUPT_KEY = 0x03;  // Ctrl-C
-constexpr int WAIT_GIVE_UP_KEY = 0x1B;    // Esc
+constexpr int WAIT_INTERRUPT_KEY = KEY_CTRL_C;
+constexpr int WAIT_GIVE_UP_KEY = KEY_ESC;
 
 class Host {
 public:

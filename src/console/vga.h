@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/text_mode.h"
+#include "machine/colours.h"
+#include "machine/text_mode.h"
 
 // What hosts are shown; only they and tests need its members (console/host.h).
 struct Display;
@@ -34,7 +35,7 @@ constexpr uint8_t ATTRIBUTE_OVERSCAN = 0x11;
 constexpr uint8_t ATTRIBUTE_PLANE_ENABLE = 0x12;
 constexpr uint8_t ATTRIBUTE_PEL_PANNING = 0x13;
 constexpr uint8_t ATTRIBUTE_COLOUR_SELECT = 0x14;
-constexpr int PALETTE_REGISTERS = 16;  // 00h-0Fh: attribute colour to DAC entry
+constexpr int PALETTE_REGISTERS = PC_COLOURS;  // 00h-0Fh: attribute colour to DAC entry
 
 // The DAC: 256 entries of red, green and blue, 6 bits each. An index is
 // written to 3C8h (for writing) or 3C7h (for reading); then 3C9h takes or
@@ -44,7 +45,6 @@ constexpr uint16_t DAC_READ_INDEX_PORT = 0x3C7;
 constexpr uint16_t DAC_WRITE_INDEX_PORT = 0x3C8;
 constexpr uint16_t DAC_DATA_PORT = 0x3C9;
 constexpr int DAC_ENTRIES = 256;
-constexpr uint8_t DAC_LEVEL_MASK = 0x3F;
 
 // The sequencer and the graphics controller: index/data port pairs.
 constexpr uint16_t SEQUENCER_INDEX_PORT = 0x3C4;
@@ -70,7 +70,7 @@ constexpr uint8_t MEMORY_MAP_B800 = 0x0C;
 // The character generator: plane 2 holds eight character maps of 256
 // glyphs, 32 bytes a glyph (one a scan line, bit 7 the leftmost dot).
 constexpr int CHARACTER_MAPS = 8;
-constexpr size_t GLYPH_BYTES = 32;
+constexpr size_t GLYPH_BYTES = MOST_CELL_HEIGHT;
 constexpr size_t CHARACTER_MAP_BYTES = 256 * GLYPH_BYTES;
 constexpr uint8_t ATTRIBUTE_CHARACTER_SET_BIT = 0x08;  // chooses map A (1) or B (0)
 // Where character map 0-7 starts in plane 2: maps 0-3 16 KiB apart from 0,
@@ -87,8 +87,6 @@ constexpr uint8_t CRTC_START_ADDRESS_HIGH = 0x0C;
 constexpr uint8_t CRTC_START_ADDRESS_LOW = 0x0D;
 constexpr uint8_t CRTC_OFFSET = 0x13;  // words a row, each two characters
 constexpr uint8_t INPUT_STATUS_RETRACE_BIT = 0x08;
-// The scan lines text mode shows: 25 rows of 16, 50 of 8, 28 of 14.
-constexpr int VISIBLE_SCAN_LINES = 400;
 
 // One frame of the 70 Hz text modes, and how long the vertical retrace
 // (bit 3 of the input status port) stays set at its start.

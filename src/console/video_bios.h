@@ -7,10 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int CHARACTER_DOTS_NARROW = 8;
-constexpr int CHARACTER_DOTS_WIDE = 9;
-constexpr int MOST_FONT_HEIGHT = 32;     // scan lines a glyph can have in a character map
-constexpr int ROM_FONT_EGA_HEIGHT = 14;  // the EGA's 8x14 cells
+#include "machine/text_mode.h"
+
+// Scan lines a glyph can have in a character map; the EGA's 8x14 cells.
+constexpr int MOST_FONT_HEIGHT = MOST_CELL_HEIGHT;
+constexpr int ROM_FONT_EGA_HEIGHT = CELL_HEIGHT_EGA;
 
 // DAC entries first.. from `levels`, three 6-bit levels (red, green, blue) an
 // entry; and the same read back.

@@ -6,16 +6,10 @@
 namespace {
 
 constexpr size_t PALETTE_OFFSET = 1;
-constexpr int EGA_PALETTE_COLOURS = 64;
-constexpr size_t FONT_OFFSET = PALETTE_OFFSET + EGA_PALETTE_COLOURS * DAC_CHANNELS;
+constexpr size_t FONT_OFFSET = PALETTE_OFFSET + EGA_COLOURS * DAC_CHANNELS;
 constexpr size_t FONT_BYTES = FONT_CHARACTERS * STANDARD_FONT_HEIGHT;
 constexpr size_t CELLS_OFFSET = FONT_OFFSET + FONT_BYTES;
 static_assert(CELLS_OFFSET == 4289);
-
-// Which of the 64 colours each of the sixteen attribute colours is: the
-// EGA's default palette registers (brown is colour 20, the bright ones 56-63).
-constexpr uint8_t ATTRIBUTE_COLOURS[PICTURE_COLOURS] = {0,  1,  2,  3,  4,  5,  20, 7,
-                                                        56, 57, 58, 59, 60, 61, 62, 63};
 
 }  // namespace
 
@@ -28,7 +22,9 @@ text_picture read_adf(const uint8_t* data, size_t size)
         note_short_data(picture, "palette");
         return picture;
     }
-    take_palette(picture, data + PALETTE_OFFSET, ATTRIBUTE_COLOURS);
+    // The attribute colours are the sixteen of the 64 that a mode set's
+    // palette registers choose.
+    take_palette(picture, data + PALETTE_OFFSET, TEXT_MODE_PALETTE.data());
     if (size < CELLS_OFFSET) {
         note_short_data(picture, "font");
         return picture;

@@ -40,6 +40,7 @@
 
 #include "formats/ansi_bytes.h"
 #include "formats/ansi_glyph_cells.h"
+#include "machine/colours.h"
 
 #include <cstring>
 
@@ -94,9 +95,6 @@ struct sgr_table {
 
 constexpr sgr_table make_sgr_table()
 {
-    // ANSI colour order (black, red, green, yellow, blue, magenta, cyan,
-    // white) to PC colour numbers.
-    constexpr uint8_t pc_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     sgr_table t{};
     for (int p = 0; p < SGR_TABLE_SIZE; ++p) {
         t.keep[p] = 0xFF;
@@ -108,9 +106,9 @@ constexpr sgr_table make_sgr_table()
     t.set[5] = 0x80;  // blink
     for (int i = 0; i < 8; ++i) {
         t.keep[30 + i] = 0xF8;
-        t.set[30 + i] = pc_colour[i];
+        t.set[30 + i] = pc_colour_of_ansi(i);
         t.keep[40 + i] = 0x8F;
-        t.set[40 + i] = static_cast<uint8_t>(pc_colour[i] << 4);
+        t.set[40 + i] = static_cast<uint8_t>(pc_colour_of_ansi(i) << 4);
     }
     return t;
 }

@@ -15,6 +15,7 @@
 
 #include "formats/ansi_bytes.h"
 #include "formats/ansi_glyph_cells.h"
+#include "machine/colours.h"
 
 #include <algorithm>
 
@@ -38,11 +39,11 @@ constexpr uint8_t FOREGROUND_BITS = 0x07;
 constexpr uint8_t BOLD_BIT = 0x08;
 constexpr uint8_t BACKGROUND_BITS = 0x70;
 constexpr uint8_t BLINK_BIT = 0x80;
-constexpr uint8_t BRIGHT_COLOUR = 0x08;  // of a colour 0-15
+constexpr uint8_t BRIGHT_COLOUR = PC_BRIGHT_BIT;  // of a colour 0-15
 
 // ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white)
 // to PC colour numbers.
-constexpr uint8_t PC_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr const auto& PC_COLOUR = ANSI_COLOUR_ORDER;
 
 int32_t wrap16(int64_t v)
 {
@@ -132,51 +133,13 @@ void follow_pen(ansi_state& s)
     s.attribute = s.reverse ? static_cast<uint8_t>(p << 4 | p >> 4) : p;
 }
 
-// The 16 colours of the card, in PC order, as 8-bit red, green, blue.
-constexpr uint8_t VGA_RGB[16][3] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-};
-
-// The PC colour (0-15) nearest to an RGB colour, by squared distance; the
-// lower number on a tie.
-uint8_t nearest_colour(int32_t red, int32_t green, int32_t blue)
-{
-    int best = 0;
-    int64_t best_distance = INT64_MAX;
-    for (int c = 0; c < 16; ++c) {
-        const int64_t dr = red - VGA_RGB[c][0], dg = green - VGA_RGB[c][1], db = blue - VGA_RGB[c][2];
-        const int64_t distance = dr * dr + dg * dg + db * db;
-        if (distance < best_distance) {
-            best = c;
-            best_distance = distance;
-        }
-    }
-    return static_cast<uint8_t>(best);
-}
-
-// The levels of the 6x6x6 cube of the 256-colour palette, and its greys.
-constexpr int CUBE_FIRST = 16;
-constexpr int GREY_FIRST = 232;
-constexpr int PALETTE_COLOURS = 256;
-constexpr uint8_t CUBE_LEVEL[6] = {0, 95, 135, 175, 215, 255};
-constexpr int GREY_START = 8;
-constexpr int GREY_STEP = 10;
-
 // Entry n of the 256-colour palette as a PC colour: the first sixteen are
 // the sixteen ANSI colours themselves.
 uint8_t palette_colour(int32_t n)
 {
     if (n < 8) return PC_COLOUR[n];
-    if (n < CUBE_FIRST) return static_cast<uint8_t>(PC_COLOUR[n - 8] | BRIGHT_COLOUR);
-    if (n < GREY_FIRST) {
-        const int i = n - CUBE_FIRST;
-        return nearest_colour(CUBE_LEVEL[i / 36], CUBE_LEVEL[i / 6 % 6], CUBE_LEVEL[i % 6]);
-    }
-    const int grey = GREY_START + GREY_STEP * (n - GREY_FIRST);
-    return nearest_colour(grey, grey, grey);
+    if (n < XTERM_CUBE_FIRST) return static_cast<uint8_t>(PC_COLOUR[n - 8] | BRIGHT_COLOUR);
+    return nearest_vga_colour(xterm_colour(n));
 }
 
 void set_foreground(ansi_state& s, uint8_t colour)
@@ -205,11 +168,11 @@ int extended_colour(ansi_state& s, int i)
     const int left = s.count - i - 1;
     uint8_t colour;
     int taken;
-    if (left >= 2 && p[i + 1] == EXTENDED_PALETTE && p[i + 2] >= 0 && p[i + 2] < PALETTE_COLOURS) {
+    if (left >= 2 && p[i + 1] == EXTENDED_PALETTE && p[i + 2] >= 0 && p[i + 2] < XTERM_COLOURS) {
         colour = palette_colour(p[i + 2]);
         taken = 2;
     } else if (left >= 4 && p[i + 1] == EXTENDED_RGB) {
-        colour = nearest_colour(p[i + 2], p[i + 3], p[i + 4]);
+        colour = nearest_vga_colour(p[i + 2], p[i + 3], p[i + 4]);
         taken = 4;
     } else {
         return left;  // a form it does not know: the rest of the line is its
@@ -335,7 +298,7 @@ void true_colour(ansi_state& s)
 {
     if (s.count != TRUE_COLOUR_PARAMETERS || s.parameters[0] < 0 || s.parameters[0] > 1) return;
     s.later_art |= LATER_ART_COLOURS;
-    const uint8_t colour = nearest_colour(s.parameters[1], s.parameters[2], s.parameters[3]);
+    const uint8_t colour = nearest_vga_colour(s.parameters[1], s.parameters[2], s.parameters[3]);
     if (s.parameters[0] == 1) set_foreground(s, colour);
     else set_background(s, colour);
     follow_pen(s);

@@ -5,18 +5,20 @@
 
 #include <cstdint>
 
+#include "machine/text_mode.h"
+
 // A cell_page: rows of 80 screen_cells (character byte, attribute byte),
 // 160 bytes a row; the viewer's page and the scratch page hold 200 rows.
 constexpr int PAGE_ROWS = 200;
-constexpr int PAGE_COLUMNS = 80;
-constexpr int PAGE_CELL_BYTES = 2;
+constexpr int PAGE_COLUMNS = SCREEN_COLUMNS;
+constexpr int PAGE_CELL_BYTES = CELL_BYTES;
 constexpr int PAGE_ROW_BYTES = PAGE_COLUMNS * PAGE_CELL_BYTES;
 constexpr int PAGE_CELLS = PAGE_ROWS * PAGE_COLUMNS;
 constexpr int PAGE_BYTES = PAGE_ROWS * PAGE_ROW_BYTES;
 static_assert(PAGE_BYTES == 32000);
 
 // The screen a picture's cursor-positioning sequences count rows on.
-constexpr int PICTURE_SCREEN_ROWS = 25;
+constexpr int PICTURE_SCREEN_ROWS = ROWS_80X25;
 
 // The most bytes of a picture file that are ever read (the file_buffer).
 constexpr int MAX_PICTURE_BYTES = 64000;

@@ -7,6 +7,7 @@
 #include "formats/ansi.h"
 #include "formats/picture_cells.h"
 #include "formats/picture_readers.h"
+#include "machine/text_mode.h"
 
 namespace {
 
@@ -31,8 +32,6 @@ const extension EXTENSIONS[] = {
     {".PCB", picture_format::pcboard}, {".AVT", picture_format::avatar},
     {".TND", picture_format::tundra},
 };
-
-constexpr int EIGHT_DOTS = 8;
 
 // The format a SAUCE record names, or ANSI when it names none.
 picture_format sauce_format(const sauce_record& sauce)
@@ -76,7 +75,7 @@ int letter_dots(picture_format format, const sauce_record& sauce)
 {
     if (format == picture_format::xbin || format == picture_format::adf ||
         format == picture_format::idf)
-        return EIGHT_DOTS;
+        return CHARACTER_DOTS_NARROW;
     return sauce_dots(sauce);
 }
 

@@ -142,13 +142,13 @@ struct named_font {
 
 // The VGA's and the EGA's own fonts, by the names SAUCE gives them.
 constexpr named_font ROM_FONTS[] = {
-    {"IBM VGA", 16, false},
-    {"IBM VGA50", 8, true},
-    {"IBM EGA", 14, false},
-    {"IBM EGA43", 8, true},
+    {"IBM VGA", CELL_HEIGHT_80X25, false},
+    {"IBM VGA50", CELL_HEIGHT_80X50, true},
+    {"IBM EGA", CELL_HEIGHT_EGA, false},
+    {"IBM EGA43", CELL_HEIGHT_80X50, true},
 };
 constexpr char CODE_PAGE_437[] = " 437";
-constexpr int STAND_IN_HEIGHT = 16;
+constexpr int STAND_IN_HEIGHT = CELL_HEIGHT_80X25;  // the VGA's own 8x16 font
 
 // The name without a trailing " 437": the same glyphs.
 std::string without_code_page_437(const std::string& name)
@@ -193,9 +193,8 @@ int sauce_character_columns(const sauce_record& sauce)
 
 int sauce_dots(const sauce_record& sauce)
 {
-    constexpr int EIGHT = 8, NINE = 9;
     if (!sauce.found) return 0;
-    if (sauce.letter_spacing == sauce_letter_spacing::eight_pixels) return EIGHT;
-    if (sauce.letter_spacing == sauce_letter_spacing::nine_pixels) return NINE;
+    if (sauce.letter_spacing == sauce_letter_spacing::eight_pixels) return CHARACTER_DOTS_NARROW;
+    if (sauce.letter_spacing == sauce_letter_spacing::nine_pixels) return CHARACTER_DOTS_WIDE;
     return 0;
 }

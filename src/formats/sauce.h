@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/text_mode.h"
+
 // The record's layout, offsets counted from its first byte.
 constexpr size_t SAUCE_RECORD_BYTES = 128;
 constexpr size_t SAUCE_ID_OFFSET = 0;
@@ -102,7 +104,7 @@ sauce_record read_sauce(const uint8_t* tail, size_t tail_size, uint64_t file_siz
 // are the same fonts; a name of another code page or machine is not to be
 // had, and the VGA's 8x16 font stands in for it.
 struct sauce_font_choice {
-    int height = 16;
+    int height = CELL_HEIGHT_80X25;
     bool fifty_rows = false;  // drawn in 80x50 (VGA50) or 80x43 (EGA43): 8-line cells
     bool served = true;       // false: a stand-in for a font not to be had
     bool named = false;       // the record names a font at all

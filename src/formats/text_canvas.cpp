@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "formats/picture_cells.h"
+#include "machine/colours.h"
 
 namespace {
 
@@ -19,9 +20,6 @@ constexpr uint8_t BRIGHT_BIT = 0x08;
 constexpr uint8_t BACKGROUND_BITS = 0x70;
 constexpr uint8_t BLINK_BIT = 0x80;
 constexpr int BACKGROUND_SHIFT = 4;
-// ANSI's colour order (black, red, green, yellow, blue, magenta, cyan,
-// white) as PC colour numbers.
-constexpr uint8_t PC_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 struct escape_sequence {
     int parameters[MAX_PARAMETERS] = {};
@@ -77,11 +75,12 @@ void select_rendition(text_canvas& canvas, const escape_sequence& sequence)
         else if (value == 22) set_bits(attribute, BRIGHT_BIT, 0);
         else if (value == 5 || value == 6) attribute |= BLINK_BIT;
         else if (value == 25) set_bits(attribute, BLINK_BIT, 0);
-        else if (value >= 30 && value <= 37) set_bits(attribute, FOREGROUND_BITS, PC_COLOUR[value - 30]);
+        else if (value >= 30 && value <= 37)
+            set_bits(attribute, FOREGROUND_BITS, pc_colour_of_ansi(value - 30));
         else if (value == 39) set_bits(attribute, FOREGROUND_BITS, CANVAS_START_ATTRIBUTE);
         else if (value >= 40 && value <= 47)
             set_bits(attribute, BACKGROUND_BITS,
-                     static_cast<uint8_t>(PC_COLOUR[value - 40] << BACKGROUND_SHIFT));
+                     static_cast<uint8_t>(pc_colour_of_ansi(value - 40) << BACKGROUND_SHIFT));
         else if (value == 49) set_bits(attribute, BACKGROUND_BITS, 0);
     }
 }

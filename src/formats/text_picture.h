@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "machine/colours.h"
+#include "machine/text_mode.h"
+
 enum class picture_format : uint8_t { ansi, bin, xbin, adf, idf, pcboard, avatar, tundra };
 
 // The name --info prints: "ANSI", "BIN", "XBin", "ADF", "IDF", "PCBoard",
@@ -21,30 +24,28 @@ const char* picture_format_name(picture_format format);
 
 // A palette as the files store it and as the card's DAC takes it: sixteen
 // colours of three 6-bit levels (0-63), red, green, blue.
-constexpr int PICTURE_COLOURS = 16;
-constexpr int DAC_CHANNELS = 3;
-constexpr uint8_t DAC_LEVEL_MAX = 63;
+constexpr int PICTURE_COLOURS = PC_COLOURS;
+constexpr int DAC_CHANNELS = RGB_CHANNELS;
 struct picture_palette {
     uint8_t levels[PICTURE_COLOURS][DAC_CHANNELS] = {};
 };
 
 // The card's own sixteen colours in DAC levels, the palette a picture
 // without one of its own is shown in.
-extern const picture_palette STANDARD_PALETTE;
-
-// A DAC level as eight bits (00h, 55h, AAh, FFh for the card's levels).
-inline uint8_t dac_level_to_8_bits(uint8_t level)
+constexpr picture_palette vga_palette_levels()
 {
-    level &= DAC_LEVEL_MAX;
-    return static_cast<uint8_t>(level << 2 | level >> 4);
+    picture_palette palette;
+    colour_rows(VGA_DAC_LEVELS.data(), palette.levels);
+    return palette;
 }
+inline constexpr picture_palette STANDARD_PALETTE = vga_palette_levels();
 
 // A font as the card's character generator takes it: `characters` glyphs
 // (256, or 512 where attribute bit 3 picks the second half), each `height`
 // bytes, one a scan line, bit 7 the leftmost dot.
 constexpr int MIN_FONT_HEIGHT = 1;
-constexpr int MAX_FONT_HEIGHT = 32;
-constexpr int STANDARD_FONT_HEIGHT = 16;
+constexpr int MAX_FONT_HEIGHT = MOST_CELL_HEIGHT;
+constexpr int STANDARD_FONT_HEIGHT = CELL_HEIGHT_80X25;  // the VGA's own 8x16 font
 constexpr int FONT_CHARACTERS = 256;
 constexpr int WIDE_FONT_CHARACTERS = 512;
 struct picture_font {
@@ -57,11 +58,11 @@ struct picture_font {
 // may claim any size, the cells kept never pass these.
 constexpr int MAX_PICTURE_WIDTH = 4096;
 constexpr size_t MAX_PICTURE_CELLS = size_t{1} << 23;  // 16 MB of cells
-constexpr int PICTURE_CELL_BYTES = 2;                  // character, attribute
+constexpr int PICTURE_CELL_BYTES = CELL_BYTES;         // character, attribute
 
 // The width most pictures have, and the one binary text has by custom
 // when nothing says otherwise.
-constexpr int STANDARD_PICTURE_WIDTH = 80;
+constexpr int STANDARD_PICTURE_WIDTH = SCREEN_COLUMNS;
 constexpr int DEFAULT_BIN_WIDTH = 160;
 
 struct text_picture {

@@ -7,14 +7,16 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/text_mode.h"
+
 constexpr int FONT_GLYPHS = 256;
 // A picture's own font may hold two sets of 256, attribute bit 3 picking
 // the set, and glyphs of up to 32 lines, as the card's character generator.
 constexpr int FONT_MAX_GLYPHS = 512;
-constexpr int FONT_MAX_HEIGHT = 32;
-constexpr int FONT_HEIGHT_25_ROWS = 16;  // 80x25: 8x16 cells
-constexpr int FONT_HEIGHT_EGA = 14;      // the EGA's 8x14 cells
-constexpr int FONT_HEIGHT_50_ROWS = 8;   // 80x50: 8x8 cells
+constexpr int FONT_MAX_HEIGHT = MOST_CELL_HEIGHT;
+constexpr int FONT_HEIGHT_25_ROWS = CELL_HEIGHT_80X25;  // 80x25: 8x16 cells
+constexpr int FONT_HEIGHT_EGA = CELL_HEIGHT_EGA;        // the EGA's 8x14 cells
+constexpr int FONT_HEIGHT_50_ROWS = CELL_HEIGHT_80X50;  // 80x50: 8x8 cells
 
 struct vga_font {
     int height = FONT_HEIGHT_25_ROWS;  // scan lines per glyph: 16 or 8 for the card's own

@@ -6,18 +6,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "machine/text_mode.h"
 #include "pixels/font.h"
 
-constexpr int FRAME_COLUMNS = 80;    // cells a row of the screen
-constexpr int FRAME_CELL_BYTES = 2;  // character, attribute
+constexpr int FRAME_COLUMNS = SCREEN_COLUMNS;  // cells a row of the screen
+constexpr int FRAME_CELL_BYTES = CELL_BYTES;   // character, attribute
 constexpr int FRAME_ROW_BYTES = FRAME_COLUMNS * FRAME_CELL_BYTES;
-constexpr int NARROW_CELL_DOTS = 8;
-constexpr int WIDE_CELL_DOTS = 9;  // the card's own: 720 dots a line
+constexpr int NARROW_CELL_DOTS = CHARACTER_DOTS_NARROW;
+constexpr int WIDE_CELL_DOTS = CHARACTER_DOTS_WIDE;  // the card's own: 720 dots a line
 
 struct frame_request {
     const uint8_t* cells = nullptr;  // character, attribute pairs, the first row shown
     int columns = FRAME_COLUMNS;     // cells a row: the screen's 80, or a picture's width
-    int rows = 25;                   // screen rows; one more row is read when scan_offset > 0
+    int rows = ROWS_80X25;           // screen rows; one more row is read when scan_offset > 0
     int scan_offset = 0;  // preset row scan: scan lines of the first row hidden (< font height)
     int dots = WIDE_CELL_DOTS;  // 8 or 9 dots per cell
     bool line_graphics = true;  // in 9-dot cells C0h-DFh repeat their 8th dot

@@ -1,12 +1,18 @@
-// The sixteen colours of the VGA's text mode, as its DAC gives them.
+// The sixteen colours of the VGA's text mode (machine/colours.h) as the rows
+// of channel bytes that the image encoders take.
 #pragma once
 
 #include <cstdint>
 
-constexpr int PALETTE_COLOURS = 16;
-constexpr int PALETTE_CHANNELS = 3;  // red, green, blue
+#include "machine/colours.h"
 
-// The DAC's levels 00h, AAh, 55h and FFh: the low eight are the dark colours
-// (brown AA5500h, where plain rules would give dark yellow), the high eight
-// their bright forms.
-extern const uint8_t VGA_PALETTE[PALETTE_COLOURS][PALETTE_CHANNELS];
+constexpr int PALETTE_COLOURS = PC_COLOURS;
+constexpr int PALETTE_CHANNELS = RGB_CHANNELS;  // red, green, blue
+
+// The VGA's colours as rows: VGA_PALETTE[colour] is its red, green and blue.
+struct vga_palette_rows {
+    uint8_t rgb[PALETTE_COLOURS][PALETTE_CHANNELS] = {};
+    constexpr vga_palette_rows() { colour_rows(VGA_COLOURS.data(), rgb); }
+};
+inline constexpr vga_palette_rows VGA_PALETTE_ROWS{};
+inline constexpr const auto& VGA_PALETTE = VGA_PALETTE_ROWS.rgb;

@@ -14,16 +14,13 @@
 #include "formats/picture_part.h"
 #include "formats/reading_notice.h"
 #include "formats/sauce.h"
+#include "machine/text_mode.h"
 #include "packs/pack_reader.h"
 #include "pixels/frame.h"
 #include "pixels/png/png_image.h"
 
 namespace {
 
-constexpr int FIFTY_ROWS = 50;
-// A CRT shows text mode's 400 lines as tall as 480 square pixels would be.
-constexpr size_t TEXT_MODE_LINES = 5;
-constexpr size_t CRT_LINES = 6;
 constexpr char NOT_A_PLAIN_FILE[] = "not a plain file";
 
 // Reads up to `wanted` bytes from `offset` on, however the system splits
@@ -251,7 +248,7 @@ picture_page interpret_picture(const loaded_picture& picture, int columns)
 int picture_font_height(const loaded_picture& picture, int rows_option)
 {
     sauce_font_choice font = sauce_font(picture.sauce);
-    bool fifty = rows_option != 0     ? rows_option == FIFTY_ROWS
+    bool fifty = rows_option != 0     ? rows_option == ROWS_80X50
                  : picture.fifty_rows ? true
                                       : font.fifty_rows;
     if (fifty) return FONT_HEIGHT_50_ROWS;

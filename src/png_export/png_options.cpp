@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "formats/picture_file.h"
+#include "machine/text_mode.h"
 
 const char PNG_USAGE[] =
     "usage: brindlecap --png [--modern] [--dots 8|9] [--rows 25|50] [--columns N] [--aspect] "
@@ -28,11 +29,11 @@ bool take_option(const std::string& name, const char* value, png_options& option
     bool counted = read_count(value, number);
     if (name == "--dots") {
         options.dots = static_cast<int>(number);
-        return counted && (number == 8 || number == 9);
+        return counted && (number == CHARACTER_DOTS_NARROW || number == CHARACTER_DOTS_WIDE);
     }
     if (name == "--rows") {
         options.rows = static_cast<int>(number);
-        return counted && (number == 25 || number == 50);
+        return counted && (number == ROWS_80X25 || number == ROWS_80X50);
     }
     if (name == "--columns") {
         options.columns = static_cast<int>(number);

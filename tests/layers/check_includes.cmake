@@ -19,19 +19,23 @@ set(layers
     "commands"      # Unix-style commands that need no emulated PC
     "png_export"    # the sibling program that draws a picture into a PNG
     "packs"         # archives read as folders, over libarchive loaded on first use
-    "files")        # the real machine's files: which links are followed
-set(may_include_program "program;console;formats")
-set(may_include_formats "formats")
-set(may_include_console "console;packs;files")
-set(may_include_host/terminal "host/terminal;console;formats")
-set(may_include_host/headless "host/headless;console;formats")
-set(may_include_host/window "host/window;console;pixels;formats")
-set(may_include_host/graphics "host/graphics;host/terminal;host/window;console;pixels;formats")
-set(may_include_pixels "pixels;formats")
-set(may_include_commands "commands;formats;pixels;packs")
-set(may_include_png_export "png_export;formats;pixels;packs;files")
-set(may_include_packs "packs")
-set(may_include_files "files")
+    "files"         # the real machine's files: which links are followed
+    "machine")      # the ground floor: the PC's colours, text geometry, key codes
+# Every rule names machine, the ground floor: every layer may build on it,
+# and it on nothing else.
+set(may_include_program "program;console;formats;machine")
+set(may_include_formats "formats;machine")
+set(may_include_console "console;packs;files;machine")
+set(may_include_host/terminal "host/terminal;console;formats;machine")
+set(may_include_host/headless "host/headless;console;formats;machine")
+set(may_include_host/window "host/window;console;pixels;formats;machine")
+set(may_include_host/graphics "host/graphics;host/terminal;host/window;console;pixels;formats;machine")
+set(may_include_pixels "pixels;formats;machine")
+set(may_include_commands "commands;formats;pixels;packs;machine")
+set(may_include_png_export "png_export;formats;pixels;packs;files;machine")
+set(may_include_packs "packs;machine")
+set(may_include_files "files;machine")
+set(may_include_machine "machine")
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_includes.cmake: pass -DSOURCE_DIR=<project>/src")

@@ -4,15 +4,11 @@
 // moves the picture left by dots.
 #include "console/adapter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-// What a text mode set loads: the EGA's sixteen colours, brown being DAC
-// entry 14h and the bright ones 38h-3Fh.
-constexpr uint8_t TEXT_MODE_PALETTE[PALETTE_REGISTERS] = {
-    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F,
-};
 constexpr uint8_t ALL_PLANES = 0x0F;
 constexpr uint8_t NO_PANNING_9_DOTS = 0x08;
 constexpr uint8_t PALETTE_LOW_BITS = 0x3F;
@@ -27,7 +23,7 @@ constexpr int SELECT_7_6_SHIFT = 4;
 void attribute_reset(attribute_unit& attribute)
 {
     std::memset(&attribute, 0, sizeof attribute);
-    std::memcpy(attribute.registers, TEXT_MODE_PALETTE, sizeof TEXT_MODE_PALETTE);
+    std::copy(TEXT_MODE_PALETTE.begin(), TEXT_MODE_PALETTE.end(), attribute.registers);
     attribute.registers[ATTRIBUTE_MODE_CONTROL] = MODE_CONTROL_TEXT;
     attribute.registers[ATTRIBUTE_PLANE_ENABLE] = ALL_PLANES;
     attribute.registers[ATTRIBUTE_PEL_PANNING] = NO_PANNING_9_DOTS;

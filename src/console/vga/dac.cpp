@@ -8,32 +8,25 @@
 
 namespace {
 
-constexpr int EGA_COLOURS = 64;
-constexpr uint8_t TWO_THIRDS = 0x2A;
-constexpr uint8_t ONE_THIRD = 0x15;
 constexpr uint8_t ALL_BITS = 0xFF;
 // 3C7h read back: both state bits set while reading, clear while writing.
 constexpr uint8_t DAC_STATE_READING = 0x03;
 
-// Entries 0-63 as a text mode set loads them: the EGA's rgbRGB colours,
-// the low three bits two thirds of each channel, the high three one third.
+// Entries 0-63 as a text mode set loads them: the EGA's colours.
 void load_ega_colours(dac_unit& dac)
 {
-    constexpr int BLUE = 2, GREEN = 1, RED = 0;
     for (int entry = 0; entry < EGA_COLOURS; ++entry) {
+        const rgb_colour levels = ega_dac_levels(entry);
         uint8_t* colour = dac.colours[entry];
-        colour[BLUE] =
-            static_cast<uint8_t>((entry & 0x01 ? TWO_THIRDS : 0) + (entry & 0x08 ? ONE_THIRD : 0));
-        colour[GREEN] =
-            static_cast<uint8_t>((entry & 0x02 ? TWO_THIRDS : 0) + (entry & 0x10 ? ONE_THIRD : 0));
-        colour[RED] =
-            static_cast<uint8_t>((entry & 0x04 ? TWO_THIRDS : 0) + (entry & 0x20 ? ONE_THIRD : 0));
+        colour[0] = levels.red;
+        colour[1] = levels.green;
+        colour[2] = levels.blue;
     }
 }
 
 void take_component(dac_unit& dac, uint8_t value)
 {
-    dac.written[dac.component] = value & DAC_LEVEL_MASK;
+    dac.written[dac.component] = value & DAC_LEVEL_MAX;
     if (++dac.component < COLOUR_CHANNELS) return;
     std::memcpy(dac.colours[dac.write_index], dac.written, COLOUR_CHANNELS);
     ++dac.write_index;

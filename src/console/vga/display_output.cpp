@@ -7,23 +7,14 @@
 
 namespace {
 
-constexpr int LEVEL_BITS = 6;
-constexpr int WIDEN_SHIFT = 8 - LEVEL_BITS;
 constexpr uint8_t PANNING_BITS = 0x0F;
 constexpr uint8_t NO_PANNING_9_DOTS = 0x08;
 constexpr int MOST_PANNING_8_DOTS = 7;
 
-// A 6-bit level as 8 bits, so that 3Fh is FFh and 2Ah AAh.
-uint8_t widen(uint8_t level)
-{
-    level &= DAC_LEVEL_MASK;
-    return static_cast<uint8_t>(level << WIDEN_SHIFT | level >> (LEVEL_BITS - WIDEN_SHIFT));
-}
-
 DisplayColour dac_colour(const dac_unit& dac, uint8_t entry)
 {
     const uint8_t* levels = dac.colours[entry & dac.pel_mask];
-    return DisplayColour{widen(levels[0]), widen(levels[1]), widen(levels[2])};
+    return dac_levels_to_8_bits({levels[0], levels[1], levels[2]});
 }
 
 void fill_colours(const adapter_state& state, Display& display)
@@ -42,7 +33,7 @@ void fill_colours(const adapter_state& state, Display& display)
 int pel_panning_dots(uint8_t value, int dots)
 {
     value &= PANNING_BITS;
-    if (dots == 8) return value <= MOST_PANNING_8_DOTS ? value : 0;
+    if (dots == CHARACTER_DOTS_NARROW) return value <= MOST_PANNING_8_DOTS ? value : 0;
     return value < NO_PANNING_9_DOTS ? value + 1 : 0;
 }
 

@@ -11,7 +11,7 @@
 struct PixelFrame {
     crt_picture picture;
     int top_cell = 0;  // the memory cell shown at the top left, preset rows counted
-    int row_cells = 80;  // cells from one row's start to the next in memory
+    int row_cells = SCREEN_COLUMNS;  // cells from one row's start to the next in memory
     std::vector<uint8_t> memory;
 };
 

@@ -2,6 +2,8 @@
 // number that fits the terminal's dots, centred. Pure.
 #pragma once
 
+#include "machine/text_mode.h"
+
 struct CellSize {
     int width = 0;
     int height = 0;
@@ -18,8 +20,8 @@ struct PixelLayout {
 };
 
 struct PixelRoom {
-    int columns = 80;
-    int rows = 25;
+    int columns = SCREEN_COLUMNS;
+    int rows = ROWS_80X25;
     CellSize cell;
     // Sixel images start at a cell's corner and must end above the last row,
     // or the terminal scrolls; kitty's may start anywhere.

@@ -18,11 +18,6 @@ HeadlessHost::HeadlessHost(std::vector<int> keys) { add_keys(keys); }
 
 void HeadlessHost::add_keys(const std::vector<int>& keys) { add_keys_at(0, keys); }
 
-void HeadlessHost::add_text(const std::string& text)
-{
-    for (char c : text) keys_.push_back({static_cast<unsigned char>(c), 0});
-}
-
 void HeadlessHost::add_keys_at(uint64_t time_us, const std::vector<int>& keys)
 {
     for (int key : keys) keys_.push_back({key, time_us});

@@ -45,8 +45,6 @@ public:
     explicit HeadlessHost(std::vector<int> keys = {});
 
     void add_keys(const std::vector<int>& keys);
-    // Characters of a text as keys.
-    void add_text(const std::string& text);
     // Keys typed at a time of the virtual clock: a key waits until then, and
     // a program that blocks for it is let sleep until it comes.
     void add_keys_at(uint64_t time_us, const std::vector<int>& keys);

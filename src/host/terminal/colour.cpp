@@ -1,62 +1,14 @@
 #include "host/terminal/colour.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <iterator>
 
 namespace {
 
-constexpr int PC_COLOURS = 16;
-constexpr uint8_t BRIGHT_BIT = 0x08;
-constexpr uint8_t BASE_COLOUR_MASK = 0x07;
-
-constexpr std::array<Rgb, PC_COLOURS> VGA_PALETTE = {{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
-
-// PC colours count blue, green, red in bits 0-2; ANSI counts red, green, blue.
-constexpr std::array<int, 8> ANSI_ORDER = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int SGR_FOREGROUND = 30;
 constexpr int SGR_BACKGROUND = 40;
 constexpr int SGR_BRIGHT_OFFSET = 60;  // 90-97 and 100-107
-
-// The 256-colour palette: a 6x6x6 cube from index 16, a grey ramp from 232.
-constexpr int CUBE_START = 16;
-constexpr int CUBE_SIDE = 6;
-constexpr std::array<int, CUBE_SIDE> CUBE_LEVELS = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
-constexpr int GREY_START = 232;
-constexpr int GREY_FIRST_LEVEL = 8;
-constexpr int GREY_LEVEL_STEP = 10;
-constexpr int PALETTE_SIZE = 256;
-
-Rgb palette_colour(int index)
-{
-    if (index >= GREY_START) {
-        auto level =
-            static_cast<uint8_t>(GREY_FIRST_LEVEL + GREY_LEVEL_STEP * (index - GREY_START));
-        return {level, level, level};
-    }
-    int cube = index - CUBE_START;
-    return {static_cast<uint8_t>(CUBE_LEVELS[cube / (CUBE_SIDE * CUBE_SIDE)]),
-            static_cast<uint8_t>(CUBE_LEVELS[cube / CUBE_SIDE % CUBE_SIDE]),
-            static_cast<uint8_t>(CUBE_LEVELS[cube % CUBE_SIDE])};
-}
 
 int distance(Rgb a, Rgb b)
 {
@@ -66,15 +18,18 @@ int distance(Rgb a, Rgb b)
 
 int sgr_16(uint8_t colour, int base)
 {
-    int code = base + ANSI_ORDER[colour & BASE_COLOUR_MASK];
-    return (colour & BRIGHT_BIT) ? code + SGR_BRIGHT_OFFSET : code;
+    int code = base + ansi_colour_of_pc(colour);
+    return (colour & PC_BRIGHT_BIT) ? code + SGR_BRIGHT_OFFSET : code;
 }
 
+// The nearest entry of the 256-colour palette's cube and greys. Entries 0-15
+// are left out: terminals let the user restyle them, so they would not show
+// the VGA's colours.
 int search_palette(Rgb wanted)
 {
-    int best = CUBE_START;
-    for (int index = CUBE_START; index < PALETTE_SIZE; ++index)
-        if (distance(palette_colour(index), wanted) < distance(palette_colour(best), wanted))
+    int best = XTERM_CUBE_FIRST;
+    for (int index = XTERM_CUBE_FIRST; index < XTERM_COLOURS; ++index)
+        if (distance(xterm_colour(index), wanted) < distance(xterm_colour(best), wanted))
             best = index;
     return best;
 }
@@ -109,13 +64,6 @@ ColourDepth colour_depth_from(const char* colorterm, const char* term)
     return ColourDepth::ansi16;
 }
 
-Rgb vga_colour(uint8_t colour) { return VGA_PALETTE[colour % PC_COLOURS]; }
-
-int nearest_palette_index(uint8_t colour)
-{
-    return standard_palette().nearest_256[colour % PC_COLOURS];
-}
-
 bool TerminalPalette::operator==(const TerminalPalette& other) const
 {
     return std::equal(std::begin(colours), std::end(colours), std::begin(other.colours));
@@ -128,11 +76,7 @@ TerminalPalette terminal_palette(const Rgb (&colours)[TERMINAL_COLOURS])
         Rgb wanted = colours[colour];
         palette.colours[colour] = wanted;
         palette.nearest_256[colour] = search_palette(wanted);
-        uint8_t nearest = 0;
-        for (uint8_t pc = 1; pc < PC_COLOURS; ++pc)
-            if (distance(VGA_PALETTE[pc], wanted) < distance(VGA_PALETTE[nearest], wanted))
-                nearest = pc;
-        palette.nearest_16[colour] = nearest;
+        palette.nearest_16[colour] = nearest_vga_colour(wanted);
     }
     return palette;
 }
@@ -141,7 +85,7 @@ const TerminalPalette& standard_palette()
 {
     static const TerminalPalette standard = [] {
         Rgb colours[TERMINAL_COLOURS];
-        std::copy(VGA_PALETTE.begin(), VGA_PALETTE.end(), colours);
+        std::copy(VGA_COLOURS.begin(), VGA_COLOURS.end(), colours);
         return terminal_palette(colours);
     }();
     return standard;

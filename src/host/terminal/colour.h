@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/colours.h"
+
 enum class ColourDepth {
     ansi16,      // the terminal's own 16 colours, SGR 30-37/90-97 and 40-47/100-107
     palette256,  // the nearest of the 256-colour palette's cube and grey ramp
@@ -15,20 +17,13 @@ enum class ColourDepth {
 // otherwise 16 colours. Either may be null (not set).
 ColourDepth colour_depth_from(const char* colorterm, const char* term);
 
-// The VGA's red, green and blue for a PC colour number, 0-255 each.
-struct Rgb {
-    uint8_t red, green, blue;
-    bool operator==(const Rgb& other) const
-    {
-        return red == other.red && green == other.green && blue == other.blue;
-    }
-};
-Rgb vga_colour(uint8_t colour);
+// Red, green and blue, 0-255 each.
+using Rgb = rgb_colour;
 
 // The sixteen colours the card shows now (its DAC through the palette
 // registers), and for each the nearest a lesser terminal has: of the 256
 // colours' cube and grey ramp, and of the sixteen standard colours.
-constexpr int TERMINAL_COLOURS = 16;
+constexpr int TERMINAL_COLOURS = PC_COLOURS;
 struct TerminalPalette {
     Rgb colours[TERMINAL_COLOURS];
     int nearest_256[TERMINAL_COLOURS];
@@ -44,8 +39,3 @@ TerminalPalette terminal_palette(const Rgb (&colours)[TERMINAL_COLOURS]);
 // colour number 0-15, shown as the palette has it.
 void append_colours(std::string& out, uint8_t foreground, uint8_t background, ColourDepth depth,
                     const TerminalPalette& palette = standard_palette());
-
-// The index of the 256-colour palette (16-255) nearest to the PC colour.
-// Indices 0-15 are left out: terminals let the user restyle them, so they
-// would not show the VGA's colours.
-int nearest_palette_index(uint8_t colour);

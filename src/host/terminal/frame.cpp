@@ -33,10 +33,7 @@ int rounded_panning_columns(const Display& display)
 TerminalPalette palette_of(const Display& display)
 {
     Rgb colours[TERMINAL_COLOURS];
-    for (int colour = 0; colour < TERMINAL_COLOURS; ++colour) {
-        const DisplayColour& shown = display.colours[colour];
-        colours[colour] = {shown.red, shown.green, shown.blue};
-    }
+    std::copy(display.colours.begin(), display.colours.end(), colours);
     const TerminalPalette& standard = standard_palette();
     bool is_standard = std::equal(std::begin(colours), std::end(colours), standard.colours);
     return is_standard ? standard : terminal_palette(colours);

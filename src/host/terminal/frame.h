@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "console/host.h"
-#include "console/text_mode.h"
 #include "host/terminal/colour.h"
+#include "machine/text_mode.h"
 
 // One cell as text memory holds it.
 struct VgaCell {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "formats/cp437_text.h"
+#include "machine/keys.h"
 
 namespace {
 
@@ -18,42 +19,13 @@ constexpr uint8_t NUL = 0x00;
 constexpr uint8_t FIRST_PRINTABLE = 0x20;
 constexpr uint8_t STRING_TERMINATOR_FINAL = '\\';
 
-constexpr int DOS_EXTENDED = 0;
-constexpr int DOS_BACKSPACE = 8;
-constexpr int DOS_ESC = 27;
-constexpr int SCAN_CTRL_2 = 3;  // Ctrl+@ / Ctrl+2 / Ctrl+Space
-constexpr int SCAN_SHIFT_TAB = 15;
+constexpr int DOS_EXTENDED = KEY_EXTENDED;
+constexpr int DOS_BACKSPACE = KEY_BACKSPACE;
+constexpr int DOS_ESC = KEY_ESC;
 constexpr size_t MAX_PARAMETER_BYTES = 16;
 
 // The DOS scan codes of an extended key, alone and with each modifier.
-struct ExtendedKey {
-    int plain, shift, ctrl, alt;
-};
-
-constexpr ExtendedKey UP{72, 72, 141, 152};
-constexpr ExtendedKey DOWN{80, 80, 145, 160};
-constexpr ExtendedKey LEFT{75, 75, 115, 155};
-constexpr ExtendedKey RIGHT{77, 77, 116, 157};
-constexpr ExtendedKey HOME{71, 71, 119, 151};
-constexpr ExtendedKey END{79, 79, 117, 159};
-constexpr ExtendedKey PAGE_UP{73, 73, 132, 153};
-constexpr ExtendedKey PAGE_DOWN{81, 81, 118, 161};
-constexpr ExtendedKey INSERT{82, 82, 146, 162};
-constexpr ExtendedKey DELETE{83, 83, 147, 163};
-constexpr std::array<ExtendedKey, 12> FUNCTION_KEYS = {{
-    {59, 84, 94, 104},
-    {60, 85, 95, 105},
-    {61, 86, 96, 106},
-    {62, 87, 97, 107},
-    {63, 88, 98, 108},
-    {64, 89, 99, 109},
-    {65, 90, 100, 110},
-    {66, 91, 101, 111},
-    {67, 92, 102, 112},
-    {68, 93, 103, 113},
-    {133, 135, 137, 139},
-    {134, 136, 138, 140},
-}};
+using ExtendedKey = extended_key;
 
 enum class Modifier { none, shift, ctrl, alt };
 
@@ -95,12 +67,12 @@ void emit(const ExtendedKey& key, Modifier modifier, std::vector<int>& keys)
 const ExtendedKey* lettered_key(uint8_t final_byte)
 {
     switch (final_byte) {
-    case 'A': return &UP;
-    case 'B': return &DOWN;
-    case 'C': return &RIGHT;
-    case 'D': return &LEFT;
-    case 'H': return &HOME;
-    case 'F': return &END;
+    case 'A': return &UP_KEY;
+    case 'B': return &DOWN_KEY;
+    case 'C': return &RIGHT_KEY;
+    case 'D': return &LEFT_KEY;
+    case 'H': return &HOME_KEY;
+    case 'F': return &END_KEY;
     case 'P': return &FUNCTION_KEYS[0];
     case 'Q': return &FUNCTION_KEYS[1];
     case 'R': return &FUNCTION_KEYS[2];
@@ -124,14 +96,14 @@ struct NumberedKey {
     bool shifted;
 };
 constexpr std::array<NumberedKey, 28> NUMBERED_KEYS = {{
-    {1, &HOME, false},
-    {2, &INSERT, false},
-    {3, &DELETE, false},
-    {4, &END, false},
-    {5, &PAGE_UP, false},
-    {6, &PAGE_DOWN, false},
-    {7, &HOME, false},
-    {8, &END, false},
+    {1, &HOME_KEY, false},
+    {2, &INSERT_KEY, false},
+    {3, &DELETE_KEY, false},
+    {4, &END_KEY, false},
+    {5, &PAGE_UP_KEY, false},
+    {6, &PAGE_DOWN_KEY, false},
+    {7, &HOME_KEY, false},
+    {8, &END_KEY, false},
     {11, &FUNCTION_KEYS[0], false},
     {12, &FUNCTION_KEYS[1], false},
     {13, &FUNCTION_KEYS[2], false},
@@ -161,39 +133,22 @@ const NumberedKey* numbered_key(int number)
     return nullptr;
 }
 
-// Alt with a character key: DOS gives 0 and the key's scan code. Each row
-// lists keys whose scan codes follow one another.
-struct AltRow {
-    const char* keys;
-    int first_scan;
-};
-constexpr std::array<AltRow, 4> ALT_ROWS = {{
-    {"qwertyuiop[]", 16},
-    {"asdfghjkl;'`", 30},
-    {"\\zxcvbnm,./", 43},
-    {"1234567890-=", 120},
-}};
-
+// Alt with a character key: DOS gives 0 and the key's scan code, the same
+// for either case of a letter.
 int alt_scan_code(uint8_t byte)
 {
     if (byte >= 'A' && byte <= 'Z') byte = static_cast<uint8_t>(byte - 'A' + 'a');
-    for (const AltRow& row : ALT_ROWS) {
-        const char* found = std::strchr(row.keys, byte);
-        if (byte != NUL && found != nullptr)
-            return row.first_scan + static_cast<int>(found - row.keys);
-    }
-    return -1;
+    return ::alt_scan_code(static_cast<char>(byte));
 }
 
 // Alt with Backspace, Tab or Enter.
 int alt_control_scan_code(uint8_t byte)
 {
-    constexpr int ALT_BACKSPACE = 14, ALT_TAB = 165, ALT_ENTER = 28;
     switch (byte) {
     case DEL:
-    case BACKSPACE_BYTE: return ALT_BACKSPACE;
-    case TAB: return ALT_TAB;
-    case CARRIAGE_RETURN: return ALT_ENTER;
+    case BACKSPACE_BYTE: return SCAN_ALT_BACKSPACE;
+    case TAB: return SCAN_ALT_TAB;
+    case CARRIAGE_RETURN: return SCAN_ALT_ENTER;
     default: return -1;
     }
 }

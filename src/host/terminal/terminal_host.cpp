@@ -16,6 +16,7 @@
 #include "host/terminal/render.h"
 #include "host/terminal/title.h"
 #include "host/terminal/tty.h"
+#include "machine/keys.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ constexpr const char* BELL = "\a";
 // Ctrl-Z: as in every terminal program, it suspends; raw mode leaves it to us.
 constexpr int CTRL_Z = 0x1A;
 constexpr int SCAN_CODE_MASK = 0xFF;
-constexpr int EXTENDED_KEY_LEAD = 0;  // DOS gives 0, then the scan code
+constexpr int EXTENDED_KEY_LEAD = KEY_EXTENDED;  // DOS gives 0, then the scan code
 
 uint64_t monotonic_microseconds()
 {

@@ -68,7 +68,6 @@ protected:
     virtual uint64_t redraw_due_us() const { return 0; }
     int terminal_rows() const { return terminal_rows_; }
     int terminal_columns() const { return terminal_columns_; }
-    bool have_screen() const { return have_screen_; }
     static bool blink_on(uint64_t now_us);
     static uint64_t clock_us();
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/terminal/title.h"
+#include "machine/text_mode.h"
 
 namespace {
 
@@ -44,8 +45,9 @@ constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS,  SIGFPE, SIGABRT, SIGQUIT,
                                  SIGILL,  SIGTRAP, SIGSYS, SIGXCPU};
 constexpr int FATAL_SIGNAL_COUNT = sizeof(FATAL_SIGNALS) / sizeof(FATAL_SIGNALS[0]);
 
-constexpr int DEFAULT_ROWS = 25;
-constexpr int DEFAULT_COLUMNS = 80;
+// A terminal that does not tell its size is taken to be the PC's screen.
+constexpr int DEFAULT_ROWS = ROWS_80X25;
+constexpr int DEFAULT_COLUMNS = SCREEN_COLUMNS;
 
 // Once the program is to end, how long the terminal may go on taking no byte
 // before what is left to write to it is given up: a terminal that has

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pixels/palette.h"
+
 namespace {
 
 constexpr uint8_t BLINK_BIT = 0x80;
@@ -15,7 +17,7 @@ struct cursor_lines {
 };
 cursor_lines normal_cursor(int cell_height)
 {
-    constexpr int TALL_CELL = 16;
+    constexpr int TALL_CELL = CELL_HEIGHT_80X25;
     constexpr cursor_lines TALL{13, 14}, SHORT{6, 7};
     return cell_height >= TALL_CELL ? TALL : SHORT;
 }
@@ -53,7 +55,7 @@ void take_card_output(const Display& display, crt_picture& picture)
     picture.line_graphics = display.line_graphics;
     picture.pel_panning = std::clamp(display.pel_panning, 0, picture.dots);
     picture.columns = picture.pel_panning > 0 ? FRAME_COLUMNS + 1 : FRAME_COLUMNS;
-    std::copy(display.colours, display.colours + DISPLAY_COLOURS, picture.colours);
+    std::copy(display.colours.begin(), display.colours.end(), picture.colours);
     picture.fonts[0] = loaded_font(display, 0, picture.cell_height);
     picture.fonts[1] = display.has_two_character_sets()
                            ? loaded_font(display, 1, picture.cell_height)
@@ -142,11 +144,7 @@ const vga_font& picture_font(const crt_picture& picture, const vga_font& rom_fon
 
 void picture_colours(const crt_picture& picture, uint8_t (&rgb)[DISPLAY_COLOURS][3])
 {
-    for (int colour = 0; colour < DISPLAY_COLOURS; ++colour) {
-        rgb[colour][0] = picture.colours[colour].red;
-        rgb[colour][1] = picture.colours[colour].green;
-        rgb[colour][2] = picture.colours[colour].blue;
-    }
+    colour_rows(picture.colours, rgb);
 }
 
 bool RomFonts::load(std::string& problem)

@@ -16,8 +16,8 @@ constexpr int PICTURE_WIDTH = FRAME_COLUMNS * WIDE_CELL_DOTS;
 
 struct crt_picture {
     uint16_t display_start = 0;
-    int rows = 25;
-    int cell_height = 16;
+    int rows = ROWS_80X25;
+    int cell_height = CELL_HEIGHT_80X25;
     int scan_offset = 0;  // scan lines of the top row hidden, below one cell
     bool blink_enabled = true;
     bool cursor_shown = false;  // a visible shape, in a cell on the screen

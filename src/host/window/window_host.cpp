@@ -11,18 +11,19 @@
 #include "host/window/key_map.h"
 #include "host/window/scaling.h"
 #include "host/window/x_errors.h"
+#include "machine/keys.h"
+#include "machine/text_mode.h"
 
 namespace {
 
 constexpr const char* WINDOW_TITLE = "Brindlecap";
-constexpr int PICTURE_HEIGHT = 400;  // 25 rows of 16 lines, or 50 of 8
+constexpr int PICTURE_HEIGHT = VISIBLE_SCAN_LINES;  // 25 rows of 16 lines, or 50 of 8
 constexpr uint64_t MICROSECONDS_PER_MILLISECOND = 1000;
-constexpr int CRT_LINES = 6, TEXT_MODE_LINES = 5;
 // Closing the window ends the program as a hang-up of its terminal would.
 constexpr int HANGUP_STATUS = 128 + SIGHUP;
 // Ctrl-C during a wait on standard input ends it as an interrupt would.
 constexpr int INTERRUPT_STATUS = 128 + SIGINT;
-constexpr int DOS_EXTENDED_LEAD = 0;  // an extended key: 0, then its scan code
+constexpr int DOS_EXTENDED_LEAD = KEY_EXTENDED;  // an extended key: 0, then its scan code
 // SDL gives no descriptor to wait on beside standard input, so a wait on it
 // looks at the input between spells of serving the window.
 constexpr uint64_t INPUT_LOOK_MICROSECONDS = 50000;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "formats/picture_file.h"
+#include "machine/text_mode.h"
 
 run_options program_options;
 
@@ -90,9 +91,8 @@ bool take_columns(const char* value, run_options& options)
 // 8 or 9 dots a character, whatever the picture asks for.
 bool take_dots(const char* value, run_options& options)
 {
-    constexpr uint32_t EIGHT = 8, NINE = 9;
     uint32_t dots = 0;
-    if (!read_count(value, EIGHT, NINE, dots)) return false;
+    if (!read_count(value, CHARACTER_DOTS_NARROW, CHARACTER_DOTS_WIDE, dots)) return false;
     options.dots = static_cast<int>(dots);
     return true;
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "console/text_mode.h"
+#include "machine/text_mode.h"
 
 extern const uint8_t (&usage_screen)[SCREEN_80X25_BYTES];
 extern const uint8_t (&frontend_screen)[SCREEN_80X25_BYTES];

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/text_mode.h"
+#include "machine/text_mode.h"
 
 // Program-wide state this folder sets up.
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/text_mode.h"
+#include "machine/text_mode.h"
 #include "formats/picture.h"
 #include "formats/picture_file.h"
 #include "formats/text_picture.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "console/text_mode.h"
+#include "machine/text_mode.h"
 #include "formats/author_code.h"
 
 extern uint8_t* file_buffer;     // null when it could not be reserved
