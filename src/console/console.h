@@ -5,13 +5,12 @@
 
 #include <cstdint>
 
+#include "console/cursor_shape.h"
 #include "console/letters.h"
 #include "machine/keys.h"  // the key codes read_key gives
 
 constexpr int TEXT_MODE_80X25 = 3;
 constexpr int TEXT_MODE_80X50 = 0x40;
-constexpr int CURSOR_HIDDEN = 0;
-constexpr int CURSOR_NORMAL = 2;
 
 void set_text_attribute(uint8_t attribute);
 uint8_t text_attribute();
