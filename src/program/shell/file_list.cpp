@@ -107,7 +107,7 @@ void draw_entry(const list_entry& entry, int row, uint8_t attribute)
     put_field(AUTHOR_COLUMN, DESCRIPTION_COLUMN, row,
               code ? field_text(entry.code.author) : entry.sauce_author, attribute);
     std::string description = code ? field_text(entry.code.description) : entry.sauce_title;
-    if (!entry.readable) description = code_page_437_name(entry.problem);
+    if (!entry.readable) description = code_page_437_name(entry.not_opened);
     put_field(DESCRIPTION_COLUMN, LIST_RIGHT_COLUMN + 1, row, description, attribute);
 }
 
@@ -210,11 +210,12 @@ void show_nothing_matches()
 // there on: a picture that ends by itself, or with Enter or Space, hands on
 // to the next; Esc, or the end of the list, brings the list back on the
 // picture shown last.
-void view_from(const std::vector<list_entry>& list, list_place* place)
+void view_from(std::vector<list_entry>& list, list_place* place)
 {
     for (;;) {
-        const list_entry& entry = list[place->chosen];
+        list_entry& entry = list[place->chosen];
         int16_t result = entry.readable ? view_file(entry.path.c_str()) : VIEW_NEXT_FILE;
+        if (result == VIEW_NOT_READ) entry.not_read = dos_error_reason();
         bool more = place->chosen + 1 < list.size();
         if (!program_options.preview || result == VIEW_WALK_ENDED || !more) return;
         ++place->chosen;
@@ -259,7 +260,7 @@ void read_list_fields(list_entry* entry)
     }
     if (!read) {
         entry->readable = false;
-        entry->problem = dos_error_reason();
+        entry->not_opened = dos_error_reason();
         return;
     }
     fill_fields(entry, ends);

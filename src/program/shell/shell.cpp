@@ -58,6 +58,12 @@ std::string closing_text;
 
 void add_closing_line(const std::string& line) { closing_text += line + "\n"; }
 
+// A file a read of which failed, and why.
+void say_not_read(const std::string& path, const std::string& reason)
+{
+    add_closing_line("Could not read \"" + printable_field(path) + "\": " + reason + ".");
+}
+
 bool is_switch(const char* argument, const char* dash_form, const char* slash_form)
 {
     return compare_ignoring_case(argument, dash_form) == 0 ||
@@ -131,8 +137,13 @@ bool walk_matches(const char* specification, walk_progress* progress)
             name_unopened(path, dos_error_reason());
             return false;
         }
+        int16_t result = view_file(path.c_str());
+        if (result == VIEW_NOT_READ) {
+            say_not_read(path, dos_error_reason());
+            return false;
+        }
         progress->viewed = true;
-        return view_file(path.c_str()) == VIEW_WALK_ENDED;
+        return result == VIEW_WALK_ENDED;
     });
 }
 
@@ -343,9 +354,11 @@ int show_frontend(int count, char** specifications)
     std::vector<list_entry> list = list_matches(count, specifications, &progress);
     progress.viewed = show_file_list(list);
     // Each row that showed a file that could not be opened, as the walk
-    // names a match it left out.
-    for (const list_entry& entry : list)
-        if (entry.fields_read && !entry.readable) name_unopened(entry.path, entry.problem);
+    // names a match it left out, and each whose read failed when viewed.
+    for (const list_entry& entry : list) {
+        if (entry.fields_read && !entry.readable) name_unopened(entry.path, entry.not_opened);
+        if (!entry.not_read.empty()) say_not_read(entry.path, entry.not_read);
+    }
     return close_walk(progress);
 }
 

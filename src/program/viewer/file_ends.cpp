@@ -9,16 +9,18 @@
 bool read_file_ends(int handle, file_ends& ends)
 {
     ends.head.resize(MAX_PICTURE_BYTES);
-    ends.head.resize(dos_read(handle, ends.head.data(), MAX_PICTURE_BYTES));
+    dos_read_result head = dos_read(handle, ends.head.data(), MAX_PICTURE_BYTES);
+    ends.head.resize(head.count);
     ends.size = dos_seek(handle, 0, DOS_SEEK_END);
-    if (ends.size < 0) return false;
+    if (head.failed || ends.size < 0) return false;
     auto tail_bytes =
         static_cast<uint16_t>(std::min(static_cast<size_t>(ends.size), SAUCE_BLOCK_MAX_BYTES));
     ends.tail.resize(tail_bytes);
-    if (dos_seek(handle, ends.size - tail_bytes, DOS_SEEK_START) < 0 ||
-        dos_read(handle, ends.tail.data(), tail_bytes) != tail_bytes)
-        ends.tail.clear();
-    return true;
+    dos_read_result tail = {};
+    if (dos_seek(handle, ends.size - tail_bytes, DOS_SEEK_START) >= 0)
+        tail = dos_read(handle, ends.tail.data(), tail_bytes);
+    if (tail.count != tail_bytes) ends.tail.clear();
+    return !tail.failed;
 }
 
 bool read_standard_input_ends(file_ends& ends)

@@ -12,8 +12,9 @@ struct file_ends {
     long size = 0;
 };
 
-// Reads the ends of the file open as `handle`; false when its length cannot
-// be found. A tail that cannot be read is left empty.
+// Reads the ends of the file open as `handle`; false when a read of it
+// fails or its length cannot be found (the extended error says why). A
+// tail that cannot be had is left empty.
 bool read_file_ends(int handle, file_ends& ends);
 // The same of standard input, as far as the viewer loads it (what was read
 // of it is kept, so the viewer gets the same bytes). False when it cannot
