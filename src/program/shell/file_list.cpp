@@ -107,7 +107,8 @@ void draw_entry(const list_entry& entry, int row, uint8_t attribute)
     put_field(AUTHOR_COLUMN, DESCRIPTION_COLUMN, row,
               code ? field_text(entry.code.author) : entry.sauce_author, attribute);
     std::string description = code ? field_text(entry.code.description) : entry.sauce_title;
-    if (!entry.readable) description = code_page_437_name(entry.not_opened);
+    if (!entry.readable)
+        description = code_page_437_name(entry.not_opened.empty() ? entry.not_read : entry.not_opened);
     put_field(DESCRIPTION_COLUMN, LIST_RIGHT_COLUMN + 1, row, description, attribute);
 }
 
@@ -250,20 +251,20 @@ void read_list_fields(list_entry* entry)
 {
     entry->fields_read = true;
     file_ends ends;
-    bool read = false;
     if (is_standard_input(entry->path.c_str())) {
-        read = read_standard_input_ends(ends);
+        entry->readable = read_standard_input_ends(ends);
     } else {
         int handle = dos_open_read(entry->path.c_str());
-        read = handle != DOS_INVALID_HANDLE && read_file_ends(handle, ends);
-        if (handle != DOS_INVALID_HANDLE) dos_close(handle);
+        if (handle == DOS_INVALID_HANDLE) {
+            entry->readable = false;
+            entry->not_opened = dos_error_reason();
+            return;
+        }
+        entry->readable = read_file_ends(handle, ends);
+        if (!entry->readable) entry->not_read = dos_error_reason();
+        dos_close(handle);
     }
-    if (!read) {
-        entry->readable = false;
-        entry->not_opened = dos_error_reason();
-        return;
-    }
-    fill_fields(entry, ends);
+    if (entry->readable) fill_fields(entry, ends);
 }
 
 bool show_file_list(std::vector<list_entry>& list)

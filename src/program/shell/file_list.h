@@ -39,14 +39,14 @@ struct list_entry {
     std::string path;
     bool fields_read = false;
     bool readable = true;
-    std::string not_opened;  // why it could not be opened, when not readable
+    std::string not_opened;  // why it could not be opened, for the shell to say
     bool has_author_code = false;
     author_code_fields code = {};
     uint32_t kib = 0;
     std::string sauce_author;  // with no author code, from SAUCE
     std::string sauce_title;
-    // Why a read of it failed when it was viewed, for the shell to say once
-    // the run is over; empty when none did.
+    // Why a read of it failed, when its row was read or when it was viewed,
+    // for the shell to say once the run is over; empty when none did.
     std::string not_read;
 };
 

@@ -356,7 +356,7 @@ int show_frontend(int count, char** specifications)
     // Each row that showed a file that could not be opened, as the walk
     // names a match it left out, and each whose read failed when viewed.
     for (const list_entry& entry : list) {
-        if (entry.fields_read && !entry.readable) name_unopened(entry.path, entry.not_opened);
+        if (!entry.not_opened.empty()) name_unopened(entry.path, entry.not_opened);
         if (!entry.not_read.empty()) say_not_read(entry.path, entry.not_read);
     }
     return close_walk(progress);
