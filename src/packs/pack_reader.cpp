@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,7 @@ struct libarchive_calls {
     decltype(&archive_read_support_filter_zstd) support_filter_zstd = nullptr;
     decltype(&archive_read_support_filter_compress) support_filter_compress = nullptr;
     decltype(&archive_read_support_filter_lz4) support_filter_lz4 = nullptr;
+    decltype(&archive_read_set_options) set_options = nullptr;
     decltype(&archive_read_open_fd) open_fd = nullptr;
     decltype(&archive_read_open_memory) open_memory = nullptr;
     decltype(&archive_read_next_header) next_header = nullptr;
@@ -66,6 +68,7 @@ bool look_up_all(void* library, libarchive_calls& calls)
            look_up(library, "archive_read_support_filter_zstd", calls.support_filter_zstd) &&
            look_up(library, "archive_read_support_filter_compress", calls.support_filter_compress) &&
            look_up(library, "archive_read_support_filter_lz4", calls.support_filter_lz4) &&
+           look_up(library, "archive_read_set_options", calls.set_options) &&
            look_up(library, "archive_read_open_fd", calls.open_fd) &&
            look_up(library, "archive_read_open_memory", calls.open_memory) &&
            look_up(library, "archive_read_next_header", calls.next_header) &&
@@ -92,6 +95,47 @@ const libarchive_calls* libarchive()
     });
     return usable ? &calls : nullptr;
 }
+
+// ------------------------------------------------------------ entry names
+
+// libarchive gives a name in the character set of the calling thread's
+// locale, and gives none at all for a name it cannot convert to it: in the
+// C locale the program runs in, every name that is not ASCII. A reading
+// runs in a UTF-8 locale of its thread's own, so every name comes as UTF-8,
+// the program's spelling of names that are not plain ASCII.
+constexpr const char* UTF8_LOCALE_NAME = "C.UTF-8";
+
+// Null when the machine has no UTF-8 locale (names that are not ASCII then
+// take stand-in names); made once, kept for the rest of the run.
+locale_t utf8_locale()
+{
+    static locale_t made = newlocale(LC_CTYPE_MASK, UTF8_LOCALE_NAME, static_cast<locale_t>(0));
+    return made;
+}
+
+// The UTF-8 locale on this thread while it lives.
+class utf8_names {
+public:
+    utf8_names()
+        : previous_(utf8_locale() != static_cast<locale_t>(0) ? uselocale(utf8_locale())
+                                                              : static_cast<locale_t>(0))
+    {
+    }
+    utf8_names(const utf8_names&) = delete;
+    utf8_names& operator=(const utf8_names&) = delete;
+    ~utf8_names()
+    {
+        if (previous_ != static_cast<locale_t>(0)) uselocale(previous_);
+    }
+
+private:
+    locale_t previous_;
+};
+
+// A zip name not flagged as UTF-8 is in the code page of the DOS that
+// wrote it, as the zip format has it; a flagged one is UTF-8 whatever this
+// says.
+constexpr const char* READ_OPTIONS = "zip:hdrcharset=CP437";
 
 // ------------------------------------------------------------ one reading
 
@@ -122,6 +166,8 @@ private:
     bool open_file(const std::string& path, std::string& problem);
     std::string last_error() const;
 
+    // First, so that the locale is the reading's from its open to its free.
+    utf8_names names_;
     const libarchive_calls* calls_ = nullptr;
     archive* archive_ = nullptr;
     int descriptor_ = -1;
@@ -187,6 +233,7 @@ bool pack_reading::open(const pack_source& source, std::string& problem)
         return false;
     }
     enable_formats(*calls_, archive_);
+    calls_->set_options(archive_, READ_OPTIONS);
     int status = source.bytes != nullptr
                      ? calls_->open_memory(archive_, source.bytes, source.size)
                      : calls_->open_fd(archive_, descriptor_, FILE_BLOCK_BYTES);
@@ -255,15 +302,24 @@ std::string entry_name_of(const char* spelt)
     return std::string(name);
 }
 
-// A plain file with a name: folders, links, devices and a tar's second name
-// for a file already read are no pictures of their own.
-bool is_plain_entry(const libarchive_calls& calls, archive_entry* entry, std::string& name)
+// What an entry whose name libarchive cannot give (bytes its character set
+// has no characters for) is listed as: by its place among the pack's
+// headers, which is the same at every reading.
+std::string stand_in_name(size_t header)
 {
-    const char* spelt = calls.entry_pathname(entry);
-    if (spelt == nullptr || calls.entry_filetype(entry) != AE_IFREG ||
-        calls.entry_hardlink(entry) != nullptr)
+    return "(entry " + std::to_string(header + 1) + ", its name unreadable)";
+}
+
+// A plain file: folders, links, devices and a tar's second name for a file
+// already read are no pictures of their own. `header` counts the pack's
+// headers from 0.
+bool is_plain_entry(const libarchive_calls& calls, archive_entry* entry, size_t header,
+                    std::string& name)
+{
+    if (calls.entry_filetype(entry) != AE_IFREG || calls.entry_hardlink(entry) != nullptr)
         return false;
-    name = entry_name_of(spelt);
+    const char* spelt = calls.entry_pathname(entry);
+    name = spelt != nullptr ? entry_name_of(spelt) : stand_in_name(header);
     return !name.empty();
 }
 
@@ -300,7 +356,7 @@ bool each_plain_entry(pack_reading& reading, Take take, std::string& problem)
         if (status == ARCHIVE_EOF) return true;
         if (status != ARCHIVE_OK) return false;
         std::string name;
-        if (is_plain_entry(reading.calls(), entry, name) &&
+        if (is_plain_entry(reading.calls(), entry, seen, name) &&
             !take(describe_entry(reading.calls(), entry, name)))
             return true;
     }
