@@ -345,13 +345,12 @@ bool read_entry_data(pack_reading& reading, const pack_entry& entry, pack_entry_
 
 // Hands each plain file to `take`, in the pack's order, until it returns
 // false or the pack ends. False, with the problem, when the pack cannot be
-// read through; a pack of more headers than PACK_MOST_ENTRIES is read as
-// far as that.
+// read through.
 template <typename Take>
 bool each_plain_entry(pack_reading& reading, Take take, std::string& problem)
 {
     archive_entry* entry = nullptr;
-    for (size_t seen = 0; seen < PACK_MOST_ENTRIES; ++seen) {
+    for (size_t seen = 0;; ++seen) {
         int status = reading.next(&entry, problem);
         if (status == ARCHIVE_EOF) return true;
         if (status != ARCHIVE_OK) return false;
@@ -360,7 +359,6 @@ bool each_plain_entry(pack_reading& reading, Take take, std::string& problem)
             !take(describe_entry(reading.calls(), entry, name)))
             return true;
     }
-    return true;
 }
 
 }  // namespace

@@ -22,8 +22,6 @@ constexpr size_t PACK_ENTRY_TAIL_BYTES = 32768;
 // much; one that says it holds more, or turns out to, is read only as far as
 // its head. A zip bomb costs no more than this.
 constexpr uint64_t PACK_ENTRY_MOST_DECOMPRESSED = uint64_t{64} << 20;
-// A pack with more plain files than this is read as far as this many.
-constexpr size_t PACK_MOST_ENTRIES = 65536;
 
 // Whether a name ends as a pack's does, letter case ignored: ".zip", ".7z",
 // ".tar.gz" and the like. Packs are known by name, so that a folder search

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "packs/pack_reader.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -121,6 +122,38 @@ TEST(PackFaults, NamesThatAreNotAsciiAreEachListed)
     for (const char* image : {"plain.ans.png", "\u00c7a.ans.png", "\u2554\u2550\u2557.ans.png",
                               "\u00fcber.ans.png", "(entry 5, its name unreadable).png"})
         EXPECT_TRUE(folder.exists(std::string("images/") + image)) << image;
+}
+
+}  // namespace
+
+namespace {
+
+// More plain files than a 16-bit count holds: the zip needs its 64-bit end
+// record, which Python's writer gives it.
+constexpr int MANY_ENTRIES = 70000;
+
+TEST(PackFaults, APackOfMoreThan65536FilesIsReadWhole)
+{
+    ScratchFolder folder;
+    python(folder,
+           "import zipfile\n"
+           "z = zipfile.ZipFile('many.zip', 'w')\n"
+           "for i in range(" +
+               std::to_string(MANY_ENTRIES) +
+               "):\n"
+               "    z.writestr('p%05d.ans' % i, b'')\n"
+               "z.close()\n");
+    run_result run = run_program(folder, "--info many.zip");
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> files = lines_starting(run.out, "file: ");
+    ASSERT_EQ(files.size(), static_cast<size_t>(MANY_ENTRIES)) << run.err;
+    EXPECT_EQ(files.back(), "many.zip:p69999.ans");
+
+    pack_listing listing;
+    std::string problem;
+    ASSERT_TRUE(list_pack({folder.path() + "/many.zip", nullptr, 0}, listing, problem)) << problem;
+    ASSERT_EQ(listing.entries.size(), static_cast<size_t>(MANY_ENTRIES));
+    EXPECT_EQ(listing.entries.back().name, "p69999.ans");
 }
 
 }  // namespace
