@@ -42,7 +42,7 @@ void check_listing(const pack_source& source, const pack_listing& listing)
 {
     std::string previous;
     for (const pack_entry& entry : listing.entries) {
-        check(!entry.name.empty() && entry.name[0] != '/');
+        check(!entry.name.empty() && entry.name[0] != '/' && entry.name.size() <= PACK_NAME_MOST_BYTES);
         check(previous.empty() || previous < entry.name);
         previous = entry.name;
         pack_entry_bytes bytes;

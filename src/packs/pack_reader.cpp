@@ -286,6 +286,19 @@ bool pack_reading::read(uint64_t claimed_size, pack_entry_bytes& bytes, std::str
 
 // ------------------------------------------------------------ the entries
 
+// How much of a name is kept: all of it up to PACK_NAME_MOST_BYTES, else
+// as much as ends on a whole UTF-8 character.
+size_t longest_name_within(std::string_view name)
+{
+    constexpr unsigned char CONTINUATION_MASK = 0xC0;
+    constexpr unsigned char CONTINUATION = 0x80;
+    if (name.size() <= PACK_NAME_MOST_BYTES) return name.size();
+    size_t kept = PACK_NAME_MOST_BYTES;
+    while (kept > 0 && (static_cast<unsigned char>(name[kept]) & CONTINUATION_MASK) == CONTINUATION)
+        --kept;
+    return kept;
+}
+
 // Leading "/" and "./" say nothing about where an entry stands in its pack.
 std::string entry_name_of(const char* spelt)
 {
@@ -299,7 +312,7 @@ std::string entry_name_of(const char* spelt)
             break;
         }
     }
-    return std::string(name);
+    return std::string(name.substr(0, longest_name_within(name)));
 }
 
 // What an entry whose name libarchive cannot give (bytes its character set
@@ -361,6 +374,21 @@ bool each_plain_entry(pack_reading& reading, Take take, std::string& problem)
     }
 }
 
+// What an entry costs a listing at most: its name twice and the entry twice
+// (in the map that puts the names in order, its key and its value, and then
+// in the listing), and the map's node.
+size_t listed_bytes(const pack_entry& entry)
+{
+    constexpr size_t MAP_NODE_BYTES = 4 * sizeof(void*);
+    return 2 * entry.name.size() + 2 * sizeof(pack_entry) + MAP_NODE_BYTES;
+}
+
+std::string listing_cut_short(size_t listed)
+{
+    return "only its first " + std::to_string(listed) + " files are listed: a listing holds at most " +
+           std::to_string(PACK_LISTING_MOST_BYTES >> 20) + " MiB of names";
+}
+
 }  // namespace
 
 bool is_pack_name(std::string_view name)
@@ -395,9 +423,16 @@ bool list_pack(const pack_source& source, pack_listing& listing, std::string& pr
     pack_reading reading;
     if (!reading.open(source, problem)) return false;
     std::map<std::string, pack_entry> found;
+    size_t held = 0;
+    listing.cut_short.clear();
     bool read_through = each_plain_entry(
         reading,
         [&](const pack_entry& entry) {
+            held += listed_bytes(entry);
+            if (held > PACK_LISTING_MOST_BYTES) {
+                listing.cut_short = listing_cut_short(found.size());
+                return false;
+            }
             found.emplace(entry.name, entry);
             return true;
         },

@@ -4,15 +4,19 @@
 // limits and signals.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "packs/pack_reader.h"
+#include "support/sanitizer.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -154,6 +158,86 @@ TEST(PackFaults, APackOfMoreThan65536FilesIsReadWhole)
     ASSERT_TRUE(list_pack({folder.path() + "/many.zip", nullptr, 0}, listing, problem)) << problem;
     ASSERT_EQ(listing.entries.size(), static_cast<size_t>(MANY_ENTRIES));
     EXPECT_EQ(listing.entries.back().name, "p69999.ans");
+}
+
+}  // namespace
+
+namespace {
+
+// An address space well over what a listing may hold, and under what the
+// names of the first pack below would take whole.
+constexpr rlim_t ADDRESS_SPACE_BYTES = rlim_t{320} << 20;
+
+// A tar's extended headers spell names of any length: `count` files, each
+// with a name of `length` bytes, the first five of them its number.
+std::string tar_of_long_names(const char* pack, int count, int length)
+{
+    return "import tarfile, io\n"
+           "t = tarfile.open('" +
+           std::string(pack) +
+           "', 'w:gz', format=tarfile.PAX_FORMAT)\n"
+           "for i in range(" +
+           std::to_string(count) +
+           "):\n"
+           "    t.addfile(tarfile.TarInfo('%05d' % i + 'n' * " +
+           std::to_string(length - 5) +
+           "), io.BytesIO(b''))\n"
+           "t.close()\n";
+}
+
+// What a child under the address-space limit found: 0 when the listings
+// were as they should be, else the first check that failed.
+enum listing_check : int {
+    LISTED = 0,
+    LONG_NOT_READ,
+    LONG_NOT_ALL_LISTED,
+    LONG_NAME_NOT_CUT,
+    MANY_NOT_READ,
+    MANY_NOT_CUT_SHORT,
+    OUT_OF_MEMORY,  // std::bad_alloc: what ended the program before
+};
+
+int check_listings_under_limit()
+{
+    rlimit limit{ADDRESS_SPACE_BYTES, ADDRESS_SPACE_BYTES};
+    setrlimit(RLIMIT_AS, &limit);
+    pack_listing listing;
+    std::string problem;
+    if (!list_pack({"long.tar.gz", nullptr, 0}, listing, problem)) return LONG_NOT_READ;
+    if (listing.entries.size() != 2000 || !listing.cut_short.empty()) return LONG_NOT_ALL_LISTED;
+    if (listing.entries.front().name != "00000" + std::string(PACK_NAME_MOST_BYTES - 5, 'n'))
+        return LONG_NAME_NOT_CUT;
+    if (!list_pack({"many.tar.gz", nullptr, 0}, listing, problem)) return MANY_NOT_READ;
+    const size_t kept = PACK_LISTING_MOST_BYTES / (2 * PACK_NAME_MOST_BYTES);
+    if (listing.entries.size() < kept * 9 / 10 || listing.entries.size() >= kept ||
+        listing.cut_short != "only its first " + std::to_string(listing.entries.size()) +
+                                 " files are listed: a listing holds at most 64 MiB of names")
+        return MANY_NOT_CUT_SHORT;
+    return LISTED;
+}
+
+// Names of 100 KB, which cost the listing 200 KB each, and more names of
+// the longest length kept than a listing holds.
+TEST(PackFaults, LongNamesAreCutAndTheListingIsBounded)
+{
+    if (ADDRESS_SANITIZER)
+        GTEST_SKIP() << "the sanitizer reserves more address space than a limit allows";
+    ScratchFolder folder;
+    python(folder, tar_of_long_names("long.tar.gz", 2000, 100000) +
+                       tar_of_long_names("many.tar.gz", 20000, 5000));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            _exit(check_listings_under_limit());
+        } catch (const std::bad_alloc&) {
+            _exit(OUT_OF_MEMORY);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), LISTED);
 }
 
 }  // namespace
