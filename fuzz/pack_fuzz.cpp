@@ -1,8 +1,8 @@
 // The pack reader on any bytes, as a pack of any format libarchive knows,
 // from an exact-size copy so that a read outside the bytes shows. Checks the
 // listing against its rules (name order, each name once, none empty,
-// starting with '/' or longer than the bound), that every listed file either reads within the
-// reader's bounds or gives a one-line problem, and that the reading of the
+// starting with '/' or longer than the bound), that every listed file
+// either reads within the reader's bounds or gives a one-line problem, and that the reading of the
 // whole pack in its own order agrees with the listing. libarchive itself is
 // not instrumented: the coverage guiding the run is the reader's own.
 #include <cstddef>

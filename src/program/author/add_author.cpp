@@ -180,8 +180,11 @@ bool add_record(const char* file_name, const uint8_t record[AUTHOR_RECORD_BYTES]
     long former_length = buffered_length(file);
     std::vector<uint8_t> block;
     if (!read_sauce_block(file, former_length, block)) {
+        // A block that could not be read may still be there: the record must
+        // not go after it.
+        bool read_failed = buffered_read_failed(file);
         buffered_close(file);
-        return append_record(file_name, record);
+        return !read_failed && append_record(file_name, record);
     }
     bool written = insert_before_block(file, block, former_length, record);
     if (buffered_close(file) == 0) return written;

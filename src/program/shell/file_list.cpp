@@ -65,16 +65,18 @@ std::string bare_name(const std::string& path) { return dos_file_name(path.c_str
 std::string field_text(const char* field) { return std::string(field, strnlen(field, 31)); }
 
 // The tail a SAUCE block is looked for in: the file's last bytes, as many
-// as a block can take. Empty when they cannot be read.
-std::vector<uint8_t> read_tail(int handle, long file_size)
+// as a block can take, left empty when they cannot be had. False when a
+// read of them failed.
+bool read_tail(int handle, long file_size, std::vector<uint8_t>& tail)
 {
     auto tail_bytes =
         static_cast<uint16_t>(std::min(static_cast<size_t>(file_size), SAUCE_BLOCK_MAX_BYTES));
-    std::vector<uint8_t> tail(tail_bytes);
-    if (dos_seek(handle, file_size - tail_bytes, DOS_SEEK_START) < 0 ||
-        dos_read(handle, tail.data(), tail_bytes) != tail_bytes)
-        tail.clear();
-    return tail;
+    tail.assign(tail_bytes, 0);
+    dos_read_result read = {};
+    if (dos_seek(handle, file_size - tail_bytes, DOS_SEEK_START) >= 0)
+        read = dos_read(handle, tail.data(), tail_bytes);
+    if (read.count != tail_bytes) tail.clear();
+    return !read.failed;
 }
 
 // The fields as the viewer would find them: the same reading of the
@@ -82,15 +84,16 @@ std::vector<uint8_t> read_tail(int handle, long file_size)
 void fill_fields(list_entry* entry, int handle)
 {
     std::vector<uint8_t> head(MAX_PICTURE_BYTES);
-    uint16_t head_size = dos_read(handle, head.data(), MAX_PICTURE_BYTES);
+    dos_read_result head_read = dos_read(handle, head.data(), MAX_PICTURE_BYTES);
     long file_size = dos_seek(handle, 0, DOS_SEEK_END);
-    if (file_size < 0) {
+    std::vector<uint8_t> tail;
+    // A file a read of which fails lists as one that cannot be opened.
+    if (head_read.failed || file_size < 0 || !read_tail(handle, file_size, tail)) {
         entry->readable = false;
         return;
     }
     entry->kib = static_cast<uint32_t>((file_size + BYTES_PER_KIB - 1) / BYTES_PER_KIB);
-    std::vector<uint8_t> tail = read_tail(handle, file_size);
-    picture_part part = find_picture_part(head.data(), head_size, tail.data(), tail.size(),
+    picture_part part = find_picture_part(head.data(), head_read.count, tail.data(), tail.size(),
                                           static_cast<uint64_t>(file_size));
     entry->has_author_code = part.has_author_code;
     entry->code = part.author_code;
@@ -220,10 +223,11 @@ void show_nothing_matches()
 // there on: a picture that ends by itself, or with Enter or Space, hands on
 // to the next; Esc, or the end of the list, brings the list back on the
 // picture shown last.
-void view_from(const std::vector<list_entry>& list, list_place* place)
+void view_from(std::vector<list_entry>& list, list_place* place)
 {
     for (;;) {
         int16_t result = view_file(list[place->chosen].path.c_str());
+        if (result == VIEW_NOT_READ) list[place->chosen].not_read = dos_error_reason();
         bool more = place->chosen + 1 < list.size();
         if (!program_options.preview || result == VIEW_WALK_ENDED || !more) return;
         ++place->chosen;

@@ -44,6 +44,9 @@ struct list_entry {
     uint32_t kib = 0;
     std::string sauce_author;  // with no author code, from SAUCE
     std::string sauce_title;
+    // Why a read of it failed when it was viewed, for the shell to say once
+    // the run is over; empty when none did.
+    std::string not_read;
 };
 
 // Runs the list of the pictures the shell's walk matched, in its order,

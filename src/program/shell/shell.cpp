@@ -57,6 +57,12 @@ std::string closing_text;
 
 void add_closing_line(const std::string& line) { closing_text += line + "\n"; }
 
+// A file a read of which failed, and why.
+void say_not_read(const std::string& path, const std::string& reason)
+{
+    add_closing_line("Could not read \"" + printable_field(path) + "\": " + reason + ".");
+}
+
 bool is_switch(const char* argument, const char* dash_form, const char* slash_form)
 {
     return compare_ignoring_case(argument, dash_form) == 0 ||
@@ -115,8 +121,13 @@ bool walk_matches(const char* specification, walk_progress* progress)
                              "\": " + dos_error_reason() + ".");
             continue;
         }
+        int16_t result = view_file(found.path.c_str());
+        if (result == VIEW_NOT_READ) {
+            say_not_read(found.path, dos_error_reason());
+            continue;
+        }
         progress->viewed = true;
-        if (view_file(found.path.c_str()) == VIEW_WALK_ENDED) return true;
+        if (result == VIEW_WALK_ENDED) return true;
     }
     return false;
 }
@@ -308,7 +319,11 @@ int show_frontend(int count, char** specifications)
         return EXIT_NOTHING_VIEWED;
     }
     std::vector<list_entry> list = list_matches(count, specifications);
-    if (show_file_list(list)) return EXIT_DONE;
+    bool matched = show_file_list(list);
+    for (const list_entry& entry : list) {
+        if (!entry.not_read.empty()) say_not_read(entry.path, entry.not_read);
+    }
+    if (matched) return EXIT_DONE;
     add_closing_line("No file matches " +
                      quoted_list(std::vector<const char*>(specifications, specifications + count)) +
                      ".");
