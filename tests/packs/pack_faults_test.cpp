@@ -9,8 +9,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "packs/pack_reader.h"
 #include "support/sanitizer.h"
 #include "support/scratch_folder.h"
+#include "support/tmux.h"
 
 namespace {
 
@@ -27,35 +26,21 @@ struct run_result {
     int status = -1;
 };
 
-std::string quoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string file_content(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Runs a Python program in the folder: the packs' maker.
 void python(const ScratchFolder& folder, const std::string& program)
 {
     folder.write("make.py", program);
-    std::string command = "cd " + quoted(folder.path()) + " && python3 make.py";
+    std::string command = "cd " + shell_quoted(folder.path()) + " && python3 make.py";
     ASSERT_EQ(std::system(command.c_str()), 0) << program;
 }
 
 // The program in a session of its own (no terminal to open), as the shell
-// runs it; `limits` go before it (`ulimit -v ...;`).
-run_result run_program(const ScratchFolder& folder, const std::string& arguments,
-                       const std::string& limits = "")
+// runs it.
+run_result run_program(const ScratchFolder& folder, const std::string& arguments)
 {
-    std::string command = "cd " + quoted(folder.path()) + " && (" + limits + " exec setsid " +
-                          quoted(BRINDLECAP_BINARY) + " " + arguments +
-                          ") > out 2> err < /dev/null";
+    std::string command = "cd " + shell_quoted(folder.path()) + " && setsid " +
+                          shell_quoted(BRINDLECAP_BINARY) + " " + arguments +
+                          " > out 2> err < /dev/null";
     run_result run;
     int status = std::system(command.c_str());
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
