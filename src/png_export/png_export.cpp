@@ -166,7 +166,8 @@ std::vector<std::thread> start_helpers(export_run& run, unsigned wanted)
 }
 
 // A pack stands for its files, in name order, each a picture of its own;
-// one that cannot be read, or holds nothing, is one refused job.
+// one that cannot be read, or holds nothing, is one refused job, and so is
+// the rest of one whose listing was cut short.
 void plan_pack_jobs(const std::string& pack, const std::string& output, std::vector<export_job>& jobs)
 {
     pack_listing listing;
@@ -183,6 +184,7 @@ void plan_pack_jobs(const std::string& pack, const std::string& output, std::vec
         jobs.push_back({pack + ":" + entry.name, pack_image_path(pack, entry.name, output), {}, pack,
                         entry.name});
     }
+    if (!listing.cut_short.empty()) jobs.push_back({pack, {}, listing.cut_short, {}, {}});
 }
 
 // Each picture's image path, refused where it would overwrite a picture
