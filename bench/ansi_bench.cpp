@@ -1,9 +1,12 @@
-// render_ansi over every picture of the corpus (its first 64000 bytes, as the
-// viewer reads them), the same bytes through the resumable interpreter in
-// its exact reading (into the 200-row page) and its modern one (into a page
-// of every row the picture uses), and through libvterm into an 80x200
-// screen, in one run. Each file is one benchmark of each kind; at the end a
-// summary gives every file's figures and the corpus medians:
+// The interpreter over every picture of the corpus (its first 64000 bytes,
+// as the viewer reads them): its exact reading as render_ansi, one call over
+// the whole buffer into the 200-row page, and its modern one into a page of
+// every row the picture uses, both fed whole; the same bytes through
+// libvterm into an 80x200 screen; all in one run. Each file is one
+// benchmark of each kind; a summary gives every file's figures and the
+// corpus medians. Then both readings, and libvterm, are fed the corpus's
+// median file (by libvterm's time over render_ansi's) in pieces of many
+// sizes, and a second summary sets them beside libvterm fed whole:
 //
 //   bench_ansi                                   all files, then the summary
 //   bench_ansi --benchmark_filter=render_ansi    the usual Google Benchmark flags
@@ -84,9 +87,10 @@ void render_ansi_file(benchmark::State& state, const picture* p)
     set_counters(state, p->bytes.size());
 }
 
-// The resumable interpreter in one reading, the whole picture fed at once.
-// Its page holds every row the reading reaches, counted beforehand.
-void stream_file(benchmark::State& state, const picture* p, ansi_reading reading)
+// The resumable interpreter in one reading, fed in pieces of `piece` bytes
+// (0: the whole picture at once). Its page holds every row the reading
+// reaches, counted beforehand.
+void stream_file(benchmark::State& state, const picture* p, ansi_reading reading, size_t piece)
 {
     ansi_state counting;
     ansi_start(counting, reading, nullptr, 0);
@@ -94,24 +98,23 @@ void stream_file(benchmark::State& state, const picture* p, ansi_reading reading
     const int32_t rows =
         reading == ansi_reading::exact ? PAGE_ROWS : std::max(ansi_line_count(counting) + 1, 1);
     std::vector<uint8_t> page(static_cast<size_t>(rows) * PAGE_ROW_BYTES, 0);
+    const size_t size = p->bytes.size();
+    if (piece == 0) piece = size;
     for (auto _ : state) {
         ansi_state s;
         ansi_start(s, reading, page.data(), rows);
-        ansi_feed(s, p->bytes.data(), p->bytes.size());
+        for (size_t at = 0; at < size; at += piece) {
+            ansi_feed(s, p->bytes.data() + at, std::min(piece, size - at));
+        }
         benchmark::DoNotOptimize(s.highest_row);
         benchmark::ClobberMemory();
     }
-    set_counters(state, p->bytes.size());
-}
-
-void exact_stream_file(benchmark::State& state, const picture* p)
-{
-    stream_file(state, p, ansi_reading::exact);
+    set_counters(state, size);
 }
 
 void modern_file(benchmark::State& state, const picture* p)
 {
-    stream_file(state, p, ansi_reading::modern);
+    stream_file(state, p, ansi_reading::modern, 0);
 }
 
 // libvterm with its screen layer (cells kept, no callbacks but a sink for
@@ -129,22 +132,29 @@ VTerm* new_vterm()
     return vt;
 }
 
-void libvterm_file(benchmark::State& state, const picture* p)
+// libvterm fed in pieces of `piece` bytes (0: the whole picture at once).
+void libvterm_pieces(benchmark::State& state, const picture* p, size_t piece)
 {
     VTerm* vt = new_vterm();
     VTermScreen* screen = vterm_obtain_screen(vt);
+    const char* bytes = reinterpret_cast<const char*>(p->bytes.data());
+    const size_t size = p->bytes.size();
+    if (piece == 0) piece = size;
     for (auto _ : state) {
         vterm_screen_reset(screen, 1);
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(
-            vterm_input_write(vt, reinterpret_cast<const char*>(p->bytes.data()), p->bytes.size()));
+        for (size_t at = 0; at < size; at += piece) {
+            benchmark::DoNotOptimize(vterm_input_write(vt, bytes + at, std::min(piece, size - at)));
+        }
         benchmark::ClobberMemory();
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
     vterm_free(vt);
-    set_counters(state, p->bytes.size());
+    set_counters(state, size);
 }
+
+void libvterm_file(benchmark::State& state, const picture* p) { libvterm_pieces(state, p, 0); }
 
 // Whether libvterm survives the picture: tried once in a child process, since
 // Debian's libvterm 0.1.4 crashes on a few inputs.
@@ -204,27 +214,25 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The resumable interpreter's readings against render_ansi and libvterm:
-// the corpus medians of MB/s, and of each file's ratio.
+// The modern reading against render_ansi and libvterm: the corpus medians
+// of MB/s, and of each file's ratio.
 template <typename Find>
-void print_reading_medians(const std::vector<picture>& pictures, const Find& find)
+void print_modern_medians(const std::vector<picture>& pictures, const Find& find)
 {
-    for (const char* reading : {"exact_stream", "modern"}) {
-        std::vector<double> rates, against_vterm, against_render;
-        for (const picture& p : pictures) {
-            const double ns = find(std::string(reading) + "/" + p.name);
-            const double theirs = find("libvterm/" + p.name);
-            const double exact = find("render_ansi/" + p.name);
-            if (ns <= 0 || theirs <= 0 || exact <= 0) continue;
-            rates.push_back(static_cast<double>(p.bytes.size()) / ns * 1e3);
-            against_vterm.push_back(theirs / ns);
-            against_render.push_back(exact / ns);
-        }
-        if (rates.empty()) continue;
-        std::printf("  %-12s %10.1f MB/s; the median file %.1fx libvterm (target 10x), %.2fx "
-                    "render_ansi\n",
-                    reading, median(rates), median(against_vterm), median(against_render));
+    std::vector<double> rates, against_vterm, against_render;
+    for (const picture& p : pictures) {
+        const double ns = find("modern/" + p.name);
+        const double theirs = find("libvterm/" + p.name);
+        const double exact = find("render_ansi/" + p.name);
+        if (ns <= 0 || theirs <= 0 || exact <= 0) continue;
+        rates.push_back(static_cast<double>(p.bytes.size()) / ns * 1e3);
+        against_vterm.push_back(theirs / ns);
+        against_render.push_back(exact / ns);
     }
+    if (rates.empty()) return;
+    std::printf("  modern       %10.1f MB/s; the median file %.1fx libvterm (target 25x), %.2fx "
+                "render_ansi\n",
+                median(rates), median(against_vterm), median(against_render));
 }
 
 void print_summary(const std::vector<picture>& pictures, const summary_reporter& reporter)
@@ -262,7 +270,89 @@ void print_summary(const std::vector<picture>& pictures, const summary_reporter&
         "  the median file's ratio: %.1fx; ratio of the medians (MB/s): %.1fx (target 25x on "
         "both)\n",
         median(ratios), m_ours / m_theirs);
-    print_reading_medians(pictures, find);
+    print_modern_medians(pictures, find);
+}
+
+// The file whose ratio of libvterm's time to render_ansi's is the corpus
+// median: the one the pieces are timed on. Empty when either did not run.
+std::string median_file(const std::vector<picture>& pictures, const summary_reporter& reporter)
+{
+    std::vector<std::pair<double, std::string>> ratios;
+    for (const picture& p : pictures) {
+        const auto ours = reporter.ns_per_iteration.find("render_ansi/" + p.name);
+        const auto theirs = reporter.ns_per_iteration.find("libvterm/" + p.name);
+        if (ours == reporter.ns_per_iteration.end() || theirs == reporter.ns_per_iteration.end())
+            continue;
+        ratios.emplace_back(theirs->second / ours->second, p.name);
+    }
+    if (ratios.empty()) return {};
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2].second;
+}
+
+// Piece sizes the readings are fed in on the median file: every size up to
+// a few, the quick steps' lookahead (32) either side, and larger ones.
+constexpr size_t PIECE_SIZES[] = {1, 2, 3, 5, 8, 13, 16, 31, 32, 33, 64, 100, 256, 1000, 4096};
+constexpr const char* PIECE_READINGS[] = {"exact", "modern", "libvterm"};
+
+std::string pieces_name(const char* reading, size_t piece, const std::string& file)
+{
+    return std::string(reading) + "_in_" + std::to_string(piece) + "/" + file;
+}
+
+void register_pieces(const picture& p)
+{
+    for (size_t piece : PIECE_SIZES) {
+        benchmark::RegisterBenchmark(pieces_name("exact", piece, p.name).c_str(),
+                                     [piece](benchmark::State& state, const picture* q) {
+                                         stream_file(state, q, ansi_reading::exact, piece);
+                                     },
+                                     &p);
+        benchmark::RegisterBenchmark(pieces_name("modern", piece, p.name).c_str(),
+                                     [piece](benchmark::State& state, const picture* q) {
+                                         stream_file(state, q, ansi_reading::modern, piece);
+                                     },
+                                     &p);
+        benchmark::RegisterBenchmark(pieces_name("libvterm", piece, p.name).c_str(),
+                                     [piece](benchmark::State& state, const picture* q) {
+                                         libvterm_pieces(state, q, piece);
+                                     },
+                                     &p)
+            ->UseManualTime();
+    }
+}
+
+// Each piece size against libvterm fed the whole file, and against libvterm
+// fed the same pieces.
+void print_pieces(const picture& p, const summary_reporter& reporter)
+{
+    const auto find = [&](const std::string& key) {
+        const auto it = reporter.ns_per_iteration.find(key);
+        return it == reporter.ns_per_iteration.end() ? -1.0 : it->second;
+    };
+    const double whole = find("libvterm/" + p.name);
+    const double bytes = static_cast<double>(p.bytes.size());
+    std::printf("\nthe median file, %s (%zu bytes), fed in pieces: ns a byte, then times libvterm "
+                "fed whole / fed the same pieces (target 25x):\n",
+                p.name.c_str(), p.bytes.size());
+    std::printf("  %8s %10s %16s %10s %16s %10s\n", "piece", "exact", "x libvterm", "modern",
+                "x libvterm", "libvterm");
+    const auto row = [&](const char* label, double exact, double modern, double theirs) {
+        std::printf("  %8s %10.3f %7.1f / %6.1f %10.3f %7.1f / %6.1f %10.3f\n", label, exact / bytes,
+                    whole / exact, theirs / exact, modern / bytes, whole / modern, theirs / modern,
+                    theirs / bytes);
+    };
+    row("whole", find("render_ansi/" + p.name), find("modern/" + p.name), whole);
+    double lowest[2] = {1e300, 1e300};
+    for (size_t piece : PIECE_SIZES) {
+        double ns[3];
+        for (int r = 0; r < 3; ++r) ns[r] = find(pieces_name(PIECE_READINGS[r], piece, p.name));
+        for (int r = 0; r < 2; ++r) lowest[r] = std::min(lowest[r], whole / ns[r]);
+        row(std::to_string(piece).c_str(), ns[0], ns[1], ns[2]);
+    }
+    std::printf("  lowest over the piece sizes, against libvterm fed whole: exact %.1fx, modern "
+                "%.1fx\n",
+                lowest[0], lowest[1]);
 }
 
 }  // namespace
@@ -276,7 +366,6 @@ int main(int argc, char** argv)
     }
     for (const picture& p : pictures) {
         benchmark::RegisterBenchmark(("render_ansi/" + p.name).c_str(), render_ansi_file, &p);
-        benchmark::RegisterBenchmark(("exact_stream/" + p.name).c_str(), exact_stream_file, &p);
         benchmark::RegisterBenchmark(("modern/" + p.name).c_str(), modern_file, &p);
         if (libvterm_survives(p)) {
             benchmark::RegisterBenchmark(("libvterm/" + p.name).c_str(), libvterm_file, &p)
@@ -304,6 +393,14 @@ int main(int argc, char** argv)
     summary_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     print_summary(pictures, reporter);
+    // Then both readings in pieces of many sizes, on the median file.
+    const std::string median = median_file(pictures, reporter);
+    for (const picture& p : pictures) {
+        if (p.name != median) continue;
+        register_pieces(p);
+        benchmark::RunSpecifiedBenchmarks(&reporter, "_in_[0-9]+/");
+        print_pieces(p, reporter);
+    }
     benchmark::Shutdown();
     return 0;
 }

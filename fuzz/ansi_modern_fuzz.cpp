@@ -1,6 +1,7 @@
 // The resumable interpreter over any bytes, in both readings. The exact
 // reading, fed in two pieces split where the input's first byte says, must
-// store what render_ansi stores; the modern reading, fed the same way into
+// store what the plain reading of the rules in
+// tests/support/reference_render.h stores; the modern reading, fed the same way into
 // a page of every row it reaches, must store what the plain reading of the
 // modern rules in tests/support/reference_modern.h stores, and through a
 // 200-row window that moves over the same rows, the same again. The input
@@ -11,9 +12,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "formats/ansi.h"
 #include "formats/ansi_stream.h"
 #include "support/reference_modern.h"
+#include "support/reference_render.h"
 
 namespace {
 
@@ -32,15 +33,15 @@ void feed_split(ansi_state& state, const std::vector<uint8_t>& data, size_t spli
     ansi_feed(state, data.data() + split, data.size() - split);
 }
 
-void exact_against_render_ansi(const std::vector<uint8_t>& data, size_t split)
+void exact_against_reference(const std::vector<uint8_t>& data, size_t split)
 {
     std::vector<uint8_t> ours(PAGE_BYTES, 0x5A), theirs(PAGE_BYTES, 0x5A);
     ansi_state state;
     ansi_start(state, ansi_reading::exact, ours.data(), PAGE_ROWS);
     feed_split(state, data, split);
-    const int16_t count =
-        render_ansi(data.data(), static_cast<uint16_t>(std::min<size_t>(data.size(), MAX_PICTURE_BYTES)),
-                    theirs.data());
+    const int16_t count = reference_render_ansi(
+        data.data(), static_cast<uint16_t>(std::min<size_t>(data.size(), MAX_PICTURE_BYTES)),
+        theirs.data());
     check(data.size() > static_cast<size_t>(MAX_PICTURE_BYTES) || ansi_line_count(state) == count);
     check(data.size() > static_cast<size_t>(MAX_PICTURE_BYTES) || ours == theirs);
 }
@@ -98,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     const size_t length = std::min(size - 1, MOST_BYTES);
     const std::vector<uint8_t> data(input + 1, input + 1 + length);
     const size_t split = data.empty() ? 0 : input[0] % (data.size() + 1);
-    exact_against_render_ansi(data, split);
+    exact_against_reference(data, split);
     modern_against_reference(data, split);
     return 0;
 }

@@ -1,6 +1,5 @@
-// Runs of glyphs into cells, sixteen bytes at a time: the one SIMD
-// reading of where a run ends and the one way its cells are stored, shared
-// by render_ansi and the resumable interpreter.
+// Runs of glyphs into cells, sixteen bytes at a time: the interpreter's
+// SIMD reading of where a run ends, and the way its cells are stored.
 #pragma once
 
 #include <cstdint>

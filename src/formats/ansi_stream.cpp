@@ -1,16 +1,42 @@
-// The resumable interpreter. Every step may stop at the end of a piece and
-// go on with the next, so all it keeps lives in ansi_state: the phase of the
-// step in progress and the parameters read so far. It serves both readings,
-// pieces, and pages that are windows onto pictures taller than any page.
+// The ANSI interpreter: the one reading of ANSI pictures in the program,
+// in pieces of any size. Every step may stop at the end of a piece and go
+// on with the next, so all it keeps between pieces lives in ansi_state: the
+// cursor, the pen, the phase of the step in progress and the parameters
+// read so far. It serves both readings, pieces, and pages that are windows
+// onto pictures taller than any page.
 //
-// Two ways through the same rules. The phases read a byte at a time and can
-// stop anywhere; they take every step near a piece's end and every rare one.
-// The quick steps take the common ones whole while the piece has
-// QUICK_LOOKAHEAD bytes left (glyph runs sixteen bytes at a time, sequences
-// of digits and ';' read to their final byte in one go), and leave anything
-// else to the phases from the step's start, before changing what those set.
-// Both end in the same helpers (act, put_glyph, set_row), so that what a
-// step stores does not depend on which way took it.
+// A feed copies the cursor and the pen into an engine of its own, one for
+// each reading and for a page or none, whose address never leaves the
+// feed: the compiler keeps them in registers across the page's stores (a
+// store through a byte pointer may reach any memory the program can, the
+// caller's state among it). The rare steps write them back to the state,
+// act on it out of line, and read them again.
+//
+// Three ways through the same rules, all ending in the same final-byte
+// step (apply_final), glyph store (put_glyph) and row change (set_row), so
+// that what a step stores does not depend on which way took it:
+//
+// - The quick steps, while at least FAST_LOOKAHEAD bytes are left in the
+//   piece, read without testing for its end at every byte: glyph runs
+//   eight glyphs one at a time, then sixteen at a time with SSE2; the two
+//   commonest SGR sequences told by their shape from eight bytes at once;
+//   other sequences of up to eight parameters of one or two digits read
+//   to their final byte with their values in registers.
+// - The careful steps take the same steps, testing before every read: the
+//   last bytes of a piece, and the rarer sequences (longer parameters,
+//   more of them, 24-bit colours), whose parameters they keep in the state
+//   for the final bytes that need them all.
+// - The phases read a byte at a time and can stop anywhere: they take a
+//   step cut by the end of a piece, and, in the modern reading, the
+//   sequences of later art (strings, ESC 7 and 8, private, intermediate
+//   and empty parameters).
+//
+// What makes the quick steps fast was timed back to back over the corpus
+// (docs/PERFORMANCE.md keeps the history): the processor's branch
+// prediction is the thing to serve, so the common cases come first as
+// plain conditional branches; work that makes the next step's place wait
+// on arithmetic (a sequence's end found with SIMD, a table of sequences
+// already seen) measured slower than branches the processor predicts.
 #include "formats/ansi_stream.h"
 
 #include "formats/ansi_bytes.h"
@@ -18,8 +44,23 @@
 #include "machine/colours.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
+
+// The loops' speed depends on where their branches fall against the
+// processor's 64-byte fetch blocks: measured up to 6% apart between the
+// places the linker may put the function. Starting it on a block boundary
+// (and keeping it a function of its own) makes that the same in every build.
+#if defined(__GNUC__)
+#define ANSI_LOOPS __attribute__((noinline, aligned(64)))
+#define ANSI_NOINLINE __attribute__((noinline))
+#define ANSI_RARE(condition) __builtin_expect(static_cast<bool>(condition), 0)
+#else
+#define ANSI_LOOPS
+#define ANSI_NOINLINE
+#define ANSI_RARE(condition) (condition)
+#endif
 
 constexpr uint8_t BYTE_BELL = 0x07;
 
@@ -45,18 +86,22 @@ constexpr uint8_t BRIGHT_COLOUR = PC_BRIGHT_BIT;  // of a colour 0-15
 // to PC colour numbers.
 constexpr const auto& PC_COLOUR = ANSI_COLOUR_ORDER;
 
-int32_t wrap16(int64_t v)
+ANSI_INLINE int32_t wrap16(int64_t v)
 {
     const uint32_t low = static_cast<uint32_t>(v) & 0xFFFFu;
     return low >= 0x8000u ? static_cast<int32_t>(low) - 0x10000 : static_cast<int32_t>(low);
 }
 
-bool is_digit(uint8_t b) { return static_cast<uint8_t>(b - '0') < 10; }
+ANSI_INLINE bool is_digit(uint8_t b) { return static_cast<uint8_t>(b - '0') < 10; }
 bool modern(const ansi_state& s) { return s.reading == ansi_reading::modern; }
+
+// Reverse video: the background's colour and blink as the foreground and
+// bold, and the other way round.
+constexpr uint8_t reversed(uint8_t pen) { return static_cast<uint8_t>(pen << 4 | pen >> 4); }
 
 int64_t floor_divide(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-// ---- Rows, cells and the window.
+// ---- Rows, cells and the window, on the state (the rare steps').
 
 // The cells of picture row `row` in the page, or nullptr when they are not
 // there and the window's owner cannot bring them.
@@ -79,9 +124,10 @@ void note_stored_row(ansi_state& s, int64_t row)
 
 // A cell at the exact rules' address, row * 160 + column * 2: a column past
 // 79 or below 0 reaches the rows below or above.
-void store_cell(ansi_state& s, int32_t row, int32_t column, uint8_t glyph)
+void store_cell(ansi_state& s, uint8_t glyph)
 {
-    const int64_t address = int64_t{row} * PAGE_ROW_BYTES + int64_t{column} * PAGE_CELL_BYTES;
+    const int64_t address =
+        int64_t{s.row} * PAGE_ROW_BYTES + int64_t{s.column} * PAGE_CELL_BYTES;
     const int64_t target = floor_divide(address, PAGE_ROW_BYTES);
     uint8_t* cells = row_cells(s, target);
     if (cells == nullptr) return;
@@ -107,30 +153,11 @@ void erase_rows(ansi_state& s, int64_t first, int64_t last)
     }
 }
 
-void set_row(ansi_state& s, int64_t row)
-{
-    s.row = modern(s) ? static_cast<int32_t>(
-                            std::clamp<int64_t>(row, -ANSI_MODERN_ROW_LIMIT, ANSI_MODERN_ROW_LIMIT))
-                      : wrap16(row);
-    if (s.row > s.highest_row) s.highest_row = s.row;
-}
-
-void put_glyph(ansi_state& s, uint8_t glyph)
-{
-    if (s.page != nullptr) store_cell(s, s.row, s.column, glyph);
-    s.column = wrap16(s.column + 1);
-    if (s.column == PAGE_COLUMNS) {
-        s.column = 0;
-        set_row(s, int64_t{s.row} + 1);
-    }
-}
-
 // ---- Colours.
 
 void follow_pen(ansi_state& s)
 {
-    const uint8_t p = s.pen;
-    s.attribute = s.reverse ? static_cast<uint8_t>(p << 4 | p >> 4) : p;
+    s.attribute = s.reverse ? reversed(s.pen) : s.pen;
 }
 
 // Entry n of the 256-colour palette as a PC colour: the first sixteen are
@@ -304,49 +331,19 @@ void true_colour(ansi_state& s)
     follow_pen(s);
 }
 
-// ---- Final bytes.
+// ---- Erasing, on the state (the rare steps').
 
-// Parameter i, or fallback when it is missing (or, in the modern reading,
-// empty).
-int32_t parameter(const ansi_state& s, int i, int32_t fallback)
-{
-    if (i >= s.count || (modern(s) && !s.given[i])) return fallback;
-    return s.parameters[i];
-}
-
-int32_t screen_top(const ansi_state& s)
-{
-    return s.row < PICTURE_SCREEN_ROWS ? 0 : s.row - (PICTURE_SCREEN_ROWS - 1);
-}
-
-void position_cursor(ansi_state& s)
-{
-    const int32_t top = screen_top(s);
-    if (s.count == 0) {
-        s.column = 0;
-        set_row(s, top);
-        return;
-    }
-    const int32_t row = parameter(s, 0, DEFAULT_COUNT);
-    s.column = s.count >= 2 ? wrap16(parameter(s, 1, DEFAULT_COUNT) - 1) : 0;
-    set_row(s, int64_t{top} + row - 1);
-}
-
-void home(ansi_state& s)
-{
-    s.column = 0;
-    set_row(s, 0);
-}
+int32_t screen_top(int32_t row) { return row < PICTURE_SCREEN_ROWS ? 0 : row - (PICTURE_SCREEN_ROWS - 1); }
 
 constexpr int32_t ERASE_TO_END = 0;
 constexpr int32_t ERASE_TO_START = 1;
 constexpr int32_t ERASE_ALL = 2;
 
-// The exact J only homes; the modern one erases as 0J, 1J and 2J ask.
-void clear_screen(ansi_state& s)
+// The modern J's erasing, as 0J, 1J and 2J ask; every other value only
+// homes, as the exact J does (the engine homes).
+void erase_screen(ansi_state& s, int32_t how)
 {
-    const int32_t how = modern(s) ? parameter(s, 0, ERASE_TO_END) : -1;
-    const int32_t top = screen_top(s);
+    const int32_t top = screen_top(s.row);
     const int32_t bottom = top + PICTURE_SCREEN_ROWS - 1;
     if (how == ERASE_TO_END) {
         erase_cells(s, s.row, s.column, PAGE_COLUMNS - 1);
@@ -356,14 +353,13 @@ void clear_screen(ansi_state& s)
         erase_cells(s, s.row, 0, s.column);
     } else if (how == ERASE_ALL) {
         erase_rows(s, 0, s.highest_stored_row);
-        home(s);
-    } else {
-        home(s);
     }
 }
 
-// The exact K clears characters to the row's end and keeps attributes.
-void clear_line(ansi_state& s)
+// K. The exact one clears characters to the row's end and keeps the
+// attributes; the modern one erases to the row's end, to its start, or the
+// whole row, as 0K, 1K and 2K ask.
+void erase_line(ansi_state& s, int32_t how)
 {
     if (!modern(s)) {
         if (uint8_t* cells = row_cells(s, s.row)) {
@@ -371,60 +367,246 @@ void clear_line(ansi_state& s)
         }
         return;
     }
-    const int32_t how = parameter(s, 0, ERASE_TO_END);
     if (how == ERASE_TO_END) erase_cells(s, s.row, s.column, PAGE_COLUMNS - 1);
     if (how == ERASE_TO_START) erase_cells(s, s.row, 0, s.column);
     if (how == ERASE_ALL) erase_cells(s, s.row, 0, PAGE_COLUMNS - 1);
 }
 
-void move_row(ansi_state& s, int32_t by) { set_row(s, int64_t{s.row} + by); }
+// ---- Sequences: what the readings share.
 
-void save_cursor(ansi_state& s)
+// A parameter's value after one more digit, digits having come before it.
+ANSI_INLINE uint32_t with_digit(uint32_t value, int digits, uint8_t b)
 {
-    s.saved_row = s.row;
-    s.saved_column = s.column;
+    return digits < MAX_DIGITS ? value * 10 + static_cast<uint32_t>(b - '0') : value;
 }
 
-void restore_cursor(ansi_state& s)
+// A parameter read whole: kept as parameters[count] while the reading
+// keeps more. Returns whether it was.
+ANSI_INLINE bool keep_parameter(ansi_state& s, int& count, int32_t value, bool given)
 {
-    s.column = s.saved_column;
-    set_row(s, s.saved_row);
+    const int limit = modern(s) ? ANSI_MODERN_PARAMETERS : ANSI_EXACT_PARAMETERS;
+    if (count >= limit) return false;
+    s.parameters[count] = value;
+    s.given[count] = given;
+    ++count;
+    return true;
 }
 
-// A final byte, in the exact rules' order: the column's moves and clamps act
-// for every final byte, then the rest. Folded into the quick steps, where
-// the commonest final bytes come as constants and the compiler drops the
-// tests that cannot hold for each.
-ANSI_INLINE void act_on(ansi_state& s, uint8_t final_byte)
+constexpr uint8_t FIRST_PRIVATE = 0x3C;       // < = > ?
+constexpr uint8_t LAST_PARAMETER_BYTE = 0x3F;
+constexpr uint8_t FIRST_INTERMEDIATE = 0x20;  // 20h-2Fh
+constexpr uint8_t LAST_INTERMEDIATE = 0x2F;
+
+// Bytes the modern reading takes inside a sequence without ending it
+// (parameter, private and intermediate bytes), and the ESC that drops it.
+ANSI_INLINE bool continues_modern_sequence(uint8_t b)
 {
-    const int32_t amount = parameter(s, 0, DEFAULT_COUNT);
-    if (final_byte == 'C') s.column = wrap16(int64_t{s.column} + amount);
-    if (s.column > PAGE_COLUMNS - 1) s.column = PAGE_COLUMNS - 1;
-    if (final_byte == 'D') s.column = wrap16(int64_t{s.column} - amount);
-    if (s.column < 0) s.column = 0;
-    switch (final_byte) {
-    case 'm': set_attributes(s); break;
-    case 'A': move_row(s, -amount); break;
-    case 'B': move_row(s, amount); break;
-    case 's': save_cursor(s); break;
-    case 'u': restore_cursor(s); break;
-    case 'J': clear_screen(s); break;
-    case 'K': clear_line(s); break;
-    case 'H':
-    case 'F': position_cursor(s); break;
-    case 'f':
-        if (modern(s)) position_cursor(s);
-        break;
-    case 't':
-        if (modern(s)) true_colour(s);
-        break;
-    default: break;
+    return (b >= FIRST_INTERMEDIATE && b <= LAST_PARAMETER_BYTE) || b == BYTE_ESC;
+}
+
+// Final bytes the quick modern reading leaves to the careful one: the bytes
+// that continue a sequence, and t, whose colour is in all four parameters.
+struct byte_set {
+    bool has[256];
+};
+
+constexpr byte_set make_careful_finals()
+{
+    byte_set t{};
+    for (int b = FIRST_INTERMEDIATE; b <= LAST_PARAMETER_BYTE; ++b) t.has[b] = true;
+    t.has[BYTE_ESC] = true;
+    t.has['t'] = true;
+    return t;
+}
+
+constexpr byte_set CAREFUL_MODERN_FINALS = make_careful_finals();
+
+ANSI_INLINE bool opens_string(uint8_t b)
+{
+    return b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X';
+}
+ANSI_INLINE bool saves_or_restores(uint8_t b) { return b == '7' || b == '8'; }
+
+// Whether the byte after ESC starts a sequence, as the byte it skips: any
+// byte in the exact reading; in the modern one, any but those that open a
+// string or save or restore the cursor.
+template <ansi_reading R>
+ANSI_INLINE bool skipped_byte(uint8_t b)
+{
+    return R == ansi_reading::exact || b == '[' || !(opens_string(b) || saves_or_restores(b));
+}
+
+// Whether a byte is drawn as a glyph at the start of a step (right after a
+// carriage return the same, except that a carriage return and 1Ah are
+// glyphs): a table, since the loops ask it of nearly every byte.
+struct glyph_bytes {
+    bool is_glyph[256];
+};
+
+constexpr glyph_bytes make_glyph_bytes()
+{
+    glyph_bytes t{};
+    for (int b = 0; b < 256; ++b) t.is_glyph[b] = true;
+    constexpr uint8_t NOT_GLYPHS[] = {
+        BYTE_BACKSPACE,      BYTE_TAB, BYTE_LINE_FEED, BYTE_CARRIAGE_RETURN,
+        BYTE_END_OF_PICTURE, BYTE_ESC, BYTE_NOTHING};
+    for (uint8_t b : NOT_GLYPHS) t.is_glyph[b] = false;
+    return t;
+}
+
+constexpr glyph_bytes GLYPHS = make_glyph_bytes();
+
+// Whether the byte after a glyph ends its run; most runs end at an ESC.
+ANSI_INLINE bool ends_run(uint32_t b) { return b <= BYTE_NOTHING && (b == BYTE_ESC || !GLYPHS.is_glyph[b]); }
+
+// The parameters of one sequence as far as the final bytes need them: the
+// first two (whether given, in the modern reading), how many were kept, and
+// the SGR word its values make of the pen. The rare final bytes that need
+// them all (SGR's 38 and 48, t) read them from the state.
+struct parameters {
+    int count = 0;
+    int32_t first = 0;
+    int32_t second = 0;
+    bool first_given = true;
+    bool second_given = true;
+    uint32_t pen = 0;
+};
+
+// The quick steps take a step while at least this many bytes are left.
+constexpr int FAST_LOOKAHEAD = 32;
+// Glyphs a run takes one at a time before the SIMD body.
+constexpr int HEAD_GLYPHS = 8;
+// The head reads the byte after its last glyph.
+static_assert(HEAD_GLYPHS + 1 <= GLYPH_BLOCK);
+// Parameters past the second that the quick reading takes: with at most
+// two digits to each parameter, the whole sequence then stays within the
+// lookahead.
+constexpr int QUICK_MORE_PARAMETERS = 6;
+
+// The two commonest sequences, an SGR with one two-digit parameter (ddm)
+// and one with a digit and then two (d;ddm), a third of all in pictures,
+// are told by their shape at once, before the byte-by-byte reading; testing
+// for more shapes than these costs the sequences that miss them more than
+// it saves (measured). A shape is read from the bytes after ESC as one
+// little-endian value: a byte that must be a digit has 0xF0 in the mask and
+// 6 in the addend, any other byte 0xFF and 0, and the byte after ESC,
+// which the exact reading skips unseen, 0 and 0 there and '[' in the
+// modern reading (which tells CSI by it).
+struct shape {
+    uint64_t mask;
+    uint64_t add;
+    uint64_t bytes;
+};
+
+template <ansi_reading R>
+constexpr shape csi_shape(uint64_t mask, uint64_t add, uint64_t bytes)
+{
+    if (R == ansi_reading::exact) return {mask << 8, add << 8, bytes << 8};
+    return {mask << 8 | 0xFF, add << 8, bytes << 8 | '['};
+}
+
+template <ansi_reading R>
+constexpr shape SHAPE_TWO_DIGITS_M = csi_shape<R>(0xFFF0F0, 0x0606, 0x6D3030);
+template <ansi_reading R>
+constexpr shape SHAPE_DIGIT_TWO_DIGITS_M = csi_shape<R>(0xFFF0F0FFF0, 0x0006060006, 0x6D30303B30);
+
+// All the quick reading reads lies within the lookahead: the eight bytes of
+// a shape after ESC; or up to two parameters and
+// QUICK_MORE_PARAMETERS more, each of at most two digits and the byte after
+// them (the last of which is the final byte); and the glyph run's head and
+// body.
+constexpr int SHAPE_READ_BYTES = 1 + sizeof(uint64_t);
+static_assert(SHAPE_READ_BYTES <= FAST_LOOKAHEAD);
+constexpr int QUICK_PARAMETER_BYTES = 3;
+constexpr int QUICK_READ_BYTES = 2 + (2 + QUICK_MORE_PARAMETERS) * QUICK_PARAMETER_BYTES;
+static_assert(QUICK_READ_BYTES <= FAST_LOOKAHEAD);
+static_assert(GLYPH_BLOCK <= FAST_LOOKAHEAD);
+static_assert(QUICK_MORE_PARAMETERS + 2 <= ANSI_EXACT_PARAMETERS);
+
+// Eight bytes from p, the first in the lowest bits.
+ANSI_INLINE uint64_t little_endian_at(const uint8_t* p)
+{
+    uint64_t value;
+    std::memcpy(&value, p, sizeof value);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    value = __builtin_bswap64(value);
+#endif
+    return value;
+}
+
+// Whether the bytes have the shape: a byte d has d & (d + 6) with 0x3 in its
+// high half exactly when d is a digit (0x2A-0x2F and 0x3A-0x3F fall out),
+// and a carry out of a byte comes only from 0xFA-0xFF, no digit.
+ANSI_INLINE bool has_shape(uint64_t bytes, const shape& form)
+{
+    return ((bytes & (bytes + form.add)) & form.mask) == form.bytes;
+}
+
+// The digit in byte n of the value.
+ANSI_INLINE uint32_t digit_at(uint64_t bytes, int n)
+{
+    return static_cast<uint32_t>(bytes >> (8 * n)) & 0x0F;
+}
+
+// One parameter of one or two digits at q, which holds a digit: its value,
+// and c and q become the byte after it and its place. False for a third
+// digit, which the careful reading takes.
+ANSI_INLINE bool digits_at(const uint8_t*& q, uint32_t& c, uint32_t& value)
+{
+    value = c - '0';
+    const uint32_t d = q[1];
+    if (d - '0' >= 10) {
+        c = d;
+        q += 1;
+        return true;
     }
+    value = value * 10 + (d - '0');
+    c = q[2];
+    q += 2;
+    return c - '0' >= 10;
 }
 
-void act(ansi_state& s, uint8_t final_byte) { act_on(s, final_byte); }
+// The SGR word's entry for a value of one or two digits.
+template <ansi_reading R>
+ANSI_INLINE uint32_t apply_short_sgr(uint32_t pen, uint32_t value)
+{
+    return apply_sgr(pen, SGR_TABLES[static_cast<int>(R)].value[value]);
+}
+static_assert(SGR_VALUES >= 100);
 
-// ---- Sequences.
+// The attribute glyphs get for each pen and reverse.
+struct glyph_attributes {
+    uint8_t of[(SGR_PEN | SGR_REVERSE) + 1];
+};
+
+constexpr glyph_attributes make_glyph_attributes()
+{
+    glyph_attributes t{};
+    for (uint32_t pen = 0; pen <= SGR_PEN; ++pen) {
+        t.of[pen] = static_cast<uint8_t>(pen);
+        t.of[pen | SGR_REVERSE] = reversed(static_cast<uint8_t>(pen));
+    }
+    return t;
+}
+
+constexpr glyph_attributes GLYPH_ATTRIBUTES = make_glyph_attributes();
+
+
+// ---- The phases: a step in progress read a byte at a time, on the state
+// alone, for a step cut by the end of a piece and the modern reading's
+// sequences of later art. What acts on the cursor or the page they leave to
+// the engine.
+
+// What one byte does in the phase the step stands in.
+enum class phase_act : uint8_t {
+    taken,           // read, nothing more to do
+    again,           // the phase changed: the byte is read again in the new one
+    final_byte,      // ends the sequence: the engine carries it out
+    save_cursor,     // the modern ESC 7 and ESC 8
+    restore_cursor,
+    glyph,           // a CR or 1Ah after a CR
+    step,            // starts a step in the ground phase: the steps take it
+};
 
 void begin_sequence(ansi_state& s)
 {
@@ -435,81 +617,50 @@ void begin_sequence(ansi_state& s)
     s.digits = 0;
 }
 
-// A parameter's value after one more digit, digits having come before it.
-uint32_t with_digit(uint32_t value, int digits, uint8_t b)
-{
-    return digits < MAX_DIGITS ? value * 10 + static_cast<uint32_t>(b - '0') : value;
-}
-
 void add_digit(ansi_state& s, uint8_t b)
 {
     s.value = with_digit(s.value, s.digits, b);
     ++s.digits;
 }
 
-// A parameter read whole: kept as parameters[count] while the reading
-// keeps more. Returns whether it was.
-bool keep_parameter(ansi_state& s, int& count, uint32_t value, int digits)
+void end_parameter(ansi_state& s)
 {
-    const int limit = modern(s) ? ANSI_MODERN_PARAMETERS : ANSI_EXACT_PARAMETERS;
-    if (count >= limit) return false;
-    s.parameters[count] = wrap16(value);
-    s.given[count] = digits > 0;
-    ++count;
-    return true;
-}
-
-void add_parameter(ansi_state& s)
-{
-    keep_parameter(s, s.count, s.value, s.digits);
+    keep_parameter(s, s.count, wrap16(s.value & 0xFFFFu), s.digits > 0);
     s.value = 0;
     s.digits = 0;
 }
 
-// A ';': the parameter read so far is kept. In the modern reading an empty
-// first one is later art's.
-void separate_parameter(ansi_state& s)
-{
-    if (modern(s) && s.count == 0 && s.digits == 0) s.later_art |= LATER_ART_SEQUENCES;
-    add_parameter(s);
-}
-
-void end_sequence(ansi_state& s, uint8_t final_byte)
+// The final byte ends the step.
+phase_act final_byte(ansi_state& s)
 {
     s.phase = ansi_phase::ground;
-    act(s, final_byte);
+    return phase_act::final_byte;
 }
 
 // The exact rules: digits and ';' after a first digit, then any byte ends.
-void exact_sequence_byte(ansi_state& s, uint8_t b)
+phase_act exact_sequence_byte(ansi_state& s, uint8_t b)
 {
-    if (s.phase == ansi_phase::sequence && !is_digit(b)) {
-        end_sequence(s, b);
-        return;
-    }
+    if (s.phase == ansi_phase::sequence && !is_digit(b)) return final_byte(s);
     s.phase = ansi_phase::parameters;
     if (is_digit(b)) {
         add_digit(s, b);
-        return;
+        return phase_act::taken;
     }
-    add_parameter(s);
-    if (b != ';') end_sequence(s, b);
+    end_parameter(s);
+    return b == ';' ? phase_act::taken : final_byte(s);
 }
-
-constexpr uint8_t FIRST_PRIVATE = 0x3C;       // < = > ?
-constexpr uint8_t LAST_PARAMETER_BYTE = 0x3F;
-constexpr uint8_t FIRST_INTERMEDIATE = 0x20;  // 20h-2Fh
-constexpr uint8_t LAST_INTERMEDIATE = 0x2F;
 
 // The modern reading: parameter bytes 30h-3Fh and intermediates 20h-2Fh,
 // then a final byte; a sequence with private, ':' or intermediate bytes is
 // consumed and does nothing.
-void modern_sequence_byte(ansi_state& s, uint8_t b)
+phase_act modern_sequence_byte(ansi_state& s, uint8_t b)
 {
     if (is_digit(b)) {
         add_digit(s, b);
     } else if (b == ';') {
-        separate_parameter(s);
+        // An empty first parameter is later art's.
+        if (s.count == 0 && s.digits == 0) s.later_art |= LATER_ART_SEQUENCES;
+        end_parameter(s);
     } else if (b == ':') {
         s.sequence_flags |= SEQUENCE_SUBPARAMETER;
     } else if (b >= FIRST_PRIVATE && b <= LAST_PARAMETER_BYTE) {
@@ -518,312 +669,693 @@ void modern_sequence_byte(ansi_state& s, uint8_t b)
         s.sequence_flags |= SEQUENCE_INTERMEDIATE;
     } else if (b == BYTE_ESC) {
         s.phase = ansi_phase::escape;  // the unfinished sequence is dropped
-        return;
+        return phase_act::taken;
     } else {
-        if (s.digits > 0 || s.count > 0) add_parameter(s);
+        if (s.digits > 0 || s.count > 0) end_parameter(s);
+        if (s.sequence_flags == 0) return final_byte(s);
         s.phase = ansi_phase::ground;
-        if (s.sequence_flags != 0) {
-            s.later_art |= LATER_ART_SEQUENCES;
-        } else {
-            act(s, b);
-        }
-        return;
+        s.later_art |= LATER_ART_SEQUENCES;
+        return phase_act::taken;
     }
     s.phase = ansi_phase::parameters;
-}
-
-bool opens_string(uint8_t b) { return b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X'; }
-bool saves_or_restores(uint8_t b) { return b == '7' || b == '8'; }
-
-// Whether the byte after ESC starts a sequence, as the byte it skips: any
-// byte in the exact reading; in the modern one, any but those that open a
-// string or save or restore the cursor.
-bool skipped_byte(const ansi_state& s, uint8_t b)
-{
-    return !modern(s) || !(opens_string(b) || saves_or_restores(b));
+    return phase_act::taken;
 }
 
 // The byte after ESC. The exact reading skips it unseen; the modern one
 // knows CSI, the strings, and ESC 7 and 8, and skips any other.
-void escape_byte(ansi_state& s, uint8_t b)
+phase_act escape_byte(ansi_state& s, uint8_t b)
 {
-    if (skipped_byte(s, b)) {
+    if (!modern(s) || skipped_byte<ansi_reading::modern>(b)) {
         begin_sequence(s);
-        return;
+        return phase_act::taken;
     }
     s.later_art |= LATER_ART_SEQUENCES;
     s.phase = ansi_phase::ground;
-    if (b == '7') save_cursor(s);
-    else if (b == '8') restore_cursor(s);
-    else s.phase = ansi_phase::string;
+    if (b == '7') return phase_act::save_cursor;
+    if (b == '8') return phase_act::restore_cursor;
+    s.phase = ansi_phase::string;
+    return phase_act::taken;
 }
 
-void string_byte(ansi_state& s, uint8_t b)
+phase_act string_byte(ansi_state& s, uint8_t b)
 {
     if (b == BYTE_BELL) s.phase = ansi_phase::ground;
     if (b == BYTE_ESC) s.phase = ansi_phase::string_escape;
     if (b == BYTE_END_OF_PICTURE) s.phase = ansi_phase::ended;
+    return phase_act::taken;
 }
 
-// ---- Steps.
-
-// The bytes that are no glyph at the start of a step, as bits of one word:
-// one test of a bit in place of a test for each.
-constexpr uint32_t NOT_GLYPHS = 1u << BYTE_BACKSPACE | 1u << BYTE_TAB | 1u << BYTE_LINE_FEED |
-                                1u << BYTE_CARRIAGE_RETURN | 1u << BYTE_END_OF_PICTURE |
-                                1u << BYTE_ESC | 1u << BYTE_NOTHING;
-
-bool is_glyph(uint8_t b) { return b > BYTE_NOTHING || (NOT_GLYPHS >> b & 1u) == 0; }
-
-// Glyphs from p while the column stays within 0-79: straight into the row's
-// cells. Returns where the run stopped.
-const uint8_t* glyph_run(ansi_state& s, const uint8_t* p, const uint8_t* end)
+// One byte in the phase the step stands in.
+phase_act read_in_phase(ansi_state& s, uint8_t b)
 {
-    while (p < end && is_glyph(*p)) {
-        if (s.page == nullptr || s.column < 0 || s.column >= PAGE_COLUMNS) {
-            put_glyph(s, *p++);
-            continue;
+    switch (s.phase) {
+    case ansi_phase::ground:
+        if (b != BYTE_ESC) return phase_act::step;
+        s.phase = ansi_phase::escape;
+        return phase_act::taken;
+    case ansi_phase::after_return:
+        // A CR or 1Ah after a CR is a glyph; any other byte an ordinary step.
+        s.phase = ansi_phase::ground;
+        return b == BYTE_CARRIAGE_RETURN || b == BYTE_END_OF_PICTURE ? phase_act::glyph
+                                                                     : phase_act::again;
+    case ansi_phase::escape: return escape_byte(s, b);
+    case ansi_phase::sequence:
+    case ansi_phase::parameters:
+        return modern(s) ? modern_sequence_byte(s, b) : exact_sequence_byte(s, b);
+    case ansi_phase::string: return string_byte(s, b);
+    case ansi_phase::string_escape:
+        if (b == '\\') {
+            s.phase = ansi_phase::ground;
+            return phase_act::taken;
         }
-        uint8_t* cells = row_cells(s, s.row);
-        if (cells == nullptr) {
-            put_glyph(s, *p++);
-            continue;
+        s.phase = ansi_phase::escape;  // the ESC starts a sequence of its own
+        return phase_act::again;
+    case ansi_phase::ended: break;
+    }
+    return phase_act::taken;
+}
+
+// ---- The engine.
+
+// What a feed stores into: no page (the rows only counted), a page whose
+// rows outside it are dropped, or a window whose owner moves it.
+enum class target : uint8_t { none, page, window };
+
+template <ansi_reading R, target T>
+class engine {
+public:
+    static constexpr bool MODERN = R == ansi_reading::modern;
+    static constexpr bool Store = T != target::none;
+
+    engine(ansi_state& state, uint8_t* scratch_row) : s(state), scratch(scratch_row) { load(); }
+
+    // Steps from p in the ground phase: the quick ones while FAST_LOOKAHEAD
+    // bytes are left, then the careful ones. Returns the end of the piece,
+    // or an ESC whose sequence is left to the phases.
+    ANSI_INLINE const uint8_t* steps(const uint8_t* p, const uint8_t* end)
+    {
+        const uint8_t* const fast_end = end - p > FAST_LOOKAHEAD ? end - FAST_LOOKAHEAD : p;
+        // The tests come in the order of how often the cases come in pictures.
+        while (p < fast_end) {
+            const uint8_t b = *p;
+            if (b == BYTE_ESC) {
+                const uint8_t* next = quick_sequence(p);
+                if (ANSI_RARE(next == nullptr)) {
+                    next = careful_sequence(p, end);
+                    if (next == nullptr) return p;
+                }
+                p = next;
+            } else if (GLYPHS.is_glyph[b]) {
+                p = glyph_run<true>(p, end);
+            } else if (b == BYTE_CARRIAGE_RETURN && p[1] == BYTE_LINE_FEED) {
+                // The usual line end, as one step: the carriage return does
+                // nothing and the line feed that follows it is an ordinary
+                // step.
+                new_line();
+                p += 2;
+            } else {
+                p = control_byte(p, end);
+            }
         }
-        note_stored_row(s, s.row);
-        int column = s.column;
-        const uint8_t attribute = s.attribute;
-        while (p < end && column < PAGE_COLUMNS && is_glyph(*p)) {
-            cells[column * PAGE_CELL_BYTES] = *p++;
-            cells[column * PAGE_CELL_BYTES + 1] = attribute;
-            ++column;
+        while (p < end && s.phase == ansi_phase::ground) {
+            const uint8_t b = *p;
+            if (b == BYTE_ESC) {
+                const uint8_t* next = careful_sequence(p, end);
+                if (next == nullptr) return p;
+                p = next;
+            } else if (GLYPHS.is_glyph[b]) {
+                p = glyph_run<false>(p, end);
+            } else {
+                p = control_byte(p, end);
+            }
         }
+        return p;
+    }
+
+
+    // The engine's copy back into the state.
+    ANSI_INLINE void save()
+    {
+        s.row = row;
         s.column = column;
-        if (column == PAGE_COLUMNS) {
-            s.column = 0;
-            set_row(s, int64_t{s.row} + 1);
+        take_pen(s, pen);
+    }
+
+private:
+    // The phase, the window, the highest row and the rest stay in the
+    // state: the steps meet them only at a row's change or a rare step, and
+    // registers are few.
+    ansi_state& s;
+    int32_t row;
+    int32_t column;
+    // The SGR word: the pen and what SGR notes with it. The exact reading's
+    // is the attribute itself, as its SGR touches no other bit; the modern
+    // one's gives the attribute through a table, for each run of glyphs
+    // (one register fewer in the loops, where every one counts).
+    uint32_t pen;
+    // The cursor row's cells: in the page when the window holds the row;
+    // else nullptr, where a store takes put_glyph's far way, which asks the
+    // window's owner or drops it; or, where no store can reach a cell or
+    // notes it (no page, or the exact reading with no owner), the scratch
+    // row, where stores are dropped at the speed of any other.
+    uint8_t* cells;
+    // The caller's: an array in the engine would keep the whole engine in
+    // memory, its address being taken.
+    uint8_t* scratch;
+
+    ANSI_INLINE void load()
+    {
+        row = s.row;
+        column = s.column;
+        pen = pen_of(s);
+        cells = cells_of(row);
+    }
+
+    // A rare step on the state: the engine's copy goes there first and is
+    // read back after, the window too (the owner may have moved it).
+    template <typename Step>
+    ANSI_INLINE void on_state(Step step)
+    {
+        save();
+        step(s);
+        load();
+    }
+
+    // ---- Rows and cells.
+
+    // Whether rows outside the window take the far way.
+    static constexpr bool FAR_ROWS = T == target::window || (T == target::page && MODERN);
+
+    ANSI_INLINE bool row_in_reach() const { return !FAR_ROWS || cells != nullptr; }
+
+    ANSI_INLINE uint8_t* cells_of(int32_t picture_row)
+    {
+        const int64_t in_page = int64_t{picture_row} - s.page_first_row;
+        if (Store && static_cast<uint64_t>(in_page) < static_cast<uint64_t>(s.page_rows))
+            return s.page + in_page * PAGE_ROW_BYTES;
+        return FAR_ROWS ? nullptr : scratch;
+    }
+
+    // Rows are 16-bit in the exact reading, held within the limit in the
+    // modern one; the highest row and the row's cells follow every change.
+    ANSI_INLINE void set_row(int64_t to)
+    {
+        row = MODERN ? static_cast<int32_t>(
+                           std::clamp<int64_t>(to, -ANSI_MODERN_ROW_LIMIT, ANSI_MODERN_ROW_LIMIT))
+                     : wrap16(to);
+        if (row > s.highest_row) s.highest_row = row;
+        cells = cells_of(row);
+    }
+
+    ANSI_INLINE void new_line()
+    {
+        column = 0;
+        set_row(int64_t{row} + 1);
+    }
+
+    // The cursor row takes cells: the modern J erases to the lowest-down row
+    // that did. Kept in the state, at each run: measured cheaper than a flag
+    // in a register noted at each change of row, as registers are few in
+    // the loops.
+    ANSI_INLINE void note_stored()
+    {
+        if (MODERN && Store && row > s.highest_stored_row) s.highest_stored_row = row;
+    }
+
+    // One glyph step with no assumption about the column: stored where its
+    // cell lies, and a wrap only when the column becomes exactly 80.
+    ANSI_INLINE void put_glyph(uint8_t glyph)
+    {
+        const bool in_row = static_cast<uint32_t>(column) < static_cast<uint32_t>(PAGE_COLUMNS);
+        if (Store && in_row && row_in_reach()) {
+            cells[column * PAGE_CELL_BYTES] = glyph;
+            cells[column * PAGE_CELL_BYTES + 1] = static_cast<uint8_t>(glyph_attribute());
+            note_stored();
+        } else if (Store && (!in_row || T == target::window)) {
+            // A column outside the row reaches the rows around it; a row
+            // outside the window is asked of its owner. (A row outside a
+            // page with no owner drops the cell.)
+            on_state([glyph](ansi_state& state) { store_cell(state, glyph); });
         }
+        column = wrap16(column + 1);
+        if (column == PAGE_COLUMNS) new_line();
     }
-    return p;
-}
 
-void new_line(ansi_state& s)
-{
-    s.column = 0;
-    set_row(s, int64_t{s.row} + 1);
-}
+    // ---- Runs of glyphs.
 
-// A step at the start: returns the place after what it read.
-const uint8_t* ground_step(ansi_state& s, const uint8_t* p, const uint8_t* end)
-{
-    const uint8_t b = *p;
-    if (is_glyph(b)) return glyph_run(s, p, end);
-    switch (b) {
-    case BYTE_CARRIAGE_RETURN: s.phase = ansi_phase::after_return; break;
-    case BYTE_LINE_FEED: new_line(s); break;
-    case BYTE_BACKSPACE: s.column = wrap16(s.column - 2); break;
-    case BYTE_END_OF_PICTURE: s.phase = ansi_phase::ended; return end;
-    case BYTE_ESC: s.phase = ansi_phase::escape; break;
-    default: break;  // tab, 1Ch
+    // The scalar head of a run: its first glyphs one at a time, where the
+    // processor predicts the run's end and goes on at once. Most runs are
+    // short and end here. Ahead tells that at least GLYPH_BLOCK bytes are
+    // left from p. True when the run has ended; p is where the head stopped.
+    template <bool Ahead>
+    ANSI_INLINE bool glyph_run_head(const uint8_t*& p, const uint8_t* end)
+    {
+        if (!((Ahead || end - p >= GLYPH_BLOCK) &&
+              static_cast<uint32_t>(column) < static_cast<uint32_t>(PAGE_COLUMNS) &&
+              row_in_reach()))
+            return false;
+        note_stored();
+        uint8_t* row_cells = cells;
+        const uint32_t attribute_high = glyph_attribute() << 8;
+        uint32_t b = *p;
+        intptr_t at = column;
+        // Unrolled, as render_ansi's was: a loop of eight measured slower.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 8
+#endif
+        for (int i = 0; i < HEAD_GLYPHS; ++i) {
+            const uint16_t value = static_cast<uint16_t>(attribute_high | b);
+            std::memcpy(row_cells + at * PAGE_CELL_BYTES, &value, PAGE_CELL_BYTES);
+            ++p;
+            b = *p;
+            if (++at == PAGE_COLUMNS) {
+                new_line();
+                if (ends_run(b)) return true;
+                if (!row_in_reach()) return false;
+                note_stored();
+                row_cells = cells;
+                at = 0;
+            } else if (ends_run(b)) {
+                column = static_cast<int32_t>(at);
+                return true;
+            }
+        }
+        column = static_cast<int32_t>(at);
+        return false;
     }
-    return p + 1;
-}
-
-// The byte after a CR: a CR or 1Ah there is a glyph; any other byte is an
-// ordinary step.
-const uint8_t* after_return(ansi_state& s, const uint8_t* p)
-{
-    s.phase = ansi_phase::ground;
-    if (*p != BYTE_CARRIAGE_RETURN && *p != BYTE_END_OF_PICTURE) return p;
-    put_glyph(s, *p);
-    return p + 1;
-}
-
-// ---- The quick steps.
-
-// Bytes the quick steps need left from where a step starts: a glyph block,
-// or the byte after a CR, or the two bytes of a sequence before its
-// parameters.
-constexpr ptrdiff_t QUICK_LOOKAHEAD = 32;
-static_assert(QUICK_LOOKAHEAD >= GLYPH_BLOCK);
 
 #if ANSI_USE_SSE2
-// Glyphs a run takes one at a time before sixteen at a time; they stay
-// within the lookahead.
-constexpr int HEAD_GLYPHS = 8;
-static_assert(HEAD_GLYPHS + GLYPH_BLOCK <= QUICK_LOOKAHEAD);
-
-// Glyphs of a run from p into the cursor's row, the column within 0-79,
-// sixteen bytes at a time from any place before limit. Returns where it
-// stopped: at the run's end, at limit, or where the row ended (the cursor
-// then on the next row). A row outside the window is asked of move_window
-// once for the run's glyphs in it, not once for each.
-const uint8_t* row_of_glyphs(ansi_state& s, const uint8_t* p, const uint8_t* limit)
-{
-    uint8_t* cells = s.page == nullptr ? nullptr : row_cells(s, s.row);
-    if (cells != nullptr) note_stored_row(s, s.row);
-    int column = s.column;
-    const uint8_t attribute = s.attribute;
-    // Most runs are short: their first glyphs one at a time, where the
-    // processor predicts the run's end and goes on at once.
-    for (int i = 0; i < HEAD_GLYPHS; ++i) {
-        if (cells != nullptr) {
-            cells[column * PAGE_CELL_BYTES] = *p;
-            cells[column * PAGE_CELL_BYTES + 1] = attribute;
+    // The SIMD body of a run: sixteen bytes at a time while the column is
+    // within 0 to 79, up to the row's end at most. True when the run has
+    // ended; p is where the body stopped.
+    ANSI_INLINE bool glyph_run_body(const uint8_t*& p, const uint8_t* end)
+    {
+        const __m128i attributes = _mm_set1_epi8(static_cast<char>(glyph_attribute()));
+        while (end - p >= GLYPH_BLOCK &&
+               static_cast<uint32_t>(column) < static_cast<uint32_t>(PAGE_COLUMNS) &&
+               row_in_reach()) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const int n = std::min(glyphs_before_stop(bytes), PAGE_COLUMNS - column);
+            if (Store && n > 0) {
+                store_cells(cells + column * PAGE_CELL_BYTES, p, bytes, attributes, n);
+                note_stored();
+            }
+            p += n;
+            column += n;
+            if (column == PAGE_COLUMNS) {
+                new_line();
+            } else if (n < GLYPH_BLOCK) {
+                return true;
+            }
         }
-        ++p;
-        if (++column == PAGE_COLUMNS) {
-            new_line(s);
-            return p;
-        }
-        if (!is_glyph(*p)) {
-            s.column = column;
-            return p;
-        }
+        return false;
     }
-    const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
-    while (p < limit) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int n = std::min(glyphs_before_stop(bytes), PAGE_COLUMNS - column);
-        if (cells != nullptr && n > 0) {
-            store_cells(cells + column * PAGE_CELL_BYTES, p, bytes, attributes, n);
-        }
-        p += n;
-        column += n;
-        if (column == PAGE_COLUMNS) {
-            new_line(s);
-            return p;
-        }
-        if (n < GLYPH_BLOCK) break;
-    }
-    s.column = column;
-    return p;
-}
-
-// A run of glyphs from p, which holds one, up to limit.
-const uint8_t* quick_glyph_run(ansi_state& s, const uint8_t* p, const uint8_t* limit)
-{
-    while (p < limit && is_glyph(*p)) {
-        if (static_cast<uint32_t>(s.column) < static_cast<uint32_t>(PAGE_COLUMNS)) {
-            p = row_of_glyphs(s, p, limit);
-        } else {
-            put_glyph(s, *p++);
-        }
-    }
-    return p;
-}
-#else
-const uint8_t* quick_glyph_run(ansi_state& s, const uint8_t* p, const uint8_t* limit)
-{
-    return glyph_run(s, p, limit);
-}
 #endif
 
-// Bytes the modern reading takes inside a sequence without ending it
-// (parameter, private and intermediate bytes), and the ESC that drops it.
-bool continues_modern_sequence(uint8_t b)
-{
-    return (b >= FIRST_INTERMEDIATE && b <= LAST_PARAMETER_BYTE) || b == BYTE_ESC;
-}
+    // A run of glyph steps from p, which holds a glyph; returns where the run
+    // ends (the first byte that is no glyph at the start of a step, or the
+    // end). Ahead tells that at least GLYPH_BLOCK bytes are left from p.
+    template <bool Ahead>
+    ANSI_INLINE const uint8_t* glyph_run(const uint8_t* p, const uint8_t* end)
+    {
+        if (glyph_run_head<Ahead>(p, end)) return p;
+#if ANSI_USE_SSE2
+        if (glyph_run_body(p, end)) return p;
+#endif
+        while (p < end && GLYPHS.is_glyph[*p]) put_glyph(*p++);
+        return p;
+    }
 
-// SGR, the commonest sequence, applied from the pen its parameters built
-// as they were read.
-void quick_sgr(ansi_state& s, uint32_t pen)
-{
-    if (modern(s) && s.count == 0) pen = apply_sgr(pen, sgr_table_of(s).value[0]);  // ESC[m
-    s.column = std::clamp(s.column, 0, PAGE_COLUMNS - 1);  // act's clamps, for every final byte
-    take_pen(s, pen);
-}
+    // ---- Final bytes.
 
-// A sequence from p (its ESC) whose parameters are digits and ';' only,
-// read to its final byte before end and carried out. Returns the place
-// after the final byte, or nullptr to leave the sequence to the phases
-// from its ESC (what it changed, they set again). Its values and its SGR
-// are kept in registers as they are read, not in the state.
-const uint8_t* quick_sequence(ansi_state& s, const uint8_t* p, const uint8_t* end)
-{
-    if (!skipped_byte(s, p[1])) return nullptr;
-    const sgr_table& table = sgr_table_of(s);
-    uint32_t pen = pen_of(s);
-    bool empty_first = false;
-    int count = 0;
-    const uint8_t* q = p + 2;
-    // The exact reading reads parameters only after a first digit.
-    if (modern(s) || is_digit(*q)) {
-        for (;; ++q) {
-            uint32_t value = 0;
-            int digits = 0;
-            for (; q != end && is_digit(*q); ++q, ++digits) value = with_digit(value, digits, *q);
-            if (q == end) return nullptr;
-            if (*q != ';' && digits == 0 && count == 0) break;  // none at all
-            empty_first = empty_first || (digits == 0 && count == 0);
-            if (keep_parameter(s, count, value, digits)) {
-                const sgr_entry* entry = sgr_entry_of(table, wrap16(value));
-                if (entry != nullptr) pen = apply_sgr(pen, *entry);
+    ANSI_INLINE void note_later_art(uint8_t bits) { pen |= uint32_t{bits} << SGR_LATER_ART_SHIFT; }
+
+    ANSI_INLINE uint32_t glyph_attribute() const
+    {
+        return MODERN ? GLYPH_ATTRIBUTES.of[pen & (SGR_PEN | SGR_REVERSE)] : pen;
+    }
+
+    ANSI_INLINE void save_cursor()
+    {
+        s.saved_row = row;
+        s.saved_column = column;
+    }
+
+    ANSI_INLINE void restore_cursor()
+    {
+        column = s.saved_column;
+        set_row(s.saved_row);
+    }
+
+    // H, F (and the modern f): a row counted from the screen's top, and a
+    // column.
+    ANSI_INLINE void position_cursor(const parameters& list)
+    {
+        const int32_t top = screen_top(row);
+        if (list.count == 0) {
+            column = 0;
+            set_row(top);
+            return;
+        }
+        const int32_t to_row = list.first_given ? list.first : DEFAULT_COUNT;
+        const int32_t to_column = list.second_given ? list.second : DEFAULT_COUNT;
+        column = list.count >= 2 ? wrap16(to_column - 1) : 0;
+        set_row(int64_t{top} + to_row - 1);
+    }
+
+    ANSI_INLINE void set_attributes(const parameters& list)
+    {
+        uint32_t word = list.pen;
+        if (MODERN && list.count == 0) word = apply_short_sgr<R>(word, 0);  // ESC[m is ESC[0m
+        if (ANSI_RARE(MODERN && (word & SGR_EXTENDED) != 0)) {
+            // 38 or 48: the colour is in the parameters after it.
+            on_state([](ansi_state& state) { ::set_attributes(state); });
+            return;
+        }
+        pen = word;
+    }
+
+    // K. The exact one, the commoner, clears the characters of the cursor's
+    // row from the column on, here (the column is within 0-79 by now).
+    ANSI_INLINE void clear_line(const parameters& list)
+    {
+        if (!MODERN && row_in_reach()) {
+            for (int c = column; c < PAGE_COLUMNS; ++c) cells[c * PAGE_CELL_BYTES] = 0;
+            return;
+        }
+        const int32_t how = list.count > 0 && list.first_given ? list.first : ERASE_TO_END;
+        on_state([how](ansi_state& state) { erase_line(state, how); });
+    }
+
+    ANSI_INLINE void clear_screen(const parameters& list)
+    {
+        if (MODERN) {
+            const int32_t how = list.count > 0 && list.first_given ? list.first : ERASE_TO_END;
+            on_state([how](ansi_state& state) { erase_screen(state, how); });
+            if (how == ERASE_TO_END || how == ERASE_TO_START) return;
+        }
+        column = 0;
+        set_row(0);
+    }
+
+    // What a final byte does, in the exact rules' order: the column's moves
+    // and clamps act for every final byte, then the rest. The one place every
+    // sequence is carried out, whichever way read it.
+    ANSI_INLINE void apply_final(uint8_t final_byte, const parameters& list)
+    {
+        const int32_t amount = list.count > 0 && list.first_given ? list.first : DEFAULT_COUNT;
+
+        // Cursor right, clamp right, cursor left, clamp left.
+        if (final_byte == 'C') column = wrap16(int64_t{column} + amount);
+        if (column > PAGE_COLUMNS - 1) column = PAGE_COLUMNS - 1;
+        if (final_byte == 'D') column = wrap16(int64_t{column} - amount);
+        if (column < 0) column = 0;
+
+        // Set attributes: by far the commonest, so tested first.
+        if (final_byte == 'm') {
+            set_attributes(list);
+            return;
+        }
+        switch (final_byte) {
+        case 'A': set_row(int64_t{row} - amount); break;  // cursor up
+        case 'B': set_row(int64_t{row} + amount); break;  // cursor down
+        case 's': save_cursor(); break;
+        case 'u': restore_cursor(); break;
+        case 'J': clear_screen(list); break;
+        case 'K': clear_line(list); break;
+        case 'H':
+        case 'F': position_cursor(list); break;
+        case 'f':
+            if (MODERN) position_cursor(list);
+            break;
+        case 't':  // the colour is in all four parameters
+            if (MODERN) on_state([](ansi_state& state) { true_colour(state); });
+            break;
+        default: break;
+        }
+    }
+
+    // ---- Sequences, quick and careful.
+
+    // Reads an escape sequence from p (the ESC) while at least
+    // FAST_LOOKAHEAD bytes are left from p, when its parameters are few and
+    // short: fills list and returns the place of the final byte, or nullptr
+    // to have the careful reading take the sequence. Changes nothing but
+    // list.
+    ANSI_INLINE const uint8_t* read_sequence_quickly(const uint8_t* p, parameters& list) const
+    {
+        const uint64_t ahead = little_endian_at(p + 1);
+        list.pen = pen;
+        if (has_shape(ahead, SHAPE_TWO_DIGITS_M<R>)) {
+            list.count = 1;
+            list.pen = apply_short_sgr<R>(pen, digit_at(ahead, 1) * 10 + digit_at(ahead, 2));
+            return p + 4;
+        }
+        if (has_shape(ahead, SHAPE_DIGIT_TWO_DIGITS_M<R>)) {
+            list.count = 2;
+            const uint32_t second = digit_at(ahead, 3) * 10 + digit_at(ahead, 4);
+            list.pen = apply_short_sgr<R>(apply_short_sgr<R>(pen, digit_at(ahead, 1)), second);
+            return p + 6;
+        }
+        if (!skipped_byte<R>(p[1])) return nullptr;
+        const uint8_t* q = p + 2;
+        uint32_t c = *q;
+        if (c - '0' < 10) {
+            uint32_t value;
+            if (!digits_at(q, c, value)) return nullptr;
+            list.pen = apply_short_sgr<R>(list.pen, value);
+            list.first = static_cast<int32_t>(value);
+            list.count = 1;
+            if (c == ';') {
+                c = *++q;
+                // An empty parameter takes the careful way in the modern
+                // reading, which tells it from 0.
+                if (c - '0' >= 10) {
+                    if (MODERN) return nullptr;
+                    value = 0;
+                } else if (!digits_at(q, c, value)) {
+                    return nullptr;
+                }
+                list.pen = apply_short_sgr<R>(list.pen, value);
+                list.second = static_cast<int32_t>(value);
+                list.count = 2;  // the final bytes ask no more than "two or more"
+                for (int more = 0; c == ';'; ++more) {
+                    if (more == QUICK_MORE_PARAMETERS) return nullptr;
+                    c = *++q;
+                    if (c - '0' >= 10) {
+                        if (MODERN) return nullptr;
+                        value = 0;
+                    } else if (!digits_at(q, c, value)) {
+                        return nullptr;
+                    }
+                    list.pen = apply_short_sgr<R>(list.pen, value);
+                }
             }
-            if (*q != ';') break;
         }
-        if (modern(s) && continues_modern_sequence(*q)) return nullptr;
+        return q;
     }
-    s.count = count;
-    switch (*q) {
-    case 'm':
-        // A 38 or 48 leaves SGR to act, which reads the parameters after it.
-        if ((pen & SGR_EXTENDED) == 0) quick_sgr(s, pen);
-        else act(s, 'm');
-        break;
-    case 's': act_on(s, 's'); break;
-    case 'H': act_on(s, 'H'); break;
-    case 'C': act_on(s, 'C'); break;
-    default: act(s, *q); break;
-    }
-    if (empty_first) s.later_art |= LATER_ART_SEQUENCES;
-    return q + 1;
-}
 
-// The byte after a CR, as the phases take it: a CR or 1Ah there is a glyph.
-const uint8_t* quick_return(ansi_state& s, const uint8_t* p)
-{
-    const uint8_t next = p[1];
-    if (next == BYTE_CARRIAGE_RETURN || next == BYTE_END_OF_PICTURE) {
-        put_glyph(s, next);
-        return p + 2;
+    // An escape sequence from p (the ESC) while at least FAST_LOOKAHEAD
+    // bytes are left: read quickly when its shape allows, carried out as the
+    // careful reading does. Returns the place after the final byte, or
+    // nullptr to have the careful reading take the sequence (from the start:
+    // nothing has been changed yet).
+    ANSI_INLINE const uint8_t* quick_sequence(const uint8_t* p)
+    {
+        parameters list;
+        const uint8_t* q = read_sequence_quickly(p, list);
+        if (q == nullptr) return nullptr;
+        // The commonest final bytes come as constants, so that the compiler
+        // drops the steps that cannot act for each. The modern reading's
+        // colours that need every parameter, and its own bytes, take the
+        // careful way.
+        switch (*q) {
+        case 'm':
+            if (ANSI_RARE(MODERN && (list.pen & SGR_EXTENDED) != 0)) return nullptr;
+            apply_final('m', list);
+            break;
+        case 's': apply_final('s', list); break;
+        case 'C': apply_final('C', list); break;
+        case 'u': apply_final('u', list); break;
+        case 'H': apply_final('H', list); break;
+        default:
+            if (ANSI_RARE(MODERN && CAREFUL_MODERN_FINALS.has[*q])) return nullptr;
+            apply_final(*q, list);
+            break;
+        }
+        return q + 1;
     }
-    if (next == BYTE_LINE_FEED) {
-        new_line(s);
-        return p + 2;
-    }
-    return p + 1;
-}
 
-// Quick steps from p in the ground phase while QUICK_LOOKAHEAD bytes are
-// left. Returns where they stopped: near the end, or at a step left to the
-// phases (the phase then tells which).
-const uint8_t* quick_steps(ansi_state& s, const uint8_t* p, const uint8_t* end)
-{
-    const uint8_t* const limit = end - QUICK_LOOKAHEAD;
-    while (p < limit) {
-        const uint8_t b = *p;
-        if (b == BYTE_ESC) {
-            const uint8_t* next = quick_sequence(s, p, end);
-            if (next == nullptr) return p;
-            p = next;
-        } else if (is_glyph(b)) {
-            p = quick_glyph_run(s, p, limit);
-        } else if (b == BYTE_CARRIAGE_RETURN) {
-            p = quick_return(s, p);
-        } else {
-            p = ground_step(s, p, end);
-            if (s.phase != ansi_phase::ground) return p;
+    // One parameter read whole by the careful reading: kept in the state as
+    // well, for the final bytes that read them all.
+    ANSI_INLINE void add_parameter(parameters& list, uint32_t value)
+    {
+        const int32_t p = wrap16(value & 0xFFFFu);
+        const int index = list.count;
+        if (!keep_parameter(s, list.count, p, true)) return;
+        if (index == 0) list.first = p;
+        if (index == 1) list.second = p;
+        if (const sgr_entry* entry = sgr_entry_of(SGR_TABLES[static_cast<int>(R)], p))
+            list.pen = apply_sgr(list.pen, *entry);
+    }
+
+    // An escape sequence from p, which holds the ESC, testing for the end
+    // of the piece before every read. Returns the place after its final
+    // byte, or nullptr to leave the sequence to the phases: the piece ends
+    // inside it, or, in the modern reading, it holds an empty parameter or
+    // bytes of later art.
+    ANSI_INLINE const uint8_t* careful_sequence(const uint8_t* p, const uint8_t* end)
+    {
+        if (end - p <= 2 || !skipped_byte<R>(p[1])) return nullptr;
+        const uint8_t* q = p + 2;
+        parameters list;
+        list.pen = pen;
+        // The exact reading reads parameters only after a first digit.
+        if (MODERN || is_digit(*q)) {
+            for (;;) {
+                uint32_t value = 0;
+                int digits = 0;
+                for (; q < end && is_digit(*q); ++q, ++digits) value = with_digit(value, digits, *q);
+                if (q >= end) return nullptr;
+                if (digits == 0 && list.count == 0 && *q != ';') break;  // none at all
+                if (MODERN && digits == 0) return nullptr;
+                add_parameter(list, value);
+                if (*q != ';') break;
+                ++q;
+            }
+            if (MODERN && continues_modern_sequence(*q)) return nullptr;
+        }
+        s.count = list.count;
+        apply_final(*q, list);
+        return q + 1;
+    }
+
+    // ---- Control bytes.
+
+    // A step at a byte that is neither glyph nor ESC: carriage return, line
+    // feed, backspace, tab, 1Ch, or 1Ah, the end of the picture. A carriage
+    // return at the end of the piece leaves the byte after it to the next.
+    ANSI_INLINE const uint8_t* control_byte(const uint8_t* p, const uint8_t* end)
+    {
+        switch (*p) {
+        case BYTE_CARRIAGE_RETURN:
+            // The next byte is handled as if it had stood first, except that
+            // a carriage return or 1Ah there is a glyph. The carriage return
+            // itself does nothing, so any other byte simply starts the next
+            // step.
+            if (++p == end) {
+                s.phase = ansi_phase::after_return;
+                return p;
+            }
+            if (*p == BYTE_CARRIAGE_RETURN || *p == BYTE_END_OF_PICTURE) put_glyph(*p++);
+            return p;
+        case BYTE_LINE_FEED: new_line(); return p + 1;
+        case BYTE_END_OF_PICTURE: s.phase = ansi_phase::ended; return end;
+        case BYTE_BACKSPACE: column = wrap16(column - 2); return p + 1;
+        default:  // tab, 1Ch
+            return p + 1;
         }
     }
+
+    // ---- The phases' acts (read_in_phase below reads the rest).
+
+    // A sequence read by the phases, carried out as the others are.
+    ANSI_INLINE void end_sequence(uint8_t final_byte)
+    {
+        parameters list;
+        list.count = s.count;
+        if (s.count > 0) {
+            list.first = s.parameters[0];
+            list.first_given = !MODERN || s.given[0];
+        }
+        if (s.count > 1) {
+            list.second = s.parameters[1];
+            list.second_given = !MODERN || s.given[1];
+        }
+        list.pen = pen;
+        if (final_byte == 'm') {
+            const sgr_table& table = SGR_TABLES[static_cast<int>(R)];
+            for (int i = 0; i < s.count; ++i) {
+                if (const sgr_entry* entry = sgr_entry_of(table, s.parameters[i]))
+                    list.pen = apply_sgr(list.pen, *entry);
+            }
+        }
+        apply_final(final_byte, list);
+    }
+
+public:
+    // What the phases leave to the engine, with the byte that asks it.
+    ANSI_INLINE void act(phase_act what, uint8_t byte)
+    {
+        switch (what) {
+        case phase_act::final_byte: end_sequence(byte); break;
+        case phase_act::save_cursor: save_cursor(); break;
+        case phase_act::restore_cursor: restore_cursor(); break;
+        case phase_act::glyph: put_glyph(byte); break;
+        default: break;
+        }
+    }
+};
+
+// The steps and the phases are functions of their own, so that the phases'
+// code does not come between the steps' loops.
+template <ansi_reading R, target T>
+ANSI_LOOPS const uint8_t* run_steps(ansi_state& s, const uint8_t* p, const uint8_t* end)
+{
+    uint8_t scratch_row[PAGE_ROW_BYTES];
+    engine<R, T> e(s, scratch_row);
+    p = e.steps(p, end);
+    e.save();
     return p;
+}
+
+// Bytes from p through the phases until the step in progress is done or
+// the piece ends: on the state alone, an engine only for a byte that acts.
+template <ansi_reading R, target T>
+ANSI_NOINLINE const uint8_t* run_phases(ansi_state& s, const uint8_t* p, const uint8_t* end)
+{
+    do {
+        const phase_act what = read_in_phase(s, *p);
+        if (what == phase_act::step) break;
+        if (what != phase_act::taken && what != phase_act::again) {
+            uint8_t scratch_row[PAGE_ROW_BYTES];
+            engine<R, T> e(s, scratch_row);
+            e.act(what, *p);
+            e.save();
+        }
+        if (what != phase_act::again) ++p;
+    } while (p < end && s.phase != ansi_phase::ground && s.phase != ansi_phase::ended);
+    return p;
+}
+
+template <ansi_reading R, target T>
+void feed_with(ansi_state& s, const uint8_t* p, const uint8_t* end)
+{
+    while (p < end && s.phase != ansi_phase::ended) {
+        if (s.phase == ansi_phase::ground) p = run_steps<R, T>(s, p, end);
+        if (p < end && s.phase != ansi_phase::ended) p = run_phases<R, T>(s, p, end);
+    }
+}
+
+template <ansi_reading R>
+void feed_in(ansi_state& s, target into, const uint8_t* data, size_t length)
+{
+    const uint8_t* const end = data + length;
+    switch (into) {
+    case target::none: feed_with<R, target::none>(s, data, end); break;
+    case target::page: feed_with<R, target::page>(s, data, end); break;
+    case target::window: feed_with<R, target::window>(s, data, end); break;
+    }
 }
 
 }  // namespace
 
 void ansi_start(ansi_state& state, ansi_reading reading, uint8_t* page, int32_t page_rows)
 {
-    state = ansi_state{};
+    // A copy of a fresh state: building one in place clears it byte by
+    // byte first, which costs more than many small pictures take to read.
+    static const ansi_state FRESH{};
+    state = FRESH;
     state.reading = reading;
     state.page = page;
     state.page_rows = page_rows;
@@ -841,35 +1373,10 @@ void ansi_renumber_rows(ansi_state& state)
 
 void ansi_feed(ansi_state& s, const uint8_t* data, size_t length)
 {
-    const uint8_t* p = data;
-    const uint8_t* const end = data + length;
-    while (p < end) {
-        if (s.phase == ansi_phase::ground && end - p > QUICK_LOOKAHEAD) {
-            p = quick_steps(s, p, end);
-            if (p == end) return;
-        }
-        switch (s.phase) {
-        case ansi_phase::ground: p = ground_step(s, p, end); break;
-        case ansi_phase::after_return: p = after_return(s, p); break;
-        case ansi_phase::escape: escape_byte(s, *p++); break;
-        case ansi_phase::sequence:
-        case ansi_phase::parameters:
-            if (modern(s)) {
-                modern_sequence_byte(s, *p++);
-            } else {
-                exact_sequence_byte(s, *p++);
-            }
-            break;
-        case ansi_phase::string: string_byte(s, *p++); break;
-        case ansi_phase::string_escape:
-            if (*p == '\\') {
-                s.phase = ansi_phase::ground;
-                ++p;
-            } else {
-                s.phase = ansi_phase::escape;  // the ESC starts a sequence of its own
-            }
-            break;
-        case ansi_phase::ended: return;
-        }
-    }
+    if (length == 0 || s.phase == ansi_phase::ended) return;
+    const target into = s.page == nullptr          ? target::none
+                        : s.move_window == nullptr ? target::page
+                                                   : target::window;
+    if (s.reading == ansi_reading::modern) feed_in<ansi_reading::modern>(s, into, data, length);
+    else feed_in<ansi_reading::exact>(s, into, data, length);
 }

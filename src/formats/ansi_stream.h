@@ -1,10 +1,10 @@
-// The ANSI interpreter in resumable form: a state, then the picture's bytes
-// fed in pieces of any size, as they arrive from a file read in parts, a
-// pipe or an animation. Two readings:
+// The ANSI interpreter: a state, then the picture's bytes fed in pieces of
+// any size, as they arrive from a file read in parts, a pipe or an
+// animation. Two readings:
 //
-// - exact: the rules of render_ansi (ansi.h), word for word. Fed whole or
-//   in pieces of any size, it stores the same cells and reaches the same
-//   line count as render_ansi on the same bytes and the same page.
+// - exact: the rules in ansi.h, word for word; render_ansi is this reading
+//   fed a whole buffer at once. Fed in pieces of any size, it stores the
+//   same cells and reaches the same line count as fed whole.
 // - modern: the exact rules with the sequences of later art understood:
 //
 //   CSI (ESC [) with private bytes (3Ch-3Fh first), ':' or intermediates
@@ -104,8 +104,10 @@ struct ansi_state {
     ansi_phase phase = ansi_phase::ground;
     uint8_t sequence_flags = 0;    // modern: private, intermediate or ':' bytes seen
     int count = 0;                 // parameters kept so far
-    int32_t parameters[ANSI_MODERN_PARAMETERS] = {};
-    bool given[ANSI_MODERN_PARAMETERS] = {};  // modern: false for an empty one
+    // Read only below count, so left as they are by a state's declaration
+    // (ansi_start clears them).
+    int32_t parameters[ANSI_MODERN_PARAMETERS];
+    bool given[ANSI_MODERN_PARAMETERS];  // modern: false for an empty one
     uint32_t value = 0;            // the parameter being read
     int digits = 0;
 

@@ -1,6 +1,7 @@
-// A plain, step-by-step reading of the interpreter's rules, kept beside the optimised
-// render_ansi (src/formats/ansi.cpp) as the reference that the differential
-// tests and the fuzzer compare it with. It follows the rules' wording: one
+// A plain, step-by-step reading of the interpreter's rules (formats/ansi.h),
+// written apart from the interpreter (formats/ansi_stream.cpp) as the
+// reference that the differential tests and the fuzzers hold its exact
+// reading to, whole and in pieces. It follows the rules' wording: one
 // byte or one escape sequence a step, separate colour state, the table's
 // lines in their order, and the same choices for what the rules leave open
 // (cells outside the page dropped, extra parameters and digits ignored, the

@@ -8,11 +8,18 @@
 namespace {
 
 constexpr uint8_t ESC = 0x1B;
-constexpr uint8_t BEL = 0x07;
-constexpr uint8_t CSI_FINAL_FIRST = 0x40;
-constexpr uint8_t CSI_FINAL_LAST = 0x7E;
-// No answer is this long; a longer one is not ours and is dropped.
-constexpr size_t LONGEST_ANSWER = 256;
+
+// The answers come as control sequences, and as strings (kitty's APC; OSC
+// and DCS are read and dropped). No answer is longer than 256 bytes: a
+// longer one is not ours, and its rest is dropped. An ESC in a string ends
+// it, whatever follows; a second ESC starts a sequence of its own.
+constexpr EscapeGrammar ANSWER_GRAMMAR{
+    "[]P_",
+    256,    // longest
+    false,  // controls_cut
+    true,   // escape_ends_string
+    false,  // rxvt_and_linux_finals
+};
 
 // Cell size in dots: answered CSI 6 ; height ; width t.
 constexpr const char* CELL_SIZE_QUESTION = "\x1b[16t";
@@ -46,6 +53,8 @@ std::string graphics_questions()
            DEVICE_ATTRIBUTES_QUESTION;
 }
 
+TerminalReplies::TerminalReplies() : reader_(ANSWER_GRAMMAR) {}
+
 void TerminalReplies::feed(uint8_t byte)
 {
     switch (state_) {
@@ -56,11 +65,9 @@ void TerminalReplies::feed(uint8_t byte)
             others_ += static_cast<char>(byte);
         return;
     case State::escape:
-        sequence_.clear();
-        if (byte == '[') {
-            state_ = State::control_sequence;
-        } else if (byte == '_' || byte == 'P' || byte == ']') {
-            state_ = State::string;
+        if (reader_.opens(byte)) {
+            reader_.start(byte);
+            state_ = State::sequence;
         } else {
             // Not an answer: Esc and the byte were typed.
             others_ += static_cast<char>(ESC);
@@ -68,35 +75,27 @@ void TerminalReplies::feed(uint8_t byte)
             state_ = State::ground;
         }
         return;
-    case State::control_sequence:
-        if (byte >= CSI_FINAL_FIRST && byte <= CSI_FINAL_LAST) {
-            end_control_sequence(byte);
-            state_ = State::ground;
-        } else if (sequence_.size() < LONGEST_ANSWER) {
-            sequence_ += static_cast<char>(byte);
-        }
-        return;
-    case State::string:
-        if (byte == ESC) {
-            state_ = State::string_escape;
-        } else if (byte == BEL) {
-            end_string();
-            state_ = State::ground;
-        } else if (sequence_.size() < LONGEST_ANSWER) {
-            sequence_ += static_cast<char>(byte);
-        }
-        return;
-    case State::string_escape:
+    case State::sequence: in_sequence(byte); return;
+    }
+}
+
+void TerminalReplies::in_sequence(uint8_t byte)
+{
+    const EscapeStep step = reader_.feed(byte);
+    if (step == EscapeStep::more) return;
+    state_ = step == EscapeStep::reread ? State::escape : State::ground;
+    if (reader_.kind() == EscapeKind::string) {
         end_string();
-        state_ = byte == ESC ? State::escape : State::ground;
-        return;
+    } else {
+        end_control_sequence(reader_.final_byte());
     }
 }
 
 void TerminalReplies::end_control_sequence(uint8_t final_byte)
 {
-    bool private_marker = !sequence_.empty() && sequence_[0] == '?';
-    std::vector<int> values = numbers(private_marker ? sequence_.substr(1) : sequence_);
+    const std::string& sequence = reader_.parameters();
+    bool private_marker = !sequence.empty() && sequence[0] == '?';
+    std::vector<int> values = numbers(private_marker ? sequence.substr(1) : sequence);
     if (final_byte == 'c' && private_marker) {
         answers_.complete = true;
         // The first number is the terminal's class; the rest are its features.
@@ -116,5 +115,5 @@ void TerminalReplies::end_control_sequence(uint8_t final_byte)
 void TerminalReplies::end_string()
 {
     const std::string ok_answer = "Gi=" + std::to_string(KITTY_QUERY_IMAGE_ID) + ";OK";
-    if (sequence_ == ok_answer) answers_.kitty = true;
+    if (reader_.parameters() == ok_answer) answers_.kitty = true;
 }

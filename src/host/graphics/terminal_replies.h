@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/terminal/escape_reader.h"
+
 // The questions, in the order they are sent.
 std::string graphics_questions();
 
@@ -26,18 +28,20 @@ struct GraphicsAnswers {
 
 class TerminalReplies {
 public:
+    TerminalReplies();
     void feed(uint8_t byte);
     const GraphicsAnswers& answers() const { return answers_; }
     // Bytes that were no answer (keys typed meanwhile), in order.
     const std::string& other_bytes() const { return others_; }
 
 private:
-    enum class State { ground, escape, control_sequence, string, string_escape };
+    enum class State { ground, escape, sequence };
+    void in_sequence(uint8_t byte);
     void end_control_sequence(uint8_t final_byte);
     void end_string();
 
     State state_ = State::ground;
-    std::string sequence_;  // the parameters of a control sequence, or a string's text
+    EscapeReader reader_;  // the control sequence or string being read
     GraphicsAnswers answers_;
     std::string others_;
 };

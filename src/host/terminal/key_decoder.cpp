@@ -10,19 +10,31 @@
 namespace {
 
 constexpr uint8_t ESC = 0x1B;
-constexpr uint8_t BEL = 0x07;
 constexpr uint8_t DEL = 0x7F;
 constexpr uint8_t BACKSPACE_BYTE = 0x08;
 constexpr uint8_t CARRIAGE_RETURN = 0x0D;
 constexpr uint8_t TAB = 0x09;
 constexpr uint8_t NUL = 0x00;
 constexpr uint8_t FIRST_PRINTABLE = 0x20;
-constexpr uint8_t STRING_TERMINATOR_FINAL = '\\';
 
 constexpr int DOS_EXTENDED = KEY_EXTENDED;
 constexpr int DOS_BACKSPACE = KEY_BACKSPACE;
 constexpr int DOS_ESC = KEY_ESC;
-constexpr size_t MAX_PARAMETER_BYTES = 16;
+
+// Keys come as CSI and SS3 sequences, amid the strings a terminal may send
+// meanwhile: OSC, and APC and PM, as kitty's answer to its graphics query
+// may come late; they are read to their end and dropped (ESC P and ESC X
+// are Alt+P and Alt+X, and Alt has no DOS code with "_" or "^"). No key has
+// more than 16 parameter bytes; a control byte (or a new Esc) cuts an
+// unfinished sequence off and is read as itself; rxvt ends a shifted key
+// with "$", and the Linux console sends F1-F5 as CSI "[" and a letter.
+constexpr EscapeGrammar KEY_GRAMMAR{
+    "[O]_^",
+    16,     // longest
+    true,   // controls_cut
+    false,  // escape_ends_string
+    true,   // rxvt_and_linux_finals
+};
 
 // The DOS scan codes of an extended key, alone and with each modifier.
 using ExtendedKey = extended_key;
@@ -179,19 +191,6 @@ std::vector<int> numbers(const std::string& parameters)
     return result;
 }
 
-bool is_private(const std::string& parameters)
-{
-    return !parameters.empty() && std::strchr("<=>?", parameters[0]) != nullptr;
-}
-
-bool is_final(uint8_t byte, const std::string& parameters)
-{
-    constexpr uint8_t FIRST_FINAL = 0x40, LAST_FINAL = 0x7E;
-    // rxvt ends a shifted key with "$", which is otherwise an intermediate
-    // (as in the terminal's private mode reports).
-    return (byte >= FIRST_FINAL && byte <= LAST_FINAL) || (byte == '$' && !is_private(parameters));
-}
-
 // UTF-8 lead bytes: the bits that carry the character, the continuation
 // bytes that follow, and the least code point that may use that length.
 struct Utf8Lead {
@@ -316,15 +315,14 @@ void kitty_key(const std::string& parameters, std::vector<int>& keys)
 
 }  // namespace
 
+KeyDecoder::KeyDecoder() : reader_(KEY_GRAMMAR) {}
+
 void KeyDecoder::feed(uint8_t byte, uint64_t now_ms, std::vector<int>& keys)
 {
     switch (state_) {
     case State::ground: ground(byte, now_ms, keys); break;
     case State::escape: after_escape(byte, now_ms, keys); break;
-    case State::csi:
-    case State::ss3: in_sequence(byte, now_ms, keys); break;
-    case State::text_string:
-    case State::text_string_escape: in_text_string(byte); break;
+    case State::sequence: in_sequence(byte, now_ms, keys); break;
     case State::utf8: in_utf8(byte, now_ms, keys); break;
     }
 }
@@ -354,8 +352,6 @@ void KeyDecoder::start(State state, uint64_t now_ms)
     if (state == State::escape) meta_ = false;
     state_ = state;
     since_ms_ = now_ms;
-    parameters_.clear();
-    overlong_ = false;
 }
 
 void KeyDecoder::ground(uint8_t byte, uint64_t now_ms, std::vector<int>& keys)
@@ -385,16 +381,10 @@ void KeyDecoder::ground(uint8_t byte, uint64_t now_ms, std::vector<int>& keys)
 
 void KeyDecoder::after_escape(uint8_t byte, uint64_t now_ms, std::vector<int>& keys)
 {
-    switch (byte) {
-    case '[': start(State::csi, now_ms); return;
-    case 'O': start(State::ss3, now_ms); return;
-    // Strings a terminal sends (OSC, and APC and PM, as kitty's answer to
-    // its graphics query may come late) are read to their end and dropped;
-    // Alt has no DOS code with "_" or "^".
-    case ']':
-    case '_':
-    case '^': start(State::text_string, now_ms); return;
-    default: break;
+    if (reader_.opens(byte)) {
+        start(State::sequence, now_ms);
+        reader_.start(byte);
+        return;
     }
     if (byte == ESC && !meta_) {
         // rxvt sends Alt with a cursor or function key as Esc before its
@@ -426,57 +416,51 @@ void KeyDecoder::after_escape(uint8_t byte, uint64_t now_ms, std::vector<int>& k
 
 void KeyDecoder::in_sequence(uint8_t byte, uint64_t now_ms, std::vector<int>& keys)
 {
-    if (byte < FIRST_PRINTABLE) {
-        // A control byte (or a new Esc) cuts the unfinished sequence off.
-        state_ = State::ground;
+    const EscapeStep step = reader_.feed(byte);
+    if (step == EscapeStep::more) return;
+    state_ = State::ground;
+    if (step == EscapeStep::abandoned) {
         ground(byte, now_ms, keys);
-        return;
-    }
-    // The Linux console sends F1-F5 as CSI "[" and a letter.
-    bool linux_function_prefix = state_ == State::csi && byte == '[' && parameters_.empty();
-    if (is_final(byte, parameters_) && !linux_function_prefix) {
-        State kind = state_;
-        state_ = State::ground;
-        if (!overlong_ && !is_private(parameters_)) finish_sequence(kind, byte, keys);
-        return;
-    }
-    if (parameters_.size() < MAX_PARAMETER_BYTES) {
-        parameters_ += static_cast<char>(byte);
-    } else {
-        overlong_ = true;
+    } else if (reader_.kind() != EscapeKind::string && !reader_.overlong() &&
+               !reader_.is_private()) {
+        finish_sequence(keys);
     }
 }
 
-void KeyDecoder::finish_sequence(State kind, uint8_t final_byte, std::vector<int>& keys)
+void KeyDecoder::finish_sequence(std::vector<int>& keys)
 {
-    std::vector<int> values = numbers(parameters_);
-    if (kind == State::csi && parameters_ == "[") {
+    const std::string& parameters = reader_.parameters();
+    const uint8_t final_byte = reader_.final_byte();
+    const bool csi = reader_.kind() == EscapeKind::control_sequence;
+    const bool ss3 = reader_.kind() == EscapeKind::single_shift;
+    std::vector<int> values = numbers(parameters);
+    if (csi && parameters == "[") {
         constexpr uint8_t LAST_LINUX_FUNCTION = 'E';
         if (final_byte >= 'A' && final_byte <= LAST_LINUX_FUNCTION)
             emit(FUNCTION_KEYS[final_byte - 'A'], Modifier::none, keys);
         return;
     }
-    if (kind == State::csi && (final_byte == '~' || rxvt_modifier(final_byte) != Modifier::none)) {
+    if (csi && (final_byte == '~' || rxvt_modifier(final_byte) != Modifier::none)) {
         finish_numbered(values, final_byte, keys);
         return;
     }
-    if (kind == State::csi && final_byte == 'u') {
-        kitty_key(parameters_, keys);
+    if (csi && final_byte == 'u') {
+        kitty_key(parameters, keys);
         return;
     }
-    if (kind == State::csi && final_byte == 'Z') {
+    if (csi && final_byte == 'Z') {
         keys.push_back(DOS_EXTENDED);
         keys.push_back(SCAN_SHIFT_TAB);
         return;
     }
     // xterm puts the modifier second ("1;5A"); some terminals send it alone
     // after SS3 ("O5A").
-    int modifier = values.size() > 1 ? values[1] : (kind == State::ss3 ? values[0] : 0);
+    int modifier = values.size() > 1 ? values[1] : (ss3 ? values[0] : 0);
     if (const ExtendedKey* key = lettered_key(final_byte)) {
         emit(*key, meta_ ? Modifier::alt : xterm_modifier(modifier), keys);
     } else if (const ExtendedKey* arrow = lower_arrow(final_byte)) {
-        emit(*arrow, kind == State::ss3 ? Modifier::ctrl : Modifier::shift, keys);
-    } else if (kind == State::ss3 && keypad_character(final_byte) >= 0) {
+        emit(*arrow, ss3 ? Modifier::ctrl : Modifier::shift, keys);
+    } else if (ss3 && keypad_character(final_byte) >= 0) {
         keys.push_back(keypad_character(final_byte));
     }
 }
@@ -491,15 +475,6 @@ void KeyDecoder::finish_numbered(const std::vector<int>& values, uint8_t final_b
     if (entry->shifted && modifier == Modifier::none) modifier = Modifier::shift;
     if (meta_) modifier = Modifier::alt;
     emit(*entry->key, modifier, keys);
-}
-
-void KeyDecoder::in_text_string(uint8_t byte)
-{
-    if (byte == BEL || (state_ == State::text_string_escape && byte == STRING_TERMINATOR_FINAL)) {
-        state_ = State::ground;
-        return;
-    }
-    state_ = byte == ESC ? State::text_string_escape : State::text_string;
 }
 
 void KeyDecoder::in_utf8(uint8_t byte, uint64_t now_ms, std::vector<int>& keys)

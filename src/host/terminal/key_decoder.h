@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "host/terminal/escape_reader.h"
+
 // How long a lone Esc waits for the rest of a sequence before it counts as
 // the Esc key. Terminals send a sequence in one burst, far faster than this.
 constexpr uint64_t ESCAPE_TIMEOUT_MS = 50;
@@ -20,6 +22,8 @@ constexpr uint64_t SEQUENCE_TIMEOUT_MS = 500;
 
 class KeyDecoder {
 public:
+    KeyDecoder();
+
     // One byte from the terminal, read at `now_ms` on a steady clock. The key
     // codes it completes are appended to `keys`. However long ago the byte
     // before it was read, this one continues it: a byte that was already
@@ -39,24 +43,22 @@ public:
     int64_t ms_until_expiry(uint64_t now_ms) const;
 
 private:
-    enum class State { ground, escape, csi, ss3, text_string, text_string_escape, utf8 };
+    enum class State { ground, escape, sequence, utf8 };
 
     void ground(uint8_t byte, uint64_t now_ms, std::vector<int>& keys);
     void after_escape(uint8_t byte, uint64_t now_ms, std::vector<int>& keys);
     void in_sequence(uint8_t byte, uint64_t now_ms, std::vector<int>& keys);
-    void in_text_string(uint8_t byte);
     void in_utf8(uint8_t byte, uint64_t now_ms, std::vector<int>& keys);
     void start(State state, uint64_t now_ms);
-    void finish_sequence(State kind, uint8_t final_byte, std::vector<int>& keys);
+    void finish_sequence(std::vector<int>& keys);
     void finish_numbered(const std::vector<int>& values, uint8_t final_byte,
                          std::vector<int>& keys);
     uint64_t timeout() const;
 
     State state_ = State::ground;
     uint64_t since_ms_ = 0;
-    std::string parameters_;  // of the CSI or SS3 sequence being read
-    bool overlong_ = false;   // more parameter bytes came than any key has
-    bool meta_ = false;       // an Esc came before this sequence's Esc: Alt
+    EscapeReader reader_;   // the CSI, SS3 or string being read
+    bool meta_ = false;     // an Esc came before this sequence's Esc: Alt
     char32_t code_point_ = 0;
     int continuation_left_ = 0;
     char32_t smallest_ = 0;  // the least code point of this UTF-8 length

@@ -1,11 +1,12 @@
 // The two readings of a picture file. The exact one is the interpreter's
-// one call over the first 64000 bytes, straight into text memory; a second,
-// counting pass of the modern reading over the same bytes tells whether
-// they hold sequences of later art. The modern one reads the file twice in
-// pieces through file_buffer, as a DOS program reads a file longer than
-// its buffer: once to count the rows, once to draw them, into the page when
-// they fit, else into a block of extended memory through a 200-row window
-// of conventional memory that moves as the cursor leaves it.
+// one call over the first 64000 bytes, straight into text memory, after a
+// pass that only counts its rows; a counting pass of the modern reading
+// over the same bytes tells whether they hold sequences of later art. The
+// modern one reads the file twice in pieces through file_buffer, as a DOS
+// program reads a file longer than its buffer: once to count the rows, once
+// to draw them, into the page when they fit, else into a block of extended
+// memory through a 200-row window of conventional memory that moves as the
+// cursor leaves it.
 #include "program/viewer/picture_reading.h"
 
 #include <algorithm>
@@ -90,15 +91,9 @@ bool draw_tall(picture_view& view, const char* path, uint32_t bytes, int32_t row
 }
 
 // The line count is wanted before the panel is saved, yet the page itself
-// is still holding the panel; so the exact reading counts by drawing into
-// a scratch page, or, with no room for one, only counting.
-int16_t count_exact(uint16_t bytes)
-{
-    uint8_t* scratch = far_reserve(PAGE_BYTES);
-    int16_t lines = render_ansi(file_buffer, bytes, scratch);
-    far_release(scratch);
-    return lines;
-}
+// is still holding the panel: the exact reading counts first, storing
+// nothing, and draws once the panel is saved.
+int16_t count_exact(uint16_t bytes) { return render_ansi(file_buffer, bytes, nullptr); }
 
 }  // namespace
 
