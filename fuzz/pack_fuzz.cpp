@@ -1,8 +1,8 @@
 // The pack reader on any bytes, as a pack of any format libarchive knows,
 // from an exact-size copy so that a read outside the bytes shows. Checks the
-// listing against its rules (name order, each name once, none empty or
-// starting with '/'), that every listed file either reads within the
-// reader's bounds or gives a one-line problem, and that the reading of the
+// listing against its rules (name order, each name once, none empty,
+// starting with '/' or longer than the bound), that every listed file
+// either reads within the reader's bounds or gives a one-line problem, and that the reading of the
 // whole pack in its own order agrees with the listing. libarchive itself is
 // not instrumented: the coverage guiding the run is the reader's own.
 #include <cstddef>
@@ -43,6 +43,7 @@ void check_listing(const pack_source& source, const pack_listing& listing)
     std::string previous;
     for (const pack_entry& entry : listing.entries) {
         check(!entry.name.empty() && entry.name[0] != '/');
+        check(entry.name.size() <= PACK_NAME_MOST_BYTES);
         check(previous.empty() || previous < entry.name);
         previous = entry.name;
         pack_entry_bytes bytes;

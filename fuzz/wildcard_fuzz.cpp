@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/dos.h"
+#include "console/wildcard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -52,12 +52,14 @@ std::vector<char*> command_arguments(unix_command command, command_line& line)
     std::vector<char*> arguments(line.rest.begin(), line.rest.begin() + 2);
     if (command == run_window_command)
         arguments.insert(arguments.end(), line.option_words.begin(), line.option_words.end());
-    // The export reads no run options of its own but these three.
+    // The export reads no run options of its own but these four.
     static char modern_word[] = "--modern";
+    static char force_word[] = "--force";
     static char columns_word[] = "--columns";
     static char dots_word[] = "--dots";
     static std::string columns_value, dots_value;
     if (command == run_png_command && program_options.modern) arguments.push_back(modern_word);
+    if (command == run_png_command && program_options.force) arguments.push_back(force_word);
     if (command == run_png_command && program_options.dots != 0) {
         dots_value = std::to_string(program_options.dots);
         arguments.push_back(dots_word);
@@ -72,12 +74,30 @@ std::vector<char*> command_arguments(unix_command command, command_line& line)
     arguments.push_back(nullptr);
     return arguments;
 }
+
+// --help and --version, asked for on the command line, answer even when the
+// variable holds a mistake (whose line is written already): the help is
+// where that line sends the user. Null when the command line asks for
+// neither, or is itself mistaken.
+unix_command help_or_version(int argc, char** argv, command_line& line)
+{
+    run_options ignored;
+    if (!read_run_options(nullptr, argc, argv, ignored, line) || line.rest.size() < 2)
+        return nullptr;
+    unix_command command = find_unix_option(2, line.rest.data());
+    return command == print_help || command == print_version ? command : nullptr;
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
     command_line line;
-    if (!read_program_options(argc, argv, line)) return OPTION_MISTAKE_STATUS;
+    if (!read_program_options(argc, argv, line)) {
+        command_line own_words;
+        unix_command answer = help_or_version(argc, argv, own_words);
+        if (answer == nullptr) return OPTION_MISTAKE_STATUS;
+        return answer(static_cast<int>(own_words.rest.size()), own_words.rest.data());
+    }
     auto count = static_cast<int>(line.rest.size());
     if (unix_command command = find_unix_option(count, line.rest.data())) {
         set_info_columns(program_options.columns);

@@ -12,8 +12,8 @@
 
 int main(int argc, char** argv)
 {
-    // The run's options are the viewer's: only --modern, --columns and
-    // --dots change an export (its own command line's winning), but a word
+    // The run's options are the viewer's: only --modern, --force, --columns
+    // and --dots change an export (its own command line's winning), but a word
     // the variable should not hold is a mistake here as everywhere.
     command_line line;
     if (!read_program_options(1, argv, line)) return OPTION_MISTAKE_STATUS;
@@ -26,6 +26,7 @@ int main(int argc, char** argv)
         return EXPORT_USAGE_MISTAKE;
     }
     options.modern = options.modern || program_options.modern;
+    options.force = options.force || program_options.force;
     if (options.columns == NO_COLUMNS_OPTION) options.columns = program_options.columns;
     if (options.dots == FOLLOW_SAUCE_DOTS) options.dots = program_options.dots;
     return run_png_export(options);

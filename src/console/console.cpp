@@ -197,20 +197,6 @@ void restore_rectangle(int left, int top, int right, int bottom, const uint8_t* 
 void set_direct_video(bool on) { direct_video_on = on; }
 bool direct_video() { return direct_video_on; }
 
-int upper_case(int character)
-{
-    return character >= 'a' && character <= 'z' ? character - 'a' + 'A' : character;
-}
-
-int compare_ignoring_case(const char* a, const char* b)
-{
-    for (;; ++a, ++b) {
-        int difference =
-            upper_case(static_cast<unsigned char>(*a)) - upper_case(static_cast<unsigned char>(*b));
-        if (difference != 0 || *a == '\0') return difference;
-    }
-}
-
 void show_picture_title(const char* title, const char* author, const char* group)
 {
     current_host().show_title(title, author, group);

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
+#include "console/cursor_shape.h"
+#include "console/letters.h"
 #include "machine/keys.h"  // the key codes read_key gives
 
 constexpr int TEXT_MODE_80X25 = 3;
 constexpr int TEXT_MODE_80X50 = 0x40;
-constexpr int CURSOR_HIDDEN = 0;
-constexpr int CURSOR_NORMAL = 2;
 
 void set_text_attribute(uint8_t attribute);
 uint8_t text_attribute();
@@ -59,11 +59,6 @@ void restore_rectangle(int left, int top, int right, int bottom, const uint8_t* 
 
 void set_direct_video(bool on);
 bool direct_video();
-
-// Changes a-z only.
-int upper_case(int character);
-// 0 for strings equal but for the case of ASCII letters.
-int compare_ignoring_case(const char* a, const char* b);
 
 // The title of the picture on show, for the window or terminal that shows the
 // machine, and the user's own title back. Texts in code page 437.

@@ -1,13 +1,12 @@
 // DOS services on a POSIX system: far memory of fixed size, the directory
-// search with DOS wildcards, handle files and buffered files.
+// search and handle files over the volume that holds each path, and
+// buffered files, which the real folder alone holds.
 #include "console/dos.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,15 +16,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "console/console.h"
+#include "console/folder_volume.h"
 #include "console/host.h"
-#include "console/pack_volume.h"
+#include "console/volume_table.h"
 #include "files/links.h"
 
 // ---------------------------------------------------------------- far memory
@@ -81,39 +81,19 @@ void far_fill(void* destination, uint8_t value, size_t bytes)
 
 void set_far_heap_capacity(uint32_t bytes) { heap_capacity = std::max(bytes, heap_used); }
 
-// ------------------------------------------------------------ extended error
+// ---------------------------------------------------------- writing refused
 
 namespace {
 
-// The program's own refusals: no system call failed, so they have no error
-// number of their own.
-enum class refusal { none, not_plain_file, foreign_link, read_only_pack, unreadable_pack };
-
-// Why the last failing service failed. Kept at the failure itself, since
-// the clean-up after it (a close, an unlink) may change errno.
-struct service_failure {
-    int system_error = 0;
-    refusal refused = refusal::none;
-    std::string pack_problem;  // what the pack reader said, for unreadable_pack
-};
-service_failure last_failure;
-
-void record_system_error(int system_error) { last_failure = {system_error, refusal::none, {}}; }
-
-void record_refusal(refusal why) { last_failure = {0, why, {}}; }
-
-void record_pack_problem(const std::string& problem)
+// Whether the path is on a volume other than the real folder (a pack, or
+// runs through one): a writer is refused there as a write-protected disk
+// refuses it, since every other volume is only read.
+bool refused_as_read_only(const char* path)
 {
-    last_failure = {0, refusal::unreadable_pack, problem};
-}
-
-// Whether the path is a pack or runs through one: a writer is refused there
-// as a write-protected disk refuses it, since a pack is only ever read.
-bool refused_as_pack(const char* path)
-{
-    pack_path split;
-    if (!split_pack_path(path, split)) return false;
-    record_refusal(refusal::read_only_pack);
+    if (on_real_folder(path)) return false;
+    volume& holder = volume_holding(path);
+    if (holder.written_on_the_disk(path)) return false;
+    record_read_only(holder.read_only_reason());
     return true;
 }
 
@@ -123,101 +103,34 @@ bool refused_as_pack(const char* path)
 bool refused_on_the_way(const char* path)
 {
     if (foreign_link_on_the_way(path).empty()) return false;
-    record_refusal(refusal::foreign_link);
+    record_foreign_link();
     return true;
 }
 
 // Whether the last failure was the permission bits' doing, which a narrower
 // way of opening may get past.
-bool denied_by_permissions()
-{
-    return last_failure.refused == refusal::none && last_failure.system_error == EACCES;
-}
+bool denied_by_permissions() { return last_system_error() == EACCES; }
 
 }  // namespace
-
-int dos_extended_error()
-{
-    if (last_failure.refused == refusal::read_only_pack) return DOS_ERROR_WRITE_PROTECTED;
-    if (last_failure.refused != refusal::none) return DOS_ERROR_ACCESS_DENIED;
-    switch (last_failure.system_error) {
-    case 0: return DOS_ERROR_NONE;
-    case ENOENT: return DOS_ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return DOS_ERROR_PATH_NOT_FOUND;
-    case EMFILE:
-    case ENFILE: return DOS_ERROR_TOO_MANY_OPEN_FILES;
-    case EACCES:
-    case EPERM: return DOS_ERROR_ACCESS_DENIED;
-    case ENOMEM: return DOS_ERROR_NOT_ENOUGH_MEMORY;
-    default: return DOS_ERROR_GENERAL_FAILURE;
-    }
-}
-
-std::string dos_file_name(const char* path) { return shown_file_name(path); }
-
-std::string dos_error_reason()
-{
-    switch (last_failure.refused) {
-    case refusal::not_plain_file: return "not a plain file";
-    case refusal::foreign_link: return "a link made by another user";
-    case refusal::read_only_pack: return "a pack is read-only";
-    case refusal::unreadable_pack: return last_failure.pack_problem;
-    case refusal::none: break;
-    }
-    return std::strerror(last_failure.system_error);
-}
 
 // ---------------------------------------------------------- directory search
 
 namespace {
 
-bool same_letter(char pattern, char name)
+// A match that is a volume of its own (a pack met in a folder) stands for
+// its files, "pack.zip/NAME" each, read when the search comes to it. One
+// that holds none it can show, or cannot be read, stays a match of its own:
+// opening it then says why. A match with a '/' in it is a file in a folder
+// of the volume searched, or one such a volume brought in: never a volume's
+// own folder.
+void open_volume_match(find_result* result)
 {
-    return upper_case(static_cast<unsigned char>(pattern)) ==
-           upper_case(static_cast<unsigned char>(name));
-}
-
-// Glob matching with one remembered star: linear in practice, no recursion.
-bool glob_match(const char* pattern, const char* name)
-{
-    const char* star = nullptr;
-    const char* resume = nullptr;
-    while (*name != '\0') {
-        if (*pattern == '*') {
-            star = pattern++;
-            resume = name;
-        } else if (*pattern != '\0' && (*pattern == '?' || same_letter(*pattern, *name))) {
-            ++pattern;
-            ++name;
-        } else if (star != nullptr) {
-            pattern = star + 1;
-            name = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (*pattern == '*') ++pattern;
-    return *pattern == '\0';
-}
-
-bool is_plain_file(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// A pack met in a folder stands for its files, "pack.zip/NAME" each, read
-// when the search comes to it. One that holds none it can show, or cannot
-// be read, stays a match of its own: opening it then says why.
-void open_pack_match(find_result* result)
-{
-    const std::string& name = result->matches[result->next];
-    if (result->in_pack || !is_pack_name(name)) return;
-    const pack_listing* listing = nullptr;
-    std::string problem;
-    if (!pack_listing_of(result->directory + name, &listing, problem)) return;
-    std::vector<std::string> files = pack_search(*listing, "", "*");
-    if (files.empty()) return;
+    const std::string name = result->matches[result->next];
+    if (name.find('/') != std::string::npos) return;
+    volume& held = volume_holding(result->directory + name);
+    if (&held == result->searched) return;
+    std::vector<std::string> files;
+    if (!held.search(result->directory + name + "/", "*", files) || files.empty()) return;
     for (std::string& file : files) file.insert(0, name + "/");
     auto at = result->matches.begin() + static_cast<std::ptrdiff_t>(result->next);
     at = result->matches.erase(at);
@@ -227,158 +140,13 @@ void open_pack_match(find_result* result)
 bool fill_current_match(find_result* result)
 {
     if (result->next >= result->matches.size()) return false;
-    open_pack_match(result);
+    open_volume_match(result);
     result->path = result->directory + result->matches[result->next++];
-    result->name = shown_file_name(result->path);
+    result->name = dos_file_name(result->path.c_str());
     return true;
 }
 
-// A search whose folder is a pack, or a folder in one.
-int find_in_pack(const pack_path& folder, const std::string& pattern, find_result* result)
-{
-    result->in_pack = true;
-    const pack_listing* listing = nullptr;
-    std::string problem;
-    if (!pack_listing_of(folder.pack, &listing, problem)) {
-        record_pack_problem(problem);
-        return FIND_FAILED;
-    }
-    if (listing->entries.empty()) {
-        record_pack_problem("the pack holds no files");
-        return FIND_FAILED;
-    }
-    result->matches = pack_search(*listing, folder.entry, pattern.c_str());
-    return fill_current_match(result) ? 0 : FIND_NO_MORE;
-}
-
-// The key two names share when they differ only in letter case, as the
-// search compares them.
-std::string letter_case_key(const std::string& name)
-{
-    std::string key = name;
-    for (char& c : key) c = static_cast<char>(upper_case(static_cast<unsigned char>(c)));
-    return key;
-}
-
-// A folder's names, read through once and kept, so that a walk that
-// searches one folder many times (a thousand names spelt out, none there as
-// spelt) reads it once and not once a name. Kept as long as the folder is
-// the same folder, unchanged since it was read.
-struct folder_listing {
-    dev_t device = 0;
-    ino_t inode = 0;
-    timespec modified = {};
-    // The system's clock just before the names were read, in the coarse
-    // ticks the file system stamps changes with.
-    timespec read_at = {};
-    std::vector<std::string> names;  // in name order; dot-files left out
-    std::unordered_map<std::string, std::vector<std::string>> by_letter_case;
-};
-std::unordered_map<std::string, folder_listing> folder_listings;
-
-bool earlier(const timespec& first, const timespec& second)
-{
-    return first.tv_sec < second.tv_sec ||
-           (first.tv_sec == second.tv_sec && first.tv_nsec < second.tv_nsec);
-}
-
-bool same_time(const timespec& first, const timespec& second)
-{
-    return first.tv_sec == second.tv_sec && first.tv_nsec == second.tv_nsec;
-}
-
-// The same folder, not changed since it was read. A change stamped with the
-// very tick the reading began in may have come after it, unseen: such a
-// listing is read again.
-bool listing_holds(const folder_listing& listing, const struct stat& folder)
-{
-    return listing.device == folder.st_dev && listing.inode == folder.st_ino &&
-           same_time(listing.modified, folder.st_mtim) && earlier(folder.st_mtim, listing.read_at);
-}
-
-// Reads the folder's names into `listing`; the system's error number, or 0.
-int read_folder(const std::string& directory, folder_listing* listing)
-{
-    clock_gettime(CLOCK_REALTIME_COARSE, &listing->read_at);
-    DIR* folder = opendir(directory.empty() ? "." : directory.c_str());
-    if (folder == nullptr) return errno;
-    struct stat info;
-    if (fstat(dirfd(folder), &info) == 0) {
-        listing->device = info.st_dev;
-        listing->inode = info.st_ino;
-        listing->modified = info.st_mtim;
-    }
-    while (const dirent* entry = readdir(folder)) {
-        current_host().check_break();
-        // Dot-files are the hidden files of this system.
-        if (entry->d_name[0] != '.') listing->names.emplace_back(entry->d_name);
-    }
-    closedir(folder);
-    // Name order, so the same walk always comes out the same.
-    std::sort(listing->names.begin(), listing->names.end());
-    for (const std::string& name : listing->names)
-        listing->by_letter_case[letter_case_key(name)].push_back(name);
-    return 0;
-}
-
-// The folder's listing, read when it has not been or the folder changed
-// since; null when the folder cannot be read (the extended error says why).
-const folder_listing* listing_of(const std::string& directory)
-{
-    struct stat info;
-    auto kept = folder_listings.find(directory);
-    if (kept != folder_listings.end() &&
-        stat(directory.empty() ? "." : directory.c_str(), &info) == 0 &&
-        listing_holds(kept->second, info))
-        return &kept->second;
-    folder_listing listing;
-    int system_error = read_folder(directory, &listing);
-    if (system_error != 0) {
-        record_system_error(system_error);
-        return nullptr;
-    }
-    folder_listing& stored = folder_listings[directory];
-    stored = std::move(listing);
-    return &stored;
-}
-
-bool has_wildcards(const std::string& pattern)
-{
-    return pattern.find_first_of("*?") != std::string::npos;
-}
-
-// The names of a listing that match the pattern, plain files only.
-void gather_matches(const folder_listing& listing, const std::string& pattern, find_result* result)
-{
-    auto add_if_plain = [result](const std::string& name) {
-        if (is_plain_file(result->directory + name)) result->matches.push_back(name);
-    };
-    if (!has_wildcards(pattern)) {
-        auto same = listing.by_letter_case.find(letter_case_key(pattern));
-        if (same != listing.by_letter_case.end())
-            for (const std::string& name : same->second) add_if_plain(name);
-        return;
-    }
-    for (const std::string& name : listing.names) {
-        current_host().check_break();
-        if (dos_wildcard_match(pattern.c_str(), name.c_str())) add_if_plain(name);
-    }
-}
-
 }  // namespace
-
-bool dos_wildcard_match(const char* pattern, const char* name)
-{
-    if (glob_match(pattern, name)) return true;
-    // As on DOS, "NAME.*" also finds "NAME" with no extension at all.
-    size_t length = std::strlen(pattern);
-    if (length >= 2 && pattern[length - 2] == '.' && pattern[length - 1] == '*' &&
-        std::strchr(name, '.') == nullptr) {
-        std::string stem(pattern, length - 2);
-        return glob_match(stem.c_str(), name);
-    }
-    return false;
-}
 
 int find_first(const char* specification, int /*attribute*/, find_result* result)
 {
@@ -388,140 +156,43 @@ int find_first(const char* specification, int /*attribute*/, find_result* result
     std::string pattern = slash == std::string::npos ? spec : spec.substr(slash + 1);
     result->matches.clear();
     result->next = 0;
-    result->in_pack = false;
-    pack_path pack_folder;
-    if (split_pack_path(result->directory, pack_folder)) return find_in_pack(pack_folder, pattern, result);
-    // A name without wildcards is looked up, not searched for among every
-    // name in its folder; only when it is not there as spelt does the search
-    // look for it in another letter case.
-    bool literal = !has_wildcards(pattern) && !pattern.empty() && pattern[0] != '.';
-    struct stat info;
-    if (literal && stat((result->directory + pattern).c_str(), &info) == 0) {
-        if (S_ISREG(info.st_mode)) result->matches.push_back(pattern);
-        return fill_current_match(result) ? 0 : FIND_NO_MORE;
-    }
-    const folder_listing* listing = listing_of(result->directory);
-    if (listing == nullptr) {
-        // Only a folder that is not there holds no match; one that is there
-        // and cannot be read is a failure of its own.
-        int system_error = last_failure.system_error;
-        return system_error == ENOENT || system_error == ENOTDIR ? FIND_NO_MORE : FIND_FAILED;
-    }
-    gather_matches(*listing, pattern, result);
+    volume& searched = volume_holding(result->directory);
+    result->searched = &searched;
+    if (!searched.search(result->directory, pattern, result->matches)) return FIND_FAILED;
     return fill_current_match(result) ? 0 : FIND_NO_MORE;
 }
 
 int find_next(find_result* result) { return fill_current_match(result) ? 0 : FIND_NO_MORE; }
 
-// ----------------------------------------------------- opening files safely
-
-namespace {
-
-// What a handle reads: a file on the disk through its descriptor, or a file
-// in a pack from memory (the descriptor then holds the pack itself open, so
-// that no two handles are alike).
-struct open_handle {
-    bool in_pack = false;
-    pack_entry_bytes bytes;
-    uint64_t position = 0;
-};
-std::map<int, open_handle> open_handles;
-
-int failed_open(int system_error)
-{
-    record_system_error(system_error);
-    return DOS_INVALID_HANDLE;
-}
-
-// The open itself. A file is only ever created where nothing stands (so
-// never through a dangling link), and `created` says whether it was.
-int open_entry(const char* path, int flags, bool* created)
-{
-    constexpr mode_t NEW_FILE_MODE = 0666;  // narrowed by the user's umask
-    int own_flags = flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    *created = false;
-    if (flags & O_CREAT) {
-        int handle = open(path, own_flags | O_EXCL, NEW_FILE_MODE);
-        *created = handle >= 0;
-        if (handle >= 0) return handle;
-        if (errno != EEXIST) return failed_open(errno);
-    }
-    int handle = open(path, own_flags & ~O_CREAT);
-    if (handle >= 0) return handle;
-    if (errno != ELOOP) return failed_open(errno);
-    // A link another user made is refused as such (files/links.h); any
-    // other loop of links is the system's failure.
-    if (is_foreign_link(path)) {
-        record_refusal(refusal::foreign_link);
-        return DOS_INVALID_HANDLE;
-    }
-    handle = open(path, (flags & ~O_CREAT) | O_NONBLOCK | O_CLOEXEC);
-    return handle >= 0 ? handle : failed_open(errno);
-}
-
-// Opened without blocking, so a FIFO or a device cannot hang the program,
-// then switched back to blocking reads and writes. Only plain files are read:
-// a device could keep a read waiting for ever. Directories, FIFOs and sockets
-// are refused; character devices may be written (a full disk is tested with
-// /dev/full).
-int open_file(const char* path, int flags, bool* created)
-{
-    int handle = open_entry(path, flags, created);
-    if (handle < 0) return DOS_INVALID_HANDLE;
-    struct stat info;
-    bool reading = (flags & O_ACCMODE) == O_RDONLY;
-    if (fstat(handle, &info) != 0 ||
-        !(S_ISREG(info.st_mode) || (S_ISCHR(info.st_mode) && !reading))) {
-        record_refusal(refusal::not_plain_file);
-        close(handle);
-        return DOS_INVALID_HANDLE;
-    }
-    fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
-    return handle;
-}
-
-int open_file(const char* path, int flags)
-{
-    bool created = false;
-    return open_file(path, flags, &created);
-}
-
-}  // namespace
-
 // ------------------------------------------------------------- handle files
 
 namespace {
 
-// A pack opened as a file: it is a folder, unless it cannot be read or holds
-// nothing, which is then the reason.
-int refused_pack_folder(const std::string& pack)
+// An open file and its file pointer, which the DOS keeps for it.
+struct open_handle {
+    std::unique_ptr<volume_file> file;
+    uint64_t position = 0;
+};
+std::map<int, open_handle> open_handles;
+
+// Handles 0-4 are the five every DOS program is given (standard input,
+// output, error, the auxiliary port and the printer); a file opened gets
+// the lowest free one after them.
+constexpr int FIRST_FILE_HANDLE = 5;
+
+int free_handle()
 {
-    const pack_listing* listing = nullptr;
-    std::string problem;
-    if (!pack_listing_of(pack, &listing, problem)) {
-        record_pack_problem(problem);
-    } else if (listing->entries.empty()) {
-        record_pack_problem("the pack holds no files");
-    } else {
-        record_refusal(refusal::not_plain_file);
-    }
-    return DOS_INVALID_HANDLE;
+    int handle = FIRST_FILE_HANDLE;
+    while (open_handles.count(handle) != 0) ++handle;
+    return handle;
 }
 
-int open_in_pack(const pack_path& path)
+open_handle* handle_of(int handle)
 {
-    if (path.entry.empty() || path.entry.back() == '/') return refused_pack_folder(path.pack);
-    open_handle opened{true, {}, 0};
-    std::string problem;
-    bool missing = false;
-    if (!read_pack_file(path, opened.bytes, problem, missing)) {
-        if (missing) return failed_open(ENOENT);
-        record_pack_problem(problem);
-        return DOS_INVALID_HANDLE;
-    }
-    int handle = open_file(path.pack.c_str(), O_RDONLY);
-    if (handle != DOS_INVALID_HANDLE) open_handles[handle] = std::move(opened);
-    return handle;
+    auto found = open_handles.find(handle);
+    if (found != open_handles.end()) return &found->second;
+    record_system_error(EBADF);
+    return nullptr;
 }
 
 }  // namespace
@@ -529,98 +200,56 @@ int open_in_pack(const pack_path& path)
 int dos_open_read(const char* path)
 {
     current_host().check_break();
-    pack_path split;
-    if (split_pack_path(path, split)) return open_in_pack(split);
-    int handle = open_file(path, O_RDONLY);
-    if (handle != DOS_INVALID_HANDLE) open_handles[handle] = {};
+    std::unique_ptr<volume_file> file = volume_holding(path).open(path);
+    if (file == nullptr) return DOS_INVALID_HANDLE;
+    int handle = free_handle();
+    open_handles[handle] = {std::move(file), 0};
     return handle;
 }
 
-uint16_t dos_read(int handle, uint8_t* buffer, uint16_t count)
+dos_read_result dos_read(int handle, uint8_t* buffer, uint16_t count)
 {
-    auto found = open_handles.find(handle);
-    if (found == open_handles.end()) return 0;
-    open_handle& opened = found->second;
-    if (opened.in_pack) {
-        size_t copied = copy_pack_bytes(opened.bytes, opened.position, buffer, count);
-        opened.position += copied;
-        return static_cast<uint16_t>(copied);
-    }
-    size_t total = 0;
-    while (total < count) {
-        ssize_t got = read(handle, buffer + total, count - total);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        total += static_cast<size_t>(got);
-    }
-    return static_cast<uint16_t>(total);
+    open_handle* opened = handle_of(handle);
+    if (opened == nullptr) return {true, 0};
+    int32_t got = opened->file->read_at(opened->position, buffer, count);
+    if (got == VOLUME_READ_FAILED) return {true, 0};
+    opened->position += static_cast<uint64_t>(got);
+    return {false, static_cast<uint16_t>(got)};
 }
 
 long dos_seek(int handle, long offset, int origin)
 {
-    static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
     auto found = open_handles.find(handle);
     if (found == open_handles.end() || origin < DOS_SEEK_START || origin > DOS_SEEK_END) return -1;
     open_handle& opened = found->second;
-    if (opened.in_pack) {
-        const uint64_t bases[] = {0, opened.position, opened.bytes.size};
-        long place = static_cast<long>(bases[origin]) + offset;
-        if (place < 0) return -1;
-        opened.position = static_cast<uint64_t>(place);
-        return place;
-    }
-    off_t place = lseek(handle, offset, whence[origin]);
-    return place < 0 ? -1 : static_cast<long>(place);
+    int64_t base = origin == DOS_SEEK_START     ? 0
+                   : origin == DOS_SEEK_CURRENT ? static_cast<int64_t>(opened.position)
+                                                : opened.file->size();
+    if (base < 0 || base + offset < 0) return -1;
+    opened.position = static_cast<uint64_t>(base + offset);
+    return static_cast<long>(opened.position);
 }
 
-void dos_close(int handle)
-{
-    if (open_handles.erase(handle) != 0) close(handle);
-}
+void dos_close(int handle) { open_handles.erase(handle); }
 
 // ------------------------------------------------------------ names on disk
 
-namespace {
-
-int pack_attributes(const pack_path& path)
-{
-    if (path.entry.empty()) return DOS_ATTRIBUTE_DIRECTORY;
-    const pack_listing* listing = nullptr;
-    std::string problem;
-    if (!pack_listing_of(path.pack, &listing, problem)) {
-        record_pack_problem(problem);
-        return DOS_FAILED;
-    }
-    switch (pack_name_is(*listing, path.entry)) {
-    case pack_name_kind::file: return DOS_ATTRIBUTE_ARCHIVE;
-    case pack_name_kind::folder: return DOS_ATTRIBUTE_DIRECTORY;
-    case pack_name_kind::nothing: break;
-    }
-    record_system_error(ENOENT);
-    return DOS_FILE_NOT_FOUND;
-}
-
-}  // namespace
-
 int dos_get_attributes(const char* path)
 {
-    pack_path split;
-    if (split_pack_path(path, split)) return pack_attributes(split);
-    struct stat info;
-    if (lstat(path, &info) != 0) {
-        record_system_error(errno);
-        return errno == ENOENT ? DOS_FILE_NOT_FOUND : DOS_FAILED;
+    switch (volume_holding(path).entry_at(path)) {
+    case volume_entry::file: return DOS_ATTRIBUTE_ARCHIVE;
+    case volume_entry::folder: return DOS_ATTRIBUTE_DIRECTORY;
+    case volume_entry::nothing: return DOS_FILE_NOT_FOUND;
+    case volume_entry::failed: break;
     }
-    // A link stands there even when it leads nowhere; one that leads to a
-    // folder is that folder.
-    struct stat target;
-    if (S_ISLNK(info.st_mode) && stat(path, &target) == 0) info = target;
-    return S_ISDIR(info.st_mode) ? DOS_ATTRIBUTE_DIRECTORY : DOS_ATTRIBUTE_ARCHIVE;
+    return DOS_FAILED;
 }
+
+std::string dos_file_name(const char* path) { return volume_holding(path).shown_name(path); }
 
 int dos_delete(const char* path)
 {
-    if (refused_as_pack(path)) return DOS_FAILED;
+    if (refused_as_read_only(path)) return DOS_FAILED;
     if (unlink(path) == 0) return 0;
     record_system_error(errno);
     return DOS_FAILED;
@@ -640,6 +269,7 @@ struct buffered_file {
     char* content = nullptr;
     size_t content_bytes = 0;
     bool signals_held = false;  // see hold_signals()
+    bool read_failed = false;   // a read failed, rather than met the end
 };
 
 namespace {
@@ -733,9 +363,9 @@ int open_for_replacing(const char* path, buffered_file* file)
 bool open_in_place(const char* path, buffered_file* file)
 {
     // Read and write, so that the old content can be put back on a failure.
-    int handle = open_file(path, O_RDWR | O_CREAT, &file->created);
+    int handle = open_real_file(path, O_RDWR | O_CREAT, &file->created);
     if (handle == DOS_INVALID_HANDLE && denied_by_permissions())
-        handle = open_file(path, O_WRONLY | O_CREAT, &file->created);
+        handle = open_real_file(path, O_WRONLY | O_CREAT, &file->created);
     if (handle == DOS_INVALID_HANDLE) return false;
     file->stream = open_memstream(&file->content, &file->content_bytes);
     if (file->stream == nullptr) {
@@ -833,15 +463,15 @@ buffered_file* buffered_open(const char* path, const char* mode)
         record_system_error(flags < 0 ? EINVAL : ENOENT);
         return nullptr;
     }
-    if (refused_as_pack(path)) return nullptr;
+    if (refused_as_read_only(path)) return nullptr;
     if ((flags & O_ACCMODE) != O_RDONLY && refused_on_the_way(path)) return nullptr;
     auto* file = new buffered_file;
     file->path = path;
     bool replacing = std::string(mode) == "wb";
     int handle =
-        replacing ? open_for_replacing(path, file) : open_file(path, flags, &file->created);
+        replacing ? open_for_replacing(path, file) : open_real_file(path, flags, &file->created);
     if (handle == DOS_INVALID_HANDLE && (flags & O_APPEND) && denied_by_permissions())
-        handle = open_file(path, (flags & ~O_ACCMODE) | O_WRONLY, &file->created);
+        handle = open_real_file(path, (flags & ~O_ACCMODE) | O_WRONLY, &file->created);
     bool changing = !replacing && (flags & O_ACCMODE) != O_RDONLY;
     if (handle != DOS_INVALID_HANDLE && changing && !lock_for_changing(handle)) {
         close(handle);
@@ -868,12 +498,34 @@ buffered_file* buffered_open(const char* path, const char* mode)
     return file;
 }
 
-int buffered_read_byte(buffered_file* file) { return std::fgetc(file->stream); }
+namespace {
+
+// A read that came short: when the stream failed rather than ended, the
+// system's reason is kept.
+void note_short_read(buffered_file* file)
+{
+    if (std::ferror(file->stream) == 0) return;
+    record_system_error(errno);
+    file->read_failed = true;
+}
+
+}  // namespace
+
+int buffered_read_byte(buffered_file* file)
+{
+    int byte = std::fgetc(file->stream);
+    if (byte == EOF) note_short_read(file);
+    return byte;
+}
 
 size_t buffered_read_block(buffered_file* file, void* data, size_t bytes)
 {
-    return std::fread(data, 1, bytes, file->stream);
+    size_t got = std::fread(data, 1, bytes, file->stream);
+    if (got < bytes) note_short_read(file);
+    return got;
 }
+
+bool buffered_read_failed(buffered_file* file) { return file->read_failed; }
 
 int buffered_seek(buffered_file* file, long offset)
 {
@@ -964,14 +616,12 @@ void take_size_limit_as_full_disk()
 void reset_dos()
 {
     take_size_limit_as_full_disk();
-    last_failure = {};
+    forget_dos_error();
     reset_standard_input();
     release_all_blocks();
     heap_capacity = FAR_HEAP_BYTES;
-    for (auto& handle : open_handles) close(handle.first);
     open_handles.clear();
-    reset_pack_volume();
+    reset_volumes();
     for (buffered_file* file : open_files) discard(file);
     open_files.clear();
-    folder_listings.clear();
 }

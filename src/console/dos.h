@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "console/dos_error.h"
+
+class volume;
+
 // ---- Far memory: a heap of fixed size, as conventional memory would be.
 constexpr uint32_t FAR_HEAP_BYTES = 589824;  // 576 KiB left for the program
 
@@ -32,49 +36,38 @@ struct find_result {
     std::vector<std::string> matches;
     size_t next = 0;
     std::string directory;
-    bool in_pack = false;
+    const volume* searched = nullptr;  // the volume the directory is on
 };
 
-// DOS wildcards * and ? in the last component, letter case ignored; plain
-// files only; matches in name order. A name spelt out is looked up where it
-// stands; a folder is read through only for a pattern or a name not there
-// as spelt, and then once while it stays unchanged, however many searches
-// look in it. A pack (a zip, a 7z and the like, known by its name) is a
-// folder: a pack that matches stands for all its files, at its place in the
-// order, and a specification may reach into one ("pack.zip/*.ans"); in a
-// pack the pattern is matched against each file's own name, and files in
-// its folders count. 0 when a match was found,
+// DOS wildcards * and ? in the last component (console/wildcard.h), on the
+// volume that holds the folder (console/volume_table.h); plain files only;
+// matches in name order. On the real folder a name spelt out is looked up
+// where it stands; a folder is read through only for a pattern or a name
+// not there as spelt, and then once while it stays unchanged, however many
+// searches look in it. A pack (a zip, a 7z and the like, known by its name)
+// is a folder: a match that is a volume of its own stands for all its
+// files, at its place in the order, and a specification may reach into one
+// ("pack.zip/*.ans"); in a pack the pattern is matched against each file's
+// own name, and files in its folders count. 0 when a match was found,
 // FIND_NO_MORE when none was (the folder missing included), FIND_FAILED when
 // the folder could not be read (the extended error says why).
 int find_first(const char* specification, int attribute, find_result* result);
 int find_next(find_result* result);
-// The wildcard rule alone, for the directory search and its fuzzer.
-bool dos_wildcard_match(const char* pattern, const char* name);
 
-// ---- Get extended error: why the last file service that failed did so, as
-// DOS codes it, and in the system's own words for the user.
-constexpr int DOS_ERROR_NONE = 0;
-constexpr int DOS_ERROR_FILE_NOT_FOUND = 2;
-constexpr int DOS_ERROR_PATH_NOT_FOUND = 3;
-constexpr int DOS_ERROR_TOO_MANY_OPEN_FILES = 4;
-constexpr int DOS_ERROR_ACCESS_DENIED = 5;
-constexpr int DOS_ERROR_NOT_ENOUGH_MEMORY = 8;
-constexpr int DOS_ERROR_WRITE_PROTECTED = 19;  // a write into a pack
-constexpr int DOS_ERROR_GENERAL_FAILURE = 31;
-
-int dos_extended_error();
-// "Permission denied" and the like; "not a plain file" when a device, FIFO
-// or folder was refused; "a link made by another user" when such a link was
-// not followed.
-std::string dos_error_reason();
-
-// ---- Handle files. A file in a pack ("pack.zip/NAME") opens as any other;
-// its bytes come from memory, as far as a picture reader keeps them.
+// ---- Handle files, on whichever volume holds them. A file in a pack
+// ("pack.zip/NAME") opens as any other; its bytes come from memory, as far
+// as a picture reader keeps them.
 constexpr int DOS_INVALID_HANDLE = -1;
 int dos_open_read(const char* path);  // a handle, or -1
-// Reads until the count or the end of the file; the number of bytes read
-// (0 on failure).
-uint16_t dos_read(int handle, uint8_t* buffer, uint16_t count);
+// What a read gives back, as DOS gives it: the carry flag set when the read
+// failed (the extended error says why, and nothing counts as read), else
+// the number of bytes read, fewer than asked for only at the end of the
+// file. A handle that is not open fails with an invalid handle.
+struct dos_read_result {
+    bool failed = false;
+    uint16_t count = 0;
+};
+dos_read_result dos_read(int handle, uint8_t* buffer, uint16_t count);
 void dos_close(int handle);
 // Moves the file pointer (origin: from the start, from where it stands, from
 // the end) and gives its new place, or -1.
@@ -96,8 +89,9 @@ int dos_get_attributes(const char* path);
 // How the user knows the file at a path: its bare name, or "pack.zip:NAME"
 // for a file in a pack.
 std::string dos_file_name(const char* path);
-// Delete file: 0, or DOS_FAILED. Nothing in a pack is ever written:
-// writers and deletes there fail with DOS_ERROR_WRITE_PROTECTED.
+// Delete file: 0, or DOS_FAILED. Only the real folder is ever written:
+// writers and deletes on any other volume (a pack) fail with
+// DOS_ERROR_WRITE_PROTECTED.
 int dos_delete(const char* path);
 
 // ---- Buffered files: modes "rb", "wb", "ab", and "r+b" (an existing file,
@@ -106,8 +100,13 @@ struct buffered_file;
 constexpr int BUFFERED_EOF = -1;
 
 buffered_file* buffered_open(const char* path, const char* mode);  // null on failure
-int buffered_read_byte(buffered_file* file);                       // -1 at the end
+// -1 at the end, and when the read failed: buffered_read_failed tells which.
+int buffered_read_byte(buffered_file* file);
+// The bytes read: fewer than asked for at the end, or when the read failed.
 size_t buffered_read_block(buffered_file* file, void* data, size_t bytes);
+// Whether a read of the file has failed, as against ended (the extended
+// error says why).
+bool buffered_read_failed(buffered_file* file);
 // Moves to a byte counted from the start: 0, or -1 on failure.
 int buffered_seek(buffered_file* file, long offset);
 int buffered_write_byte(buffered_file* file, uint8_t byte);  // the byte, or -1

@@ -1,55 +1,71 @@
-// The second volume under the DOS file services: packs, read as folders of
-// their plain files. Console-internal; dos.cpp asks it about any path that
-// runs through a pack, and the program never sees it.
+// Packs as a volume: each pack (a zip, a 7z and the like, known by its
+// name) is a folder of its plain files, read through the pack reader into
+// memory, never onto the disk. A path runs through a pack when one of its
+// leading parts is a plain file with a pack's name ("art.zip/sub/x.ans");
+// only a part named like a pack is ever looked at on the disk. In a pack
+// the pattern of a search is matched against each file's own name, and
+// files in its folders count; a file opens as far as a picture reader
+// keeps its bytes (its first and last ones).
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <vector>
+#include <sys/types.h>
 
+#include <ctime>
+#include <string>
+
+#include "console/volume.h"
 #include "packs/pack_reader.h"
 
-// A path through a pack: the pack file as the path spells it, and the name
-// after it (empty for the pack itself, folders inside it ending in '/').
-struct pack_path {
-    std::string pack;
-    std::string entry;
+// Which file a listing or an entry came from: the same path may name a new
+// pack by the time it is asked for again.
+struct pack_identity {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    bool operator==(const pack_identity& other) const;
 };
 
-// Whether the path runs through a pack: the first of its leading parts that
-// is a plain file with a pack's name. Only a part named like a pack is ever
-// looked at on the disk.
-bool split_pack_path(const std::string& path, pack_path& split);
+class pack_volume : public volume {
+public:
+    bool holds(const std::string& path) const override;
+    // The pack itself and a folder inside it are folders.
+    volume_entry entry_at(const std::string& path) override;
+    // A pack that cannot be read, or holds no files, fails the search.
+    bool search(const std::string& folder, const std::string& pattern,
+                std::vector<std::string>& names) override;
+    // A pack opened as a file is a folder, unless it cannot be read or
+    // holds nothing, which is then the reason.
+    std::unique_ptr<volume_file> open(const std::string& path) override;
+    // "pack.zip:NAME" for a file in a pack.
+    std::string shown_name(const std::string& path) const override;
+    std::string read_only_reason() const override { return "a pack is read-only"; }
+    // A file named as a pack that holds no pack (a text named "fake.zip"):
+    // what it holds decides, not its name.
+    bool written_on_the_disk(const std::string& path) const override;
 
-// The plain files of a pack (the last one listed is kept, so that a walk
-// reads its pack once). False with the problem when it cannot be read.
-bool pack_listing_of(const std::string& pack, const pack_listing** listing, std::string& problem);
-
-// What stands at a path in a pack: a file, a folder (the pack itself or a
-// folder inside it), or nothing.
-enum class pack_name_kind { nothing, file, folder };
-pack_name_kind pack_name_is(const pack_listing& listing, const std::string& entry);
-
-// The names of the pack's files below `folder` (its own name ending in '/',
-// or empty for the whole pack), relative to it, whose last part matches the
-// DOS pattern; files in folders below it included, in name order.
-std::vector<std::string> pack_search(const pack_listing& listing, const std::string& folder,
-                                     const char* pattern);
-
-// The entry's bytes, as far as a picture reader keeps them. The last entry
-// read is kept, so that opening it again right away reads nothing. False
-// with the problem (`missing` when there is no such entry).
-bool read_pack_file(const pack_path& path, pack_entry_bytes& bytes, std::string& problem,
-                    bool& missing);
-
-// Copies up to `count` bytes from `position` of an entry read into memory;
-// stops where nothing was kept (past the head of an entry too large to read
-// to its end). The number copied.
-size_t copy_pack_bytes(const pack_entry_bytes& bytes, uint64_t position, uint8_t* into,
-                       size_t count);
-
-// How the user knows a file: its bare name, or "pack.zip:NAME" for a file in
-// a pack.
-std::string shown_file_name(const std::string& path);
-
-void reset_pack_volume();
+private:
+    // The last listing read is kept, so that a walk reads its pack once;
+    // the last entry read too, so that opening it again right away reads
+    // nothing.
+    struct kept_listing {
+        pack_identity pack;
+        bool readable = false;
+        std::string problem;
+        pack_listing listing;
+    };
+    struct kept_entry {
+        pack_identity pack;
+        std::string name;
+        pack_entry_bytes bytes;
+    };
+    // Null, with the problem recorded, when the pack cannot be read; and
+    // for files_of also when it holds no files.
+    const pack_listing* listing_of(const std::string& pack);
+    const pack_listing* files_of(const std::string& pack);
+    bool read_entry(const std::string& pack, const std::string& entry, pack_entry_bytes& bytes);
+    kept_listing last_listing_;
+    kept_entry last_entry_;
+};

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "console/adapter.h"
-#include "console/console.h"
+#include "console/cursor_shape.h"
 #include "console/host.h"
 
 namespace {

@@ -19,7 +19,9 @@ size_t most_rows(const text_picture& picture)
 bool add_rows(text_picture& picture, size_t rows)
 {
     if (rows > most_rows(picture)) {
-        picture.notice = "only its first " + std::to_string(most_rows(picture)) + " rows are kept";
+        // True however many rows it holds: a cell placed far down leaves
+        // the rows between it and the last one written empty, not kept.
+        picture.notice = "what lies past row " + std::to_string(most_rows(picture)) + " is dropped";
         return false;
     }
     if (rows > static_cast<size_t>(picture.rows)) {

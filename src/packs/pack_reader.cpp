@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,7 @@ struct libarchive_calls {
     decltype(&archive_read_support_filter_zstd) support_filter_zstd = nullptr;
     decltype(&archive_read_support_filter_compress) support_filter_compress = nullptr;
     decltype(&archive_read_support_filter_lz4) support_filter_lz4 = nullptr;
+    decltype(&archive_read_set_options) set_options = nullptr;
     decltype(&archive_read_open_fd) open_fd = nullptr;
     decltype(&archive_read_open_memory) open_memory = nullptr;
     decltype(&archive_read_next_header) next_header = nullptr;
@@ -66,6 +68,7 @@ bool look_up_all(void* library, libarchive_calls& calls)
            look_up(library, "archive_read_support_filter_zstd", calls.support_filter_zstd) &&
            look_up(library, "archive_read_support_filter_compress", calls.support_filter_compress) &&
            look_up(library, "archive_read_support_filter_lz4", calls.support_filter_lz4) &&
+           look_up(library, "archive_read_set_options", calls.set_options) &&
            look_up(library, "archive_read_open_fd", calls.open_fd) &&
            look_up(library, "archive_read_open_memory", calls.open_memory) &&
            look_up(library, "archive_read_next_header", calls.next_header) &&
@@ -93,6 +96,47 @@ const libarchive_calls* libarchive()
     return usable ? &calls : nullptr;
 }
 
+// ------------------------------------------------------------ entry names
+
+// libarchive gives a name in the character set of the calling thread's
+// locale, and gives none at all for a name it cannot convert to it: in the
+// C locale the program runs in, every name that is not ASCII. A reading
+// runs in a UTF-8 locale of its thread's own, so every name comes as UTF-8,
+// the program's spelling of names that are not plain ASCII.
+constexpr const char* UTF8_LOCALE_NAME = "C.UTF-8";
+
+// Null when the machine has no UTF-8 locale (names that are not ASCII then
+// take stand-in names); made once, kept for the rest of the run.
+locale_t utf8_locale()
+{
+    static locale_t made = newlocale(LC_CTYPE_MASK, UTF8_LOCALE_NAME, static_cast<locale_t>(0));
+    return made;
+}
+
+// The UTF-8 locale on this thread while it lives.
+class utf8_names {
+public:
+    utf8_names()
+        : previous_(utf8_locale() != static_cast<locale_t>(0) ? uselocale(utf8_locale())
+                                                              : static_cast<locale_t>(0))
+    {
+    }
+    utf8_names(const utf8_names&) = delete;
+    utf8_names& operator=(const utf8_names&) = delete;
+    ~utf8_names()
+    {
+        if (previous_ != static_cast<locale_t>(0)) uselocale(previous_);
+    }
+
+private:
+    locale_t previous_;
+};
+
+// A zip name not flagged as UTF-8 is in the code page of the DOS that
+// wrote it, as the zip format has it; a flagged one is UTF-8 whatever this
+// says.
+constexpr const char* READ_OPTIONS = "zip:hdrcharset=CP437";
+
 // ------------------------------------------------------------ one reading
 
 constexpr size_t READ_CHUNK_BYTES = 65536;
@@ -112,6 +156,8 @@ public:
     }
 
     bool open(const pack_source& source, std::string& problem);
+    // After a failed open: libarchive read the bytes and knew no format.
+    bool format_unknown() const { return format_unknown_; }
     // ARCHIVE_OK with the next entry, ARCHIVE_EOF at the end, or a failure
     // (the problem said).
     int next(archive_entry** entry, std::string& problem);
@@ -122,9 +168,12 @@ private:
     bool open_file(const std::string& path, std::string& problem);
     std::string last_error() const;
 
+    // First, so that the locale is the reading's from its open to its free.
+    utf8_names names_;
     const libarchive_calls* calls_ = nullptr;
     archive* archive_ = nullptr;
     int descriptor_ = -1;
+    bool format_unknown_ = false;
 };
 
 std::string pack_reading::last_error() const
@@ -187,10 +236,12 @@ bool pack_reading::open(const pack_source& source, std::string& problem)
         return false;
     }
     enable_formats(*calls_, archive_);
+    calls_->set_options(archive_, READ_OPTIONS);
     int status = source.bytes != nullptr
                      ? calls_->open_memory(archive_, source.bytes, source.size)
                      : calls_->open_fd(archive_, descriptor_, FILE_BLOCK_BYTES);
     if (status == ARCHIVE_OK) return true;
+    format_unknown_ = true;
     problem = "not a pack that can be read (" + last_error() + ")";
     return false;
 }
@@ -239,6 +290,19 @@ bool pack_reading::read(uint64_t claimed_size, pack_entry_bytes& bytes, std::str
 
 // ------------------------------------------------------------ the entries
 
+// How much of a name is kept: all of it up to PACK_NAME_MOST_BYTES, else
+// as much as ends on a whole UTF-8 character.
+size_t longest_name_within(std::string_view name)
+{
+    constexpr unsigned char CONTINUATION_MASK = 0xC0;
+    constexpr unsigned char CONTINUATION = 0x80;
+    if (name.size() <= PACK_NAME_MOST_BYTES) return name.size();
+    size_t kept = PACK_NAME_MOST_BYTES;
+    while (kept > 0 && (static_cast<unsigned char>(name[kept]) & CONTINUATION_MASK) == CONTINUATION)
+        --kept;
+    return kept;
+}
+
 // Leading "/" and "./" say nothing about where an entry stands in its pack.
 std::string entry_name_of(const char* spelt)
 {
@@ -252,18 +316,27 @@ std::string entry_name_of(const char* spelt)
             break;
         }
     }
-    return std::string(name);
+    return std::string(name.substr(0, longest_name_within(name)));
 }
 
-// A plain file with a name: folders, links, devices and a tar's second name
-// for a file already read are no pictures of their own.
-bool is_plain_entry(const libarchive_calls& calls, archive_entry* entry, std::string& name)
+// What an entry whose name libarchive cannot give (bytes its character set
+// has no characters for) is listed as: by its place among the pack's
+// headers, which is the same at every reading.
+std::string stand_in_name(size_t header)
 {
-    const char* spelt = calls.entry_pathname(entry);
-    if (spelt == nullptr || calls.entry_filetype(entry) != AE_IFREG ||
-        calls.entry_hardlink(entry) != nullptr)
+    return "(entry " + std::to_string(header + 1) + ", its name unreadable)";
+}
+
+// A plain file: folders, links, devices and a tar's second name for a file
+// already read are no pictures of their own. `header` counts the pack's
+// headers from 0.
+bool is_plain_entry(const libarchive_calls& calls, archive_entry* entry, size_t header,
+                    std::string& name)
+{
+    if (calls.entry_filetype(entry) != AE_IFREG || calls.entry_hardlink(entry) != nullptr)
         return false;
-    name = entry_name_of(spelt);
+    const char* spelt = calls.entry_pathname(entry);
+    name = spelt != nullptr ? entry_name_of(spelt) : stand_in_name(header);
     return !name.empty();
 }
 
@@ -289,22 +362,35 @@ bool read_entry_data(pack_reading& reading, const pack_entry& entry, pack_entry_
 
 // Hands each plain file to `take`, in the pack's order, until it returns
 // false or the pack ends. False, with the problem, when the pack cannot be
-// read through; a pack of more headers than PACK_MOST_ENTRIES is read as
-// far as that.
+// read through.
 template <typename Take>
 bool each_plain_entry(pack_reading& reading, Take take, std::string& problem)
 {
     archive_entry* entry = nullptr;
-    for (size_t seen = 0; seen < PACK_MOST_ENTRIES; ++seen) {
+    for (size_t seen = 0;; ++seen) {
         int status = reading.next(&entry, problem);
         if (status == ARCHIVE_EOF) return true;
         if (status != ARCHIVE_OK) return false;
         std::string name;
-        if (is_plain_entry(reading.calls(), entry, name) &&
+        if (is_plain_entry(reading.calls(), entry, seen, name) &&
             !take(describe_entry(reading.calls(), entry, name)))
             return true;
     }
-    return true;
+}
+
+// What an entry costs a listing at most: its name twice and the entry twice
+// (in the map that puts the names in order, its key and its value, and then
+// in the listing), and the map's node.
+size_t listed_bytes(const pack_entry& entry)
+{
+    constexpr size_t MAP_NODE_BYTES = 4 * sizeof(void*);
+    return 2 * entry.name.size() + 2 * sizeof(pack_entry) + MAP_NODE_BYTES;
+}
+
+std::string listing_cut_short(size_t listed)
+{
+    return "only its first " + std::to_string(listed) + " files are listed: a listing holds at most " +
+           std::to_string(PACK_LISTING_MOST_BYTES >> 20) + " MiB of names";
 }
 
 }  // namespace
@@ -336,14 +422,28 @@ std::vector<uint8_t> entry_last_bytes(const pack_entry_bytes& bytes, size_t coun
     return std::vector<uint8_t>(from.end() - static_cast<std::ptrdiff_t>(count), from.end());
 }
 
+bool is_no_pack(const std::string& path)
+{
+    pack_reading reading;
+    std::string problem;
+    return !reading.open({path, nullptr, 0}, problem) && reading.format_unknown();
+}
+
 bool list_pack(const pack_source& source, pack_listing& listing, std::string& problem)
 {
     pack_reading reading;
     if (!reading.open(source, problem)) return false;
     std::map<std::string, pack_entry> found;
+    size_t held = 0;
+    listing.cut_short.clear();
     bool read_through = each_plain_entry(
         reading,
         [&](const pack_entry& entry) {
+            held += listed_bytes(entry);
+            if (held > PACK_LISTING_MOST_BYTES) {
+                listing.cut_short = listing_cut_short(found.size());
+                return false;
+            }
             found.emplace(entry.name, entry);
             return true;
         },

@@ -22,13 +22,25 @@ constexpr size_t PACK_ENTRY_TAIL_BYTES = 32768;
 // much; one that says it holds more, or turns out to, is read only as far as
 // its head. A zip bomb costs no more than this.
 constexpr uint64_t PACK_ENTRY_MOST_DECOMPRESSED = uint64_t{64} << 20;
-// A pack with more plain files than this is read as far as this many.
-constexpr size_t PACK_MOST_ENTRIES = 65536;
+// The longest name an entry is listed by: a whole path of the machine's. A
+// longer one (a tar's extended header may spell a name of any length) is
+// cut to this much, so that no name costs more.
+constexpr size_t PACK_NAME_MOST_BYTES = 4096;
+// What a pack's listing may hold in memory, its names and the bookkeeping
+// of each entry: hundreds of thousands of files of short names, sixteen
+// thousand of the longest. A pack that needs more is listed as far as this.
+constexpr size_t PACK_LISTING_MOST_BYTES = size_t{64} << 20;
 
 // Whether a name ends as a pack's does, letter case ignored: ".zip", ".7z",
 // ".tar.gz" and the like. Packs are known by name, so that a folder search
 // need not open every file to find them.
 bool is_pack_name(std::string_view name);
+
+// Whether a plain file named as a pack holds no pack at all (a text named
+// "fake.zip"): libarchive read its first bytes and knew no format. False
+// when it is a pack, or when that cannot be told (libarchive missing, the
+// file unreadable): what is named as a pack is then taken for one.
+bool is_no_pack(const std::string& path);
 
 // Where a pack's bytes come from: a plain file, or memory (the fuzzer's).
 struct pack_source {
@@ -47,6 +59,9 @@ struct pack_entry {
 // each name once (the first of several wins).
 struct pack_listing {
     std::vector<pack_entry> entries;
+    // Empty when every file is listed; otherwise one line saying where the
+    // listing stopped and why.
+    std::string cut_short;
 };
 
 // What was read of one entry.
@@ -63,7 +78,8 @@ std::vector<uint8_t> entry_last_bytes(const pack_entry_bytes& bytes, size_t coun
 
 // False with a one-line problem when the pack cannot be read through: not
 // an archive, damaged or cut short part way, encrypted headers, or
-// libarchive missing.
+// libarchive missing. A listing past PACK_LISTING_MOST_BYTES is true, cut
+// short and said to be.
 bool list_pack(const pack_source& source, pack_listing& listing, std::string& problem);
 
 // The entry of that name. False with a one-line problem when it is not

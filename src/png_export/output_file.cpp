@@ -1,6 +1,7 @@
 #include "png_export/output_file.h"
 
 #include "files/links.h"
+#include "formats/cp437_text.h"
 #include "packs/pack_reader.h"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -29,6 +31,9 @@ constexpr mode_t NEW_FILE_PERMISSIONS = 0666;  // narrowed by the umask, as any 
 constexpr char NOT_A_PLAIN_FILE[] = "not a plain file, so no image is written over it";
 constexpr char STANDARD_STREAM[] =
     "the export's own standard input, output or error, so no image is written over it";
+constexpr char THERE_ALREADY[] =
+    "there already and not made by this run, so no image is written over it (--force replaces "
+    "it)";
 
 // Every signal whose default action ends the process, but SIGKILL (which no
 // one can catch) and SIGXFSZ (ignored: a size limit is a write error, as a
@@ -123,11 +128,15 @@ int create_temporary(const std::string& path, std::string& temporary)
     return handle;
 }
 
-// Renames the finished temporary file to `path`, or removes it.
-bool finish_temporary(const std::string& temporary, const std::string& path, bool complete)
+// Renames the finished temporary file to `path`, or removes it; without
+// replacing a file that stands there when `existing` keeps it.
+bool finish_temporary(const std::string& temporary, const std::string& path, bool complete,
+                      existing_file existing)
 {
     std::lock_guard<std::mutex> hold(temporary_lock);
-    bool renamed = complete && rename(temporary.c_str(), path.c_str()) == 0;
+    unsigned flags = existing == existing_file::keep ? RENAME_NOREPLACE : 0;
+    bool renamed =
+        complete && renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), flags) == 0;
     int rename_error = errno;
     if (!renamed) unlink(temporary.c_str());
     temporary_files.erase(temporary);
@@ -242,7 +251,7 @@ std::string pack_image_path(const std::string& pack, const std::string& entry,
 {
     std::string folder = output.empty() ? pack_image_folder(pack) : output;
     if (folder.back() != '/') folder += '/';
-    return folder + flat_entry_name(entry) + IMAGE_SUFFIX;
+    return folder + cp437_text(code_page_437_name(flat_entry_name(entry))) + IMAGE_SUFFIX;
 }
 
 bool make_image_folder(const std::string& folder, std::string& problem)
@@ -291,8 +300,13 @@ void end_if_signalled()
 }
 
 bool write_whole_file(const std::string& path, const std::vector<uint8_t>& bytes,
-                      std::string& problem)
+                      std::string& problem, existing_file existing)
 {
+    struct stat there {};
+    if (existing == existing_file::keep && lstat(path.c_str(), &there) == 0) {
+        problem = THERE_ALREADY;
+        return false;
+    }
     std::string target = plain_target(path, problem);
     if (target.empty()) return false;
     std::string temporary;
@@ -305,8 +319,9 @@ bool write_whole_file(const std::string& path, const std::vector<uint8_t>& bytes
     if (fchmod(handle, NEW_FILE_PERMISSIONS & ~file_mode_mask) != 0 || !write_all(handle, bytes))
         error = errno;
     if (close(handle) != 0 && error == 0) error = errno;
-    if (!finish_temporary(temporary, target, error == 0)) {
-        problem = std::strerror(error != 0 ? error : errno);
+    if (!finish_temporary(temporary, target, error == 0, existing)) {
+        problem = error == 0 && errno == EEXIST ? THERE_ALREADY
+                                                : std::strerror(error != 0 ? error : errno);
         return false;
     }
     return true;

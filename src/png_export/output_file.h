@@ -14,8 +14,10 @@ std::string image_path(const std::string& picture, const std::string& output);
 
 // The image path of the file `entry` of `pack`: in OUT (-o, a folder), or
 // in the folder "<pack>.png" beside the pack, never inside it. The entry's
-// folders are joined by '_', and nothing of its name can reach outside the
-// folder.
+// folders are joined by '_', nothing of its name can reach outside the
+// folder, and it is spelt as the status panel spells a name (a character
+// the code page lacks, U+202E or U+2028 among them, and a byte that is not
+// UTF-8 become '?').
 std::string pack_image_path(const std::string& pack, const std::string& entry,
                             const std::string& output);
 // The folder beside a pack that takes its images when no -o is given.
@@ -52,7 +54,10 @@ void end_if_signalled();
 // name never longer than the image's own where that is long). A link of the
 // user's own is written through; anything else but a plain file or a new
 // name is refused, and so is the file of the export's own standard input,
-// output or error, and a path through another user's link. False with a
-// one-line problem (without the path) when it cannot.
+// output or error, and a path through another user's link. With
+// `existing` keep_existing, a file there already is never replaced, even
+// one that comes while the image is written. False with a one-line problem
+// (without the path) when it cannot.
+enum class existing_file { replace, keep };
 bool write_whole_file(const std::string& path, const std::vector<uint8_t>& bytes,
-                      std::string& problem);
+                      std::string& problem, existing_file existing = existing_file::replace);

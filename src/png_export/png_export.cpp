@@ -88,6 +88,13 @@ const vga_font* font_for(export_run& run, const picture_page& page, int height, 
     return nullptr;
 }
 
+// A pack's author chose the names of its images, not the user: they never
+// replace a file that is there already unless the user asked (--force).
+existing_file image_rule(const export_run& run, const export_job& job)
+{
+    return job.pack.empty() || run.options.force ? existing_file::replace : existing_file::keep;
+}
+
 // One picture into its image; false when it failed (and was said).
 bool export_picture(export_run& run, const export_job& job)
 {
@@ -116,7 +123,7 @@ bool export_picture(export_run& run, const export_job& job)
     bool stretch = run.options.aspect && picture_stretched(picture);
     if (!encode_picture(page, *font, picture_dots(picture, page, run.options.dots), stretch, png,
                         problem) ||
-        !write_whole_file(job.image, png, problem)) {
+        !write_whole_file(job.image, png, problem, image_rule(run, job))) {
         say(run, job.image + ": " + problem);
         return false;
     }
@@ -159,7 +166,8 @@ std::vector<std::thread> start_helpers(export_run& run, unsigned wanted)
 }
 
 // A pack stands for its files, in name order, each a picture of its own;
-// one that cannot be read, or holds nothing, is one refused job.
+// one that cannot be read, or holds nothing, is one refused job, and so is
+// the rest of one whose listing was cut short.
 void plan_pack_jobs(const std::string& pack, const std::string& output, std::vector<export_job>& jobs)
 {
     pack_listing listing;
@@ -176,6 +184,7 @@ void plan_pack_jobs(const std::string& pack, const std::string& output, std::vec
         jobs.push_back({pack + ":" + entry.name, pack_image_path(pack, entry.name, output), {}, pack,
                         entry.name});
     }
+    if (!listing.cut_short.empty()) jobs.push_back({pack, {}, listing.cut_short, {}, {}});
 }
 
 // Each picture's image path, refused where it would overwrite a picture

@@ -8,7 +8,7 @@
 
 const char PNG_USAGE[] =
     "usage: brindlecap --png [--modern] [--dots 8|9] [--rows 25|50] [--columns N] [--aspect] "
-    "[-o OUT] [--jobs N] FILE...";
+    "[-o OUT] [--jobs N] [--force] FILE...";
 
 namespace {
 
@@ -69,6 +69,8 @@ bool parse_png_options(int argc, char** argv, png_options& options, std::string&
             options.modern = true;
         } else if (word == "--aspect") {
             options.aspect = true;
+        } else if (word == "--force") {
+            options.force = true;
         } else if (!is_option(word)) {
             problem = "unknown option " + word;
             return false;

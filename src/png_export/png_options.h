@@ -1,6 +1,6 @@
 // The command line of the PNG export:
 //   brindlecap --png [--modern] [--dots 8|9] [--rows 25|50] [--columns N] [--aspect] [-o OUT]
-//                    [--jobs N] FILE...
+//                    [--jobs N] [--force] FILE...
 #pragma once
 
 #include <string>
@@ -17,6 +17,7 @@ struct png_options {
     std::string output;                  // -o: a file, a folder, or empty (beside each picture)
     unsigned jobs = 0;                   // pictures at once; 0: one per core
     bool modern = false;                 // --modern: the whole picture, in the modern reading
+    bool force = false;                  // --force: a pack's image may replace a file there
     std::vector<std::string> files;
 };
 

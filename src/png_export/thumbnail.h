@@ -4,7 +4,9 @@
 // and shows OUT in place of the file.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr int THUMBNAIL_MOST_SIZE = 4096;
 
@@ -13,7 +15,7 @@ constexpr int THUMBNAIL_MOST_SIZE = 4096;
 bool run_thumbnail_command(int argc, char** argv, int& status);
 
 // The picture's top as a PNG SIZE pixels wide and at most SIZE tall, each
-// pixel the mean of the card's dots it covers; written whole or not at all.
-// False with a one-line problem.
-bool write_thumbnail(const std::string& picture, int size, const std::string& image,
-                     std::string& problem);
+// pixel the mean of the card's dots it covers. False with a one-line
+// problem of the picture's.
+bool encode_thumbnail(const std::string& picture, int size, std::vector<uint8_t>& png,
+                      std::string& problem);

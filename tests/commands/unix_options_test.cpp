@@ -79,11 +79,20 @@ TEST(UnixOptions, TheVariableIsReadFirstAndHoldsOnlyOptions)
     } cases[] = {
         {"--list --preview=9", "--help", "0\n", HELP_START, ""},
         {"--preview=10", "--version", "0\n", "brindlecap 3.0\n", ""},
-        {"--help", "--version", "2\n", "",
+        // A mistake in the variable is named, and blocks every command but
+        // the two that must always answer: the help it sends the user to,
+        // and the version.
+        {"--help", "--version", "0\n", "brindlecap 3.0\n",
          "brindlecap: unknown option \"--help\" in BRINDLECAP_OPTIONS; see brindlecap --help\n"},
-        {"--preview=0", "--version", "2\n", "",
+        {"--preview=0", "--modern --version", "0\n", "brindlecap 3.0\n",
          "brindlecap: option --preview needs milliseconds from 1 to 1000 (in BRINDLECAP_OPTIONS); "
          "see brindlecap --help\n"},
+        {"--frob", "--help", "0\n", HELP_START,
+         "brindlecap: unknown option \"--frob\" in BRINDLECAP_OPTIONS; see brindlecap --help\n"},
+        {"--frob", "-h", "0\n", HELP_START, "brindlecap: unknown option \"--frob\""},
+        {"--frob", "--info x.ans", "2\n", "",
+         "brindlecap: unknown option \"--frob\" in BRINDLECAP_OPTIONS; see brindlecap --help\n"},
+        {"--frob", "--list=1 --help", "2\n", "", "brindlecap: unknown option \"--frob\""},
         {"--list", "--list=1 x.ans", "2\n", "",
          "brindlecap: option --list takes no value; see brindlecap --help\n"},
         {"--list", "--preview --frob", "2\n", "",

@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/dos.h"
+#include "console/wildcard.h"
 #include "host/headless/headless_host.h"
 #include "support/scratch_folder.h"
 
@@ -96,7 +97,7 @@ TEST_F(DosTest, HandleReadTakesTheWholeCount)
     int handle = dos_open_read("big");
     ASSERT_NE(handle, DOS_INVALID_HANDLE);
     std::vector<uint8_t> buffer(64000);
-    EXPECT_EQ(dos_read(handle, buffer.data(), 64000), 64000);
+    EXPECT_EQ(dos_read(handle, buffer.data(), 64000).count, 64000);
     dos_close(handle);
     EXPECT_EQ(dos_open_read("absent"), DOS_INVALID_HANDLE);
     mkfifo("fifo", 0644);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,15 +22,18 @@
 #include <thread>
 
 #include "formats/author_code.h"
+#include "formats/picture_readers.h"
+#include "formats/text_picture.h"
 #include "packs/pack_reader.h"
 #include "pixels/palette.h"
 #include "pixels/reference_glyphs.h"
 #include "png_export/picture_image.h"
 #include "png_export/png_options.h"
+#include "support/pack_writer.h"
 #include "support/sanitizer.h"
 #include "support/sauce_block.h"
-#include "support/pack_writer.h"
 #include "support/scratch_folder.h"
+#include "support/tmux.h"
 
 namespace {
 
@@ -394,17 +398,27 @@ TEST(PngCommand, SauceChoosesTheDotsTheFontAndTheStretch)
     }
 }
 
+// The export's own program, which the thumbnailer entry runs.
+std::string png_program()
+{
+    return std::filesystem::path(BRINDLECAP_BINARY).parent_path() / "brindlecap-png";
+}
+
 // The thumbnailer entry's command line, run as a file manager runs it: %s
-// the size, %i the input file, %o the image to write.
-int run_thumbnailer(const std::string& size, const std::string& input, const std::string& output)
+// the size, %i the input file, %o the image to write. Its standard output
+// goes to `standard_output`; the result holds its standard error.
+// `first` runs in the same shell before it (a limit, as `ulimit -v`).
+run_result run_thumbnailer(const std::string& size, const std::string& input,
+                           const std::string& output,
+                           const std::string& standard_output = "/dev/null",
+                           const std::string& first = "")
 {
     std::ifstream entry(std::string(BRINDLECAP_SOURCE_DIR) + "/data/brindlecap.thumbnailer");
     std::string line, exec;
     while (std::getline(entry, line))
         if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
     EXPECT_EQ(exec.rfind("brindlecap-png ", 0), 0u) << exec;
-    std::string program = std::filesystem::path(BRINDLECAP_BINARY).parent_path() / "brindlecap-png";
-    std::string command = "'" + program + "'" + exec.substr(std::strlen("brindlecap-png"));
+    std::string command = "'" + png_program() + "'" + exec.substr(std::strlen("brindlecap-png"));
     for (auto [code, value] : {std::pair<std::string, std::string>{"%s", size},
                                {"%i", "'" + input + "'"},
                                {"%o", "'" + output + "'"}}) {
@@ -412,8 +426,16 @@ int run_thumbnailer(const std::string& size, const std::string& input, const std
         EXPECT_NE(at, std::string::npos) << code;
         if (at != std::string::npos) command.replace(at, code.size(), value);
     }
-    int status = std::system((command + " 2>/dev/null").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run_result result;
+    if (!first.empty()) command = first + "; " + command;
+    FILE* errors = popen((command + " 2>&1 >>'" + standard_output + "'").c_str(), "r");
+    if (errors == nullptr) return result;
+    char chunk[4096];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, errors)) > 0;)
+        result.errors.append(chunk, got);
+    int how = pclose(errors);
+    result.status = WIFEXITED(how) ? WEXITSTATUS(how) : 128 + WTERMSIG(how);
+    return result;
 }
 
 TEST(Thumbnailer, TheTopOfThePictureSizePixelsWideAndAtMostAsTall)
@@ -437,17 +459,150 @@ TEST(Thumbnailer, TheTopOfThePictureSizePixelsWideAndAtMostAsTall)
     for (const Case& c : cases) {
         std::string input = folder.write("art.ans", c.picture);
         std::string output = folder.path() + "/thumb.png";
-        ASSERT_EQ(run_thumbnailer(c.size, input, output), 0) << c.what;
+        ASSERT_EQ(run_thumbnailer(c.size, input, output).status, 0) << c.what;
         decoded_image image;
         ASSERT_TRUE(decode_png(output, image)) << c.what;
         EXPECT_EQ(image.width, c.width) << c.what;
         EXPECT_EQ(image.height, c.height) << c.what;
     }
     std::filesystem::remove(folder.path() + "/thumb.png");
-    EXPECT_NE(run_thumbnailer("128", folder.path() + "/missing.ans", folder.path() + "/thumb.png"),
-              0);
+    EXPECT_NE(
+        run_thumbnailer("128", folder.path() + "/missing.ans", folder.path() + "/thumb.png").status,
+        0);
     EXPECT_FALSE(std::filesystem::exists(folder.path() + "/thumb.png")) << "nothing half written";
-    EXPECT_NE(run_thumbnailer("0", folder.path() + "/art.ans", folder.path() + "/thumb.png"), 0);
+    EXPECT_NE(run_thumbnailer("0", folder.path() + "/art.ans", folder.path() + "/thumb.png").status,
+              0);
+}
+
+// A line names the file at fault: the picture when it cannot be read, the
+// image when it cannot be written; the export's lines as the thumbnailer's.
+TEST(Thumbnailer, MessagesNameTheFileAtFault)
+{
+    ScratchFolder folder;
+    folder.write("h.ans", "Hi\r\n");
+    folder.write("log", "kept\n");
+    std::filesystem::create_directory("sub");
+    const std::string own_output =
+        ": the export's own standard input, output or error, so no image is written over it\n";
+    struct Case {
+        const char* input;
+        const char* output;
+        std::string said;
+        bool exported_too;  // -o a folder is a place for the export's image
+    } cases[] = {
+        {"missing.ans", "t.png", "brindlecap: missing.ans: No such file or directory\n", true},
+        {"sub", "t.png", "brindlecap: sub: not a plain file\n", true},
+        {"h.ans", "sub", "brindlecap: sub: not a plain file, so no image is written over it\n",
+         false},
+        {"h.ans", "nofolder/t.png", "brindlecap: nofolder/t.png: No such file or directory\n",
+         true},
+        {"h.ans", "/dev/stdout", "brindlecap: /dev/stdout" + own_output, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + " -> " + c.output);
+        run_result thumbnail = run_thumbnailer("64", c.input, c.output, "log");
+        EXPECT_EQ(thumbnail.status, 1);
+        EXPECT_EQ(thumbnail.errors, c.said);
+        EXPECT_EQ(folder.read("log"), "kept\n");
+        if (!c.exported_too) continue;
+        run_setup logged;
+        logged.in_child = [] { dup2(open("log", O_WRONLY | O_APPEND), STDOUT_FILENO); };
+        run_result exported = export_pngs({c.input, "-o", c.output}, logged);
+        EXPECT_EQ(exported.status, 1);
+        EXPECT_EQ(exported.errors, c.said);
+        EXPECT_EQ(folder.read("log"), "kept\n");
+    }
+    EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"h.ans", "log", "sub"}));
+}
+
+// The thumbnailer writes its image by the export's rules: never over the
+// picture it reads (by any name), with the permissions the umask leaves.
+TEST(Thumbnailer, NeverWritesOverItsPictureAndHonoursTheUmask)
+{
+    ScratchFolder folder;
+    const std::string picture = "Hi\r\n";
+    folder.write("mine.ans", picture);
+    ASSERT_EQ(link("mine.ans", "also.png"), 0);
+    for (const char* output : {"mine.ans", "also.png", "./mine.ans"}) {
+        run_result result = run_thumbnailer("64", "mine.ans", output);
+        EXPECT_EQ(result.status, 1) << output;
+        EXPECT_EQ(result.errors, "brindlecap: " + std::string(output) +
+                                     ": the picture itself, so no image is written over it\n");
+        EXPECT_EQ(folder.read("mine.ans"), picture) << output;
+    }
+    for (mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}}) {
+        mode_t before = umask(mask);
+        run_result result = run_thumbnailer("64", "mine.ans", "t.png");
+        umask(before);
+        EXPECT_EQ(result.status, 0) << result.errors;
+        struct stat image {};
+        ASSERT_EQ(stat("t.png", &image), 0);
+        EXPECT_EQ(image.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
+        std::filesystem::remove("t.png");
+    }
+}
+
+// TERM while the thumbnail is written (strace holds the write part way,
+// after its temporary file is made): no temporary file stays beside OUT.
+TEST(Thumbnailer, AStoppedThumbnailLeavesNoStrayFile)
+{
+    if (std::system("command -v strace >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is needed to hold the write part way";
+    ScratchFolder folder;
+    folder.write("h.ans", rows_of_shades());
+    pid_t tracer = fork();
+    if (tracer == 0) {
+        alarm(EXPORT_TIME_LIMIT_SECONDS);
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // no leak check under a tracer
+        execlp("strace", "strace", "-qq", "-o", "/dev/null", "-e", "trace=fchmod", "-e",
+               "inject=fchmod:delay_exit=1000000", png_program().c_str(), "--thumbnail", "64",
+               "h.ans", "out.png", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    auto temporary_stands = [] {
+        for (const std::string& name : names_in("."))
+            if (name.rfind(".out.png.", 0) == 0) return true;
+        return false;
+    };
+    for (int wait = 0; wait < 1000 && !temporary_stands(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(temporary_stands()) << "the thumbnail never began";
+    const std::string id = std::to_string(tracer);
+    std::ifstream children("/proc/" + id + "/task/" + id + "/children");
+    pid_t thumbnailer = 0;
+    ASSERT_TRUE(children >> thumbnailer);
+    ASSERT_EQ(kill(thumbnailer, SIGTERM), 0);
+    int how = 0;
+    waitpid(tracer, &how, 0);
+    EXPECT_TRUE(WIFSIGNALED(how) && WTERMSIG(how) == SIGTERM) << how;
+    EXPECT_EQ(names_in("."), std::vector<std::string>{"h.ans"});
+}
+
+// A picture of 4096 columns is 32768 dots wide: the thumbnail paints a
+// text row of it at a time, so that it fits in what a small thumbnail
+// needs. It painted the whole top square at once (a quarter of a gigabyte
+// here, 1 GB for 2048 rows) and ended in std::bad_alloc under a limit.
+TEST(Thumbnailer, AVeryWidePictureTakesLittleMemory)
+{
+    if (ADDRESS_SANITIZER)
+        GTEST_SKIP() << "the sanitizer reserves more address space than a limit allows";
+    ScratchFolder folder;
+    constexpr int COLUMNS = 4096, ROWS = 512;
+    std::string xbin(reinterpret_cast<const char*>(XBIN_SIGNATURE), sizeof XBIN_SIGNATURE);
+    for (int value : {COLUMNS, ROWS})
+        xbin += {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+    xbin += {16, 0};  // 16 lines a glyph; no palette, no font, not compressed
+    for (int cell = 0; cell < COLUMNS * ROWS; ++cell) xbin += "\xDB\x1F";  // bright white blocks
+    folder.write("wide.xb", xbin);
+    constexpr int LIMIT_KIB = 150 * 1024;  // as `ulimit -v`
+    run_result result = run_thumbnailer("64", "wide.xb", "thumb.png", "/dev/null",
+                                        "ulimit -v " + std::to_string(LIMIT_KIB));
+    ASSERT_EQ(result.status, 0) << result.errors;
+    decoded_image image;
+    ASSERT_TRUE(decode_png("thumb.png", image));
+    EXPECT_EQ(image.width, 64u);
+    EXPECT_EQ(image.height, 16u) << "its top: 8192 lines of 32768 dots";
+    EXPECT_EQ(image.rgb, std::vector<uint8_t>(image.rgb.size(), 0xFF)) << "every pixel white";
 }
 
 // Each thumbnail pixel is the mean of the dots under it: full blocks (whose
@@ -462,7 +617,7 @@ TEST(Thumbnailer, EachPixelIsTheMeanOfTheDotsUnderIt)
     const std::string input = folder.write("blocks.ans", row);
     const std::string output = folder.path() + "/thumb.png";
     // 720 dots to 40 pixels: 18 dots, a block and a black cell, each.
-    ASSERT_EQ(run_thumbnailer("40", input, output), 0);
+    ASSERT_EQ(run_thumbnailer("40", input, output).status, 0);
     decoded_image image;
     ASSERT_TRUE(decode_png(output, image));
     ASSERT_EQ(image.width, 40u);
@@ -981,6 +1136,92 @@ TEST(PngCommand, APackGivesAnImageAFileWithSafeNames)
     EXPECT_FALSE(folder.exists("broken.zip.png"));
     // A pack is several pictures: -o must then name a folder.
     EXPECT_EQ(export_pngs({"one.7z", "-o", "single.png"}).status, 2);
+}
+
+// A picture that runs past the rows a picture may hold says so, in words
+// true of what it holds: a TundraDraw cell placed far below its last row
+// keeps no rows between them.
+TEST(PngCommand, ANoticeOfRowsDroppedCountsWhatIsTrue)
+{
+    ScratchFolder folder;
+    const std::string header(reinterpret_cast<const char*>(TUNDRA_SIGNATURE),
+                             sizeof TUNDRA_SIGNATURE);
+    auto placed_far_down = [](uint32_t row) {
+        std::string place = "\x01";
+        for (uint32_t value : {row, uint32_t{0}})
+            for (int shift = 24; shift >= 0; shift -= 8)
+                place += static_cast<char>(value >> shift & 0xFF);
+        return place + "X";
+    };
+    const size_t bound = MAX_PICTURE_CELLS / STANDARD_PICTURE_WIDTH;
+    const std::string said = ": what lies past row " + std::to_string(bound) + " is dropped\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        size_t rows;  // the image's height in rows of 16 lines
+    } cases[] = {
+        {"far.tnd", header + placed_far_down(0x7FFFFFFF), 1},
+        {"three.tnd",
+         header + std::string(3 * STANDARD_PICTURE_WIDTH, 'A') + placed_far_down(200000), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.write(c.name, c.bytes);
+        run_result result = export_pngs({c.name, "-o", "out.png"});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.errors, "brindlecap: " + std::string(c.name) + said);
+        decoded_image image;
+        ASSERT_TRUE(decode_png("out.png", image));
+        EXPECT_EQ(image.height, c.rows * 16);
+    }
+}
+
+// A pack's author names its images, not the user: one never replaces a
+// file already there (out/holiday.png of the user's own, for an entry
+// "holiday") unless the user asked, with --force on the command line or in
+// BRINDLECAP_OPTIONS. Names are spelt as the status panel spells them.
+// The packs are written by Python's own tarfile, as another tool makes them.
+TEST(PngCommand, APacksImagesReplaceNoFileThereAlreadyAndAreSafelyNamed)
+{
+    ScratchFolder folder;
+    const std::string made = command_output(
+        "python3 -c \"import tarfile, io\n"
+        "def pack(path, names):\n"
+        "    with tarfile.open(path, 'w', format=tarfile.GNU_FORMAT, encoding='utf-8',\n"
+        "                      errors='surrogateescape') as t:\n"
+        "        for n in names:\n"
+        "            i = tarfile.TarInfo(n); i.size = 2; t.addfile(i, io.BytesIO(b'Hi'))\n"
+        "pack('holiday.tar', ['holiday', 'new.ans'])\n"
+        "pack('names.tar', ['\\u202eevil.ans', 'c1\\u009b.ans', 'sep\\u2028.ans',\n"
+        "                   'bad\\udcff.ans', '\\u00fcber.ans'])\"");
+    ASSERT_EQ(made, "");
+    std::filesystem::create_directory("out");
+    folder.write("out/holiday.png", "the user's own photograph");
+    run_result result = export_pngs({"holiday.tar", "-o", "out"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors,
+              "brindlecap: out/holiday.png: there already and not made by this "
+              "run, so no image is written over it (--force replaces it)\n");
+    EXPECT_EQ(folder.read("out/holiday.png"), "the user's own photograph");
+    EXPECT_EQ(names_in("out"), (std::vector<std::string>{"holiday.png", "new.ans.png"}));
+    // Asked for, on the command line or in the variable, it replaces them.
+    run_setup by_option, by_variable;
+    by_option.run_options = {"--force"};
+    by_variable.in_child = [] { setenv("BRINDLECAP_OPTIONS", "--force", 1); };
+    for (const run_setup& asked : {by_option, by_variable}) {
+        folder.write("out/holiday.png", "the user's own photograph");
+        result = export_pngs({"holiday.tar", "-o", "out"}, asked);
+        EXPECT_EQ(result.status, 0) << result.errors;
+        decoded_image image;
+        EXPECT_TRUE(decode_png("out/holiday.png", image));
+    }
+    std::filesystem::create_directory("named");
+    result = export_pngs({"names.tar", "-o", "named"});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(names_in("named"), (std::vector<std::string>{"?evil.ans.png", "bad?.ans.png",
+                                                           "c1?.ans.png", "sep?.ans.png",
+                                                           "\xc3\xbc"
+                                                           "ber.ans.png"}));
 }
 
 // The other formats in a pack: chosen by the file's name in it, drawn whole

@@ -412,6 +412,19 @@ TEST(FileFaults, EachOddPictureIsShownOrSkippedAndLeftAsItWas)
          0,
          "Could not open \"p.ans\": Permission denied.\n",
          "z.ans"},
+        {"a file whose reading fails: a link to the process's own memory, which from address 0 "
+         "is never mapped",
+         [&](const ScratchFolder& folder) {
+             std::filesystem::create_symlink("/proc/self/mem", folder.path() + "/" + picture_name);
+         },
+         {"*.ans"},
+         false,
+         0,
+         "",
+         "",
+         "",
+         1,
+         "Could not read \"p.ans\": Input/output error.\n"},
         {"a name with an escape, control bytes and bytes not UTF-8",
          [&](const ScratchFolder& folder) { folder.write(hostile_name, "picture\r\n"); },
          {hostile_name},
@@ -706,6 +719,11 @@ TEST(FileFaults, SettingsThereButUnreadableEndEveryCommandWithTheReason)
              std::filesystem::create_symlink("/dev/null", folder.path() + "/bc3.cfg");
          },
          false, false, "not a plain file"},
+        {"a file whose reading fails (the process's own memory, from address 0)",
+         [](const ScratchFolder& folder) {
+             std::filesystem::create_symlink("/proc/self/mem", folder.path() + "/bc3.cfg");
+         },
+         false, false, "Input/output error"},
         {"no handle left to open it with",
          [](const ScratchFolder& folder) { write_settings(folder, WALK_SETTINGS); }, false, true,
          "Too many open files"},

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "formats/author_code.h"
+#include "formats/picture_readers.h"
 #include "support/sauce_block.h"
 #include "support/scratch_folder.h"
 #include "support/tmux.h"
@@ -284,6 +285,36 @@ TEST_F(TerminalFaults, StopAndContinueInEveryPlace)
                                                                   4) +
                                                           '\0');
         }
+    }
+}
+
+// The user's title comes back however the viewer ends: after Esc, and
+// after TERM, INT or HUP, which end it between its steps (it kept the
+// picture's title after a signal).
+TEST_F(TerminalFaults, TheUsersTitleComesBackAfterEveryEnding)
+{
+    folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
+    folder_.write("titled.ans", "TITLED\r\n" + sauce_block(sauce_fields()));
+    const std::string users_title = "users-title";
+    for (int signal_number : {0, SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal_number == 0 ? "Esc" : strsignal(signal_number));
+        TmuxPane pane("printf '\\033]2;" + users_title + "\\033\\\\'; " +
+                      program_then_report(folder_, "titled.ans"));
+        ASSERT_TRUE(pane.wait_for_text("TITLED")) << pane.text();
+        ASSERT_TRUE(pane.wait_for([&] { return pane.format("pane_title") != users_title; }));
+        EXPECT_EQ(pane.format("pane_title"), "Title \xe2\x80\x94 Ann (Crew)");
+        if (signal_number == 0)
+            pane.keys({"Escape"});
+        else
+            ASSERT_EQ(kill(program_id(), signal_number), 0);
+        ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+        EXPECT_EQ(
+            status(),
+            "STATUS=" +
+                std::to_string(signal_number == 0 ? 0 : SHELL_SIGNAL_STATUS_BASE + signal_number) +
+                "\n");
+        EXPECT_EQ(pane.format("pane_title"), users_title);
+        expect_terminal_given_back(pane);
     }
 }
 
@@ -706,6 +737,62 @@ TEST_F(TerminalFaults, AdderRefusesWhatItCannotAppendTo)
                                             "read-only.ans"}));
         EXPECT_FALSE(folder_.exists("locked/new.ans"));
         EXPECT_FALSE(folder_.exists("missing.ans"));
+    }
+}
+
+// The adder appends only to what the viewer reads as ANSI or plain text:
+// any other format, told by its signature, its SAUCE type or its name, is
+// refused with one line before the dialogue and left as it was (in an iCE
+// Draw file the record shifted the font and palette trailer; in binary text
+// it was a row of garbage). What a file holds decides, not its name: a text
+// named as a pack takes a record, a real pack does not.
+TEST_F(TerminalFaults, TheAdderRefusesEveryFormatButAnsi)
+{
+    folder_.write("bc3.cfg", GOOD_WALK_SETTINGS);
+    auto bytes_of = [](const uint8_t* bytes, size_t size) {
+        return std::string(reinterpret_cast<const char*>(bytes), size);
+    };
+    const std::string cells(160 * 2 * 3, '\x07');
+    sauce_fields binary_text;
+    binary_text.data_type = 5;
+    binary_text.file_type = 80;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* format;  // the refusal's, or null: the record is added
+    } cases[] = {
+        {"ice.ans", bytes_of(IDF_SIGNATURE, sizeof IDF_SIGNATURE) + cells, "IDF"},
+        {"x.ans", bytes_of(XBIN_SIGNATURE, sizeof XBIN_SIGNATURE) + cells, "XBin"},
+        {"t.ans", bytes_of(TUNDRA_SIGNATURE, sizeof TUNDRA_SIGNATURE) + "tundra", "TundraDraw"},
+        {"cells.bin", cells, "BIN"},
+        {"art.ADF", cells, "ADF"},
+        {"sauce.ans", cells + sauce_block(binary_text), "BIN"},
+        {"fake.zip", "just text\r\n", nullptr},
+        {"plain.txt", "plain text\r\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder_.write(c.name, c.bytes);
+        TmuxPane pane(program_then_report(folder_, std::string("-A ") + c.name));
+        if (c.format == nullptr) {
+            ASSERT_TRUE(answer_the_dialogue(pane)) << pane.text();
+        }
+        ASSERT_TRUE(pane.wait_for_text("DONE")) << pane.text();
+        const std::string after = folder_.read(c.name);
+        if (c.format == nullptr) {
+            EXPECT_EQ(status(), "STATUS=0\n");
+            EXPECT_EQ(after.size(), c.bytes.size() + AUTHOR_RECORD_BYTES);
+            EXPECT_EQ(after.substr(0, c.bytes.size()), c.bytes);
+            continue;
+        }
+        EXPECT_NE(pane.text().find(std::string("Error: an author code is for ANSI and plain text, "
+                                               "not ") +
+                                   c.format + "."),
+                  std::string::npos)
+            << pane.text();
+        EXPECT_EQ(pane.text().find("Enter author"), std::string::npos) << "no dialogue";
+        EXPECT_EQ(status(), "STATUS=1\n");
+        EXPECT_EQ(after, c.bytes);
     }
 }
 

@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 ScratchFolder::ScratchFolder()
@@ -39,8 +39,14 @@ std::string ScratchFolder::write(const std::string& name, const std::string& byt
 
 std::string ScratchFolder::read(const std::string& name) const
 {
-    std::ifstream in(path_ + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    std::FILE* file = std::fopen((path_ + "/" + name).c_str(), "rb");
+    if (file == nullptr) return bytes;
+    char chunk[4096];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        bytes.append(chunk, got);
+    std::fclose(file);
+    return bytes;
 }
 
 bool ScratchFolder::exists(const std::string& name) const

@@ -251,7 +251,12 @@ void tty_give_back()
     if (tty_fd < 0 || !taken) return;
     // Written with the patience of a normal write first, so a busy terminal
     // still gets the whole sequence; the handler's write is then a no-op.
-    if (write_to_terminal(std::string_view(give_back_extra, give_back_extra_length),
+    // The user's title comes back on every way out (a signal ends the
+    // program without leaving its picture), as in the handler's.
+    bool title_back = !title_pushed || write_to_terminal(TITLE_POP_SEQUENCE, ENDING_PATIENCE_MS);
+    if (title_back) title_pushed = 0;
+    if (title_back &&
+        write_to_terminal(std::string_view(give_back_extra, give_back_extra_length),
                           ENDING_PATIENCE_MS) &&
         write_to_terminal(GIVE_BACK_SEQUENCE, ENDING_PATIENCE_MS)) {
         taken = 0;

@@ -19,8 +19,10 @@
 #include "console/console.h"
 #include "console/dos.h"
 #include "formats/author_code.h"
+#include "formats/picture_file.h"
 #include "formats/sauce.h"
 #include "program/author/author.h"
+#include "program/viewer/file_ends.h"
 
 namespace {
 
@@ -68,6 +70,23 @@ bool can_append(const char* file_name)
     if (file == nullptr) return false;
     buffered_close(file);
     return true;
+}
+
+// The format the viewer reads the file in, by what it holds (its SAUCE
+// record, its signature) and then its name, as for every picture. Only ANSI,
+// plain text among it, takes an author code: in another format the record
+// shifts a font and palette trailer, or reads as a row of cells.
+picture_format format_of(const char* file_name)
+{
+    int handle = dos_open_read(file_name);
+    if (handle == DOS_INVALID_HANDLE) return picture_format::ansi;
+    file_ends ends;
+    bool read = read_file_ends(handle, ends);
+    dos_close(handle);
+    if (!read) return picture_format::ansi;
+    return picture_file(ends.head.data(), ends.head.size(), ends.tail.data(), ends.tail.size(),
+                        static_cast<uint64_t>(ends.size), file_name)
+        .format;
 }
 
 // A close that fails after the record was seen on the disk leaves no stream
@@ -180,8 +199,11 @@ bool add_record(const char* file_name, const uint8_t record[AUTHOR_RECORD_BYTES]
     long former_length = buffered_length(file);
     std::vector<uint8_t> block;
     if (!read_sauce_block(file, former_length, block)) {
+        // A block that could not be read may still be there: the record must
+        // not go after it.
+        bool read_failed = buffered_read_failed(file);
         buffered_close(file);
-        return append_record(file_name, record);
+        return !read_failed && append_record(file_name, record);
     }
     bool written = insert_before_block(file, block, former_length, record);
     if (buffered_close(file) == 0) return written;
@@ -235,6 +257,12 @@ int add_author_code(const char* file_name)
         // A picture in a pack is there, but may not be changed.
         bool in_pack = dos_extended_error() == DOS_ERROR_WRITE_PROTECTED;
         console_print(in_pack ? "Error: a pack is read-only.\n" : "Error: file does not exit.\n");
+        dos_exit(AUTHOR_CODE_NOT_ADDED);
+    }
+    picture_format format = format_of(file_name);
+    if (format != picture_format::ansi) {
+        console_print("\rError: an author code is for ANSI and plain text, not %s.\n",
+                      picture_format_name(format));
         dos_exit(AUTHOR_CODE_NOT_ADDED);
     }
 

@@ -114,8 +114,10 @@ bool load_config()
     viewer_config.vga_type = read_setting(file);
     viewer_config.start_50_lines = read_setting(file);
     viewer_config.use_frontend = read_setting(file);
+    // A file that failed to read is not a short one: its settings are unknown.
+    bool read = !buffered_read_failed(file);
     buffered_close(file);
-    return true;
+    return read;
 }
 
 void config_menu()

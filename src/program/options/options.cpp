@@ -88,6 +88,12 @@ bool take_columns(const char* value, run_options& options)
     return true;
 }
 
+bool take_force(const char*, run_options& options)
+{
+    options.force = true;
+    return true;
+}
+
 // 8 or 9 dots a character, whatever the picture asks for.
 bool take_dots(const char* value, run_options& options)
 {
@@ -107,6 +113,7 @@ constexpr option_row option_table[] = {
     {"--dots", option_value::required, take_dots, "8 or 9"},
     {"--animate", option_value::optional, take_animate, "milliseconds a byte from 1 to 1000"},
     {"--baud", option_value::required, take_baud, "a rate from 300 to 115200"},
+    {"--force", option_value::none, take_force, ""},
 };
 
 const option_row* find_option(const std::string& word)

@@ -50,6 +50,7 @@ struct run_options {
     int dots = 0;          // dots a character, 8 or 9; 0: as the picture asks
     bool animate = false;  // every picture played as it arrived over a line
     animation_pace pace = pace_of_baud(DEFAULT_BAUD);  // and an author code's animations
+    bool force = false;  // the export's images from a pack may replace files already there
 };
 
 extern run_options program_options;

@@ -14,11 +14,13 @@
 #include "formats/picture_part.h"
 #include "program/options/options.h"
 #include "program/screens/screens.h"
+#include "program/viewer/file_ends.h"
 #include "program/viewer/viewer.h"
 
 namespace {
 
 constexpr uint32_t BYTES_PER_KIB = 1024;
+constexpr const char KIB_SUFFIXES[] = "MG";  // the K column's next units
 constexpr const char NOTHING_MATCHES[] = "No file matches.";
 constexpr const char MODE_25[] = "25";
 constexpr const char MODE_50[] = "50";
@@ -58,40 +60,24 @@ std::string fitted_name(const std::string& name, size_t width)
     return name.substr(0, head) + static_cast<char>(CUT_MARK) + name.substr(name.size() - tail);
 }
 
-// The name the user knows the file by: "pack.zip:NAME" for a file in a pack.
-std::string bare_name(const std::string& path) { return dos_file_name(path.c_str()); }
+// The name the user knows the file by: "pack.zip:NAME" for a file in a
+// pack, the status panel's name for standard input.
+std::string bare_name(const std::string& path)
+{
+    if (is_standard_input(path.c_str())) return STANDARD_INPUT_NAME;
+    return dos_file_name(path.c_str());
+}
 
 // A text field of the author code: up to its first NUL.
 std::string field_text(const char* field) { return std::string(field, strnlen(field, 31)); }
 
-// The tail a SAUCE block is looked for in: the file's last bytes, as many
-// as a block can take. Empty when they cannot be read.
-std::vector<uint8_t> read_tail(int handle, long file_size)
-{
-    auto tail_bytes =
-        static_cast<uint16_t>(std::min(static_cast<size_t>(file_size), SAUCE_BLOCK_MAX_BYTES));
-    std::vector<uint8_t> tail(tail_bytes);
-    if (dos_seek(handle, file_size - tail_bytes, DOS_SEEK_START) < 0 ||
-        dos_read(handle, tail.data(), tail_bytes) != tail_bytes)
-        tail.clear();
-    return tail;
-}
-
 // The fields as the viewer would find them: the same reading of the
 // file's picture part.
-void fill_fields(list_entry* entry, int handle)
+void fill_fields(list_entry* entry, const file_ends& ends)
 {
-    std::vector<uint8_t> head(MAX_PICTURE_BYTES);
-    uint16_t head_size = dos_read(handle, head.data(), MAX_PICTURE_BYTES);
-    long file_size = dos_seek(handle, 0, DOS_SEEK_END);
-    if (file_size < 0) {
-        entry->readable = false;
-        return;
-    }
-    entry->kib = static_cast<uint32_t>((file_size + BYTES_PER_KIB - 1) / BYTES_PER_KIB);
-    std::vector<uint8_t> tail = read_tail(handle, file_size);
-    picture_part part = find_picture_part(head.data(), head_size, tail.data(), tail.size(),
-                                          static_cast<uint64_t>(file_size));
+    entry->kib = static_cast<uint32_t>((ends.size + BYTES_PER_KIB - 1) / BYTES_PER_KIB);
+    picture_part part = find_picture_part(ends.head.data(), ends.head.size(), ends.tail.data(),
+                                          ends.tail.size(), static_cast<uint64_t>(ends.size));
     entry->has_author_code = part.has_author_code;
     entry->code = part.author_code;
     entry->sauce_author = part.sauce.author;
@@ -113,12 +99,17 @@ void draw_entry(const list_entry& entry, int row, uint8_t attribute)
               attribute);
     put_field(ANIMATION_COLUMN, SIZE_COLUMN, row,
               code && entry.code.ansimation != 0 ? ANIMATED : "", attribute);
-    put_field(SIZE_COLUMN, AUTHOR_COLUMN, row, entry.readable ? std::to_string(entry.kib) : "",
+    put_field(SIZE_COLUMN, AUTHOR_COLUMN, row,
+              entry.readable
+                  ? shortened(entry.kib, AUTHOR_COLUMN - SIZE_COLUMN, BYTES_PER_KIB, KIB_SUFFIXES)
+                  : "",
               attribute);
     put_field(AUTHOR_COLUMN, DESCRIPTION_COLUMN, row,
               code ? field_text(entry.code.author) : entry.sauce_author, attribute);
-    put_field(DESCRIPTION_COLUMN, LIST_RIGHT_COLUMN + 1, row,
-              code ? field_text(entry.code.description) : entry.sauce_title, attribute);
+    std::string description = code ? field_text(entry.code.description) : entry.sauce_title;
+    if (!entry.readable)
+        description = code_page_437_name(entry.not_opened.empty() ? entry.not_read : entry.not_opened);
+    put_field(DESCRIPTION_COLUMN, LIST_RIGHT_COLUMN + 1, row, description, attribute);
 }
 
 void draw_scroll_bar(const std::vector<list_entry>& list, const list_place& place)
@@ -220,10 +211,12 @@ void show_nothing_matches()
 // there on: a picture that ends by itself, or with Enter or Space, hands on
 // to the next; Esc, or the end of the list, brings the list back on the
 // picture shown last.
-void view_from(const std::vector<list_entry>& list, list_place* place)
+void view_from(std::vector<list_entry>& list, list_place* place)
 {
     for (;;) {
-        int16_t result = view_file(list[place->chosen].path.c_str());
+        list_entry& entry = list[place->chosen];
+        int16_t result = entry.readable ? view_file(entry.path.c_str()) : VIEW_NEXT_FILE;
+        if (result == VIEW_NOT_READ) entry.not_read = dos_error_reason();
         bool more = place->chosen + 1 < list.size();
         if (!program_options.preview || result == VIEW_WALK_ENDED || !more) return;
         ++place->chosen;
@@ -257,13 +250,21 @@ void run_list(std::vector<list_entry>& list)
 void read_list_fields(list_entry* entry)
 {
     entry->fields_read = true;
-    int handle = dos_open_read(entry->path.c_str());
-    if (handle == DOS_INVALID_HANDLE) {
-        entry->readable = false;
-        return;
+    file_ends ends;
+    if (is_standard_input(entry->path.c_str())) {
+        entry->readable = read_standard_input_ends(ends);
+    } else {
+        int handle = dos_open_read(entry->path.c_str());
+        if (handle == DOS_INVALID_HANDLE) {
+            entry->readable = false;
+            entry->not_opened = dos_error_reason();
+            return;
+        }
+        entry->readable = read_file_ends(handle, ends);
+        if (!entry->readable) entry->not_read = dos_error_reason();
+        dos_close(handle);
     }
-    fill_fields(entry, handle);
-    dos_close(handle);
+    if (entry->readable) fill_fields(entry, ends);
 }
 
 bool show_file_list(std::vector<list_entry>& list)

@@ -39,15 +39,21 @@ struct list_entry {
     std::string path;
     bool fields_read = false;
     bool readable = true;
+    std::string not_opened;  // why it could not be opened, for the shell to say
     bool has_author_code = false;
     author_code_fields code = {};
     uint32_t kib = 0;
     std::string sauce_author;  // with no author code, from SAUCE
     std::string sauce_title;
+    // Why a read of it failed, when its row was read or when it was viewed,
+    // for the shell to say once the run is over; empty when none did.
+    std::string not_read;
 };
 
 // Runs the list of the pictures the shell's walk matched, in its order,
 // until Esc; an entry's fields are read into it when its row first shows.
+// Standard input ("-") is an entry like a file; one that cannot be opened
+// says why on its row, and Enter passes it by.
 // An empty list says that nothing matches and waits for a key. Returns
 // whether anything matched.
 bool show_file_list(std::vector<list_entry>& list);

@@ -3,6 +3,7 @@
 #include "program/shell/shell.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,12 @@ std::string closing_text;
 
 void add_closing_line(const std::string& line) { closing_text += line + "\n"; }
 
+// A file a read of which failed, and why.
+void say_not_read(const std::string& path, const std::string& reason)
+{
+    add_closing_line("Could not read \"" + printable_field(path) + "\": " + reason + ".");
+}
+
 bool is_switch(const char* argument, const char* dash_form, const char* slash_form)
 {
     return compare_ignoring_case(argument, dash_form) == 0 ||
@@ -91,17 +98,16 @@ std::string folder_of(const char* specification)
     return slash == 0 ? "/" : folder.substr(0, slash);
 }
 
-// Views every match of one specification, each by its path from the
-// directory the specification names. A match the viewer cannot open would
-// flash by as a black page with no word why, so it is left out and named
-// once the run is over. Returns true when the user left with Esc, which ends
-// the whole walk.
-bool walk_matches(const char* specification, walk_progress* progress)
+// Hands each match of one specification, by its path from the directory
+// the specification names, to `take`, until it says the walk ended (true).
+// A folder that cannot be read is named once the run is over: the names
+// in it may well match, so it is no "No file matches".
+bool each_match(const char* specification, walk_progress* progress,
+                const std::function<bool(const std::string& path)>& take)
 {
     find_result found;
     int status = find_first(specification, FIND_PLAIN_FILES, &found);
     if (status == FIND_FAILED) {
-        // The names in it may well match: not a "No file matches".
         progress->matched = true;
         add_closing_line("Could not read the folder \"" +
                          printable_field(folder_of(specification)) + "\": " + dos_error_reason() +
@@ -110,26 +116,50 @@ bool walk_matches(const char* specification, walk_progress* progress)
     }
     for (; status != FIND_NO_MORE; status = find_next(&found)) {
         progress->matched = true;
-        if (!can_be_opened(found.path.c_str())) {
-            add_closing_line("Could not open \"" + printable_field(found.path) +
-                             "\": " + dos_error_reason() + ".");
-            continue;
-        }
-        progress->viewed = true;
-        if (view_file(found.path.c_str()) == VIEW_WALK_ENDED) return true;
+        if (take(found.path)) return true;
     }
     return false;
 }
 
+void name_unopened(const std::string& path, const std::string& reason)
+{
+    add_closing_line("Could not open \"" + printable_field(path) + "\": " + reason + ".");
+}
+
+// Views every match of one specification. A match the viewer cannot open
+// would flash by as a black page with no word why, so it is left out and
+// named once the run is over. Returns true when the user left with Esc,
+// which ends the whole walk.
+bool walk_matches(const char* specification, walk_progress* progress)
+{
+    return each_match(specification, progress, [progress](const std::string& path) {
+        if (!can_be_opened(path.c_str())) {
+            name_unopened(path, dos_error_reason());
+            return false;
+        }
+        int16_t result = view_file(path.c_str());
+        if (result == VIEW_NOT_READ) {
+            say_not_read(path, dos_error_reason());
+            return false;
+        }
+        progress->viewed = true;
+        return result == VIEW_WALK_ENDED;
+    });
+}
+
 // Standard input is one picture, always there to try; a terminal or a
-// failed read has nothing to show.
-bool walk_standard_input(walk_progress* progress)
+// failed read has nothing to show, which is named once the run is over.
+bool standard_input_readable(walk_progress* progress)
 {
     progress->matched = true;
-    if (dos_read_standard_input(file_buffer, MAX_PICTURE_BYTES) < 0) {
-        add_closing_line("Could not read a picture from standard input.");
-        return false;
-    }
+    if (dos_read_standard_input(file_buffer, MAX_PICTURE_BYTES) >= 0) return true;
+    add_closing_line("Could not read a picture from standard input.");
+    return false;
+}
+
+bool walk_standard_input(walk_progress* progress)
+{
+    if (!standard_input_readable(progress)) return false;
     progress->viewed = true;
     return view_file(STANDARD_INPUT_SPECIFICATION) == VIEW_WALK_ENDED;
 }
@@ -172,23 +202,40 @@ std::string quoted_list(const std::vector<const char*>& specifications)
 }
 
 // The frontend's walk: every picture the specifications match, in order,
-// for the file list, which reads each one's fields when its row shows.
-// Standard input is no file to choose from a list.
-std::vector<list_entry> list_matches(int count, char** specifications)
+// standard input among them, for the file list, which reads each one's
+// fields when its row shows. What the walk names after the run is named
+// the same way: a specification that matches nothing, a folder that cannot
+// be read, standard input that has nothing to show.
+std::vector<list_entry> list_matches(int count, char** specifications, walk_progress* progress)
 {
     std::vector<list_entry> list;
+    auto add = [&list](const std::string& path) {
+        list_entry entry;
+        entry.path = path;
+        list.push_back(std::move(entry));
+        return false;
+    };
     for (int i = 0; i < count; ++i) {
-        if (is_standard_input(specifications[i])) continue;
-        find_result found;
-        std::string pattern = search_pattern(specifications[i]);
-        for (int status = find_first(pattern.c_str(), FIND_PLAIN_FILES, &found); status == 0;
-             status = find_next(&found)) {
-            list_entry entry;
-            entry.path = found.path;
-            list.push_back(std::move(entry));
+        progress->matched = false;
+        if (is_standard_input(specifications[i])) {
+            if (standard_input_readable(progress)) add(STANDARD_INPUT_SPECIFICATION);
+        } else {
+            each_match(search_pattern(specifications[i]).c_str(), progress, add);
         }
+        if (!progress->matched) progress->unmatched.push_back(specifications[i]);
     }
     return list;
+}
+
+// The specifications that matched nothing, named once the run is over; the
+// status the run ends with.
+int close_walk(const walk_progress& progress)
+{
+    if (!progress.unmatched.empty()) {
+        add_closing_line("No file matches " + quoted_list(progress.unmatched) + ".");
+        return EXIT_SOMETHING_UNMATCHED;
+    }
+    return progress.viewed ? EXIT_DONE : EXIT_NOTHING_VIEWED;
 }
 
 // Every argument from the first on is a specification of its own, walked in
@@ -210,12 +257,8 @@ int walk_files(int count, char** specifications)
         ended_by_user = walk_specification(specifications[i], &progress);
         if (!progress.matched) progress.unmatched.push_back(specifications[i]);
     }
-    if (!progress.unmatched.empty()) {
-        add_closing_line("No file matches " + quoted_list(progress.unmatched) + ".");
-        return EXIT_SOMETHING_UNMATCHED;
-    }
     // The matches that could not be opened have been named already.
-    return progress.viewed ? EXIT_DONE : EXIT_NOTHING_VIEWED;
+    return close_walk(progress);
 }
 
 // The DOS switches /Pxx and /Axx may follow the first specification, as
@@ -307,12 +350,16 @@ int show_frontend(int count, char** specifications)
         add_closing_line("Not enough memory to view pictures.");
         return EXIT_NOTHING_VIEWED;
     }
-    std::vector<list_entry> list = list_matches(count, specifications);
-    if (show_file_list(list)) return EXIT_DONE;
-    add_closing_line("No file matches " +
-                     quoted_list(std::vector<const char*>(specifications, specifications + count)) +
-                     ".");
-    return EXIT_NOTHING_VIEWED;
+    walk_progress progress;
+    std::vector<list_entry> list = list_matches(count, specifications, &progress);
+    progress.viewed = show_file_list(list);
+    // Each row that showed a file that could not be opened, as the walk
+    // names a match it left out, and each whose read failed when viewed.
+    for (const list_entry& entry : list) {
+        if (!entry.not_opened.empty()) name_unopened(entry.path, entry.not_opened);
+        if (!entry.not_read.empty()) say_not_read(entry.path, entry.not_read);
+    }
+    return close_walk(progress);
 }
 
 int brindlecap_main(int argc, char** argv)

@@ -27,7 +27,7 @@ int show_frontend(int count, char** specifications);
 int brindlecap_main(int argc, char** argv);
 
 // What the run has to tell the user once the terminal is theirs again (no
-// file matched, a match could not be opened, no memory for the pictures, the
+// file matched, a match could not be opened or read, no memory for the pictures, the
 // settings not saved): lines for standard error, each ending in a new line;
 // empty when all went well.
 // The exit status is 1 when a file walk could view nothing, 3 when the

@@ -133,6 +133,7 @@ animation_end play_animation(const picture_view& view, const char* path, uint64_
                text_memory(), PAGE_ROWS);
     playing.state.move_window = scroll_page_up;
     animation_end end = run_play(view.page, playing, top_offset);
+    if (playing.source.failed) end = animation_end::read_failed;
     close_source(playing.source);
     line_count = ansi_line_count(playing.state);
     return end;

@@ -24,6 +24,7 @@ enum class animation_end {
     played_out,    // the picture ended: it stays, for the viewer's keys
     next_picture,  // Enter
     walk_ended,    // Esc
+    read_failed,   // a read of the file failed: the play stopped there
 };
 
 // Plays the file at `path` (standard input for "-") up to `picture_bytes`,

@@ -23,16 +23,17 @@ namespace {
 constexpr uint16_t READ_PIECE_BYTES = 60000;
 
 // Reads up to `bytes` of the file from its start; the count read.
-uint32_t read_from_start(const char* path, uint8_t* into, uint32_t bytes)
+uint32_t read_from_start(const char* path, uint8_t* into, uint32_t bytes, bool& read_failed)
 {
     int handle = dos_open_read(path);
     if (handle == DOS_INVALID_HANDLE) return 0;
     uint32_t got = 0;
     while (got < bytes) {
         auto piece = static_cast<uint16_t>(std::min<uint32_t>(bytes - got, READ_PIECE_BYTES));
-        uint16_t count = dos_read(handle, into + got, piece);
-        got += count;
-        if (count < piece) break;
+        dos_read_result read = dos_read(handle, into + got, piece);
+        if (read.failed) read_failed = true;
+        got += read.count;
+        if (read.count < piece) break;
     }
     dos_close(handle);
     return got;
@@ -78,14 +79,14 @@ bool draw_tall(picture_view& view, const text_picture& picture, int32_t rows)
 
 text_picture read_other_format(const picture_view& view, const char* path, picture_format format,
                                uint32_t picture_bytes, uint16_t bytes_read,
-                               const sauce_record& sauce)
+                               const sauce_record& sauce, bool& read_failed)
 {
     if (picture_bytes <= bytes_read || is_standard_input(path))
         return read_picture(format, file_buffer, std::min<uint32_t>(picture_bytes, bytes_read),
                             sauce, view.columns);
     uint32_t room = std::min(picture_bytes, far_free_bytes());
     uint8_t* block = far_reserve(room);
-    uint32_t got = block != nullptr ? read_from_start(path, block, room) : 0;
+    uint32_t got = block != nullptr ? read_from_start(path, block, room, read_failed) : 0;
     text_picture picture = read_picture(format, block != nullptr ? block : file_buffer,
                                         block != nullptr ? got : bytes_read, sauce, view.columns);
     far_release(block);

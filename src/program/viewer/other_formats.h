@@ -16,10 +16,10 @@
 // are in file_buffer; binary text as wide as the view's columns say. A
 // longer part is read again from the file into far memory, as much of it as
 // there is room for, or as a pack keeps of a file in it (a notice says when
-// it is cut).
+// it is cut). `read_failed` is set when a read of the file failed.
 text_picture read_other_format(const picture_view& view, const char* path, picture_format format,
                                uint32_t picture_bytes, uint16_t bytes_read,
-                               const sauce_record& sauce);
+                               const sauce_record& sauce, bool& read_failed);
 
 // The picture's palette into the card as an XBin viewer of the time loads
 // it: palette register n to DAC entry n, and DAC entries 0-15 from the

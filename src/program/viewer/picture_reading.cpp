@@ -50,9 +50,10 @@ bool move_window(ansi_state& state, int32_t row)
     return true;
 }
 
-// Feeds the picture part of the file to the state in pieces of the buffer.
-// The bytes fed, no more than `bytes`; 0 when the file cannot be opened again.
-uint32_t feed(const char* path, uint32_t bytes, ansi_state& state)
+// Feeds the picture part of the file to the state in pieces of the buffer:
+// the bytes fed, no more than `bytes`; 0 when the file cannot be opened
+// again. `read_failed` is set when a read of the file failed part way.
+uint32_t feed(const char* path, uint32_t bytes, ansi_state& state, bool& read_failed)
 {
     byte_source source;
     if (!open_source(path, bytes, source)) return 0;
@@ -63,13 +64,14 @@ uint32_t feed(const char* path, uint32_t bytes, ansi_state& state)
         done += got;
     }
     close_source(source);
+    read_failed = read_failed || source.failed;
     return done;
 }
 
 // Draws into a tall picture of `rows` rows; false when extended memory has
 // no room for it.
 bool draw_tall(picture_view& view, const char* path, uint32_t bytes, int32_t rows,
-               ansi_state& state)
+               ansi_state& state, bool& read_failed)
 {
     uint8_t* cells = far_reserve(PAGE_BYTES);
     if (cells == nullptr) return false;
@@ -81,7 +83,7 @@ bool draw_tall(picture_view& view, const char* path, uint32_t bytes, int32_t row
     ansi_start(state, ansi_reading::modern, cells, window_rows(view.tall));
     state.move_window = move_window;
     state.owner = &window;
-    feed(path, bytes, state);
+    feed(path, bytes, state, read_failed);
     move_rows_in(view, state.page_first_row, window_rows(view.tall), cells);
     far_release(cells);
     show_rows_from(view, 0);
@@ -130,7 +132,9 @@ uint16_t read_piece(byte_source& source)
         int32_t read = dos_read_standard_input_from(source.position, file_buffer, wanted);
         got = static_cast<uint16_t>(std::max<int32_t>(read, 0));
     } else {
-        got = dos_read(source.handle, file_buffer, wanted);
+        dos_read_result read = dos_read(source.handle, file_buffer, wanted);
+        source.failed = read.failed;
+        got = read.count;
     }
     source.position += got;
     // A short read is the file's end, or where standard input ended.
@@ -150,7 +154,7 @@ picture_facts count_picture(const picture_view& view, const char* path, uint16_t
         // Standard input has no size to ask: its end is where the reading stops.
         const uint32_t limit = is_standard_input(path) ? MODERN_MAX_FILE_BYTES
                                                        : std::min(picture_bytes, MODERN_MAX_FILE_BYTES);
-        facts.bytes_read = feed(path, limit, state);
+        facts.bytes_read = feed(path, limit, state, facts.read_failed);
         facts.line_count = ansi_line_count(state);
     } else {
         // The modern reading of the same bytes tells what the exact one
@@ -173,12 +177,13 @@ void draw_ansi_picture(picture_view& view, const char* path, uint16_t bytes, pic
     // The cursor's last row may hold cells too.
     const int32_t rows = std::min(facts.line_count + 1, MODERN_MAX_ROWS);
     ansi_state state;
-    if (rows > PAGE_ROWS && draw_tall(view, path, facts.bytes_read, rows, state)) {
+    if (rows > PAGE_ROWS &&
+        draw_tall(view, path, facts.bytes_read, rows, state, facts.read_failed)) {
         facts.rows_kept = rows;
         return;
     }
     ansi_start(state, ansi_reading::modern, view.cells, PAGE_ROWS);
-    feed(path, facts.bytes_read, state);
+    feed(path, facts.bytes_read, state, facts.read_failed);
 }
 
 std::string lost_notice(const picture_facts& facts, bool modern)

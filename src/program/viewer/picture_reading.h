@@ -25,6 +25,7 @@ struct picture_facts {
     int32_t rows_kept = 0;       // the rows the page or the tall picture holds
     uint8_t later_art = 0;       // LATER_ART_* bits the modern reading meets
     bool bright_backgrounds = false;
+    bool read_failed = false;  // a read of the file failed part way
 };
 
 // A picture is counted first, for the status panel, and drawn after: the
@@ -46,13 +47,15 @@ struct byte_source {
     bool standard_input = false;
     uint64_t position = 0;  // bytes read so far
     uint64_t end = 0;       // where the reading ends
+    bool failed = false;    // a read failed: the reading ended there
 };
 
 // A file's source ends at `picture_bytes`; standard input's where it ends,
 // or at MODERN_MAX_FILE_BYTES. False when the file cannot be opened.
 bool open_source(const char* path, uint64_t picture_bytes, byte_source& source);
 void close_source(byte_source& source);
-// The next piece into file_buffer; its size, 0 at the end.
+// The next piece into file_buffer; its size, 0 at the end (or where a read
+// failed).
 uint16_t read_piece(byte_source& source);
 
 // The notice for what the reading lost: empty when it lost nothing.

@@ -108,17 +108,6 @@ std::string bare_name(const char* path)
     return dos_file_name(path);
 }
 
-// A count in decimal, or rounded to units, or to units of units, with "K"
-// or "M", when its digits would not fit `width`.
-std::string shortened(uint64_t value, int width, uint64_t unit)
-{
-    std::string digits = std::to_string(value);
-    if (static_cast<int>(digits.size()) <= width) return digits;
-    std::string in_units = std::to_string((value + unit / 2) / unit) + "K";
-    if (static_cast<int>(in_units.size()) <= width) return in_units;
-    return std::to_string((value + unit * unit / 2) / (unit * unit)) + "M";
-}
-
 // The exact reading gives the size of the bytes it kept; a reading of the
 // whole picture (the modern one, another format's, ansimation's) the whole
 // picture part's; both without the author code.
@@ -205,67 +194,78 @@ void take_own_card(picture_view& view, const text_picture& other)
 }
 
 // The SAUCE block is at the file's real end, which the buffer of a long file
-// does not reach: then the file's last bytes are read for it.
-picture_part find_file_part(int handle, uint16_t bytes_read)
+// does not reach: then the file's last bytes are read for it. False when a
+// read of them failed.
+bool find_file_part(int handle, uint16_t bytes_read, picture_part* part)
 {
     long file_size = dos_seek(handle, 0, DOS_SEEK_END);
-    if (file_size <= bytes_read)
-        return find_picture_part(file_buffer, bytes_read, file_buffer, bytes_read, bytes_read);
+    if (file_size <= bytes_read) {
+        *part = find_picture_part(file_buffer, bytes_read, file_buffer, bytes_read, bytes_read);
+        return true;
+    }
     auto tail_bytes =
         static_cast<uint16_t>(std::min(static_cast<size_t>(file_size), SAUCE_BLOCK_MAX_BYTES));
     uint8_t* tail = far_reserve(tail_bytes);
-    bool tail_read = tail != nullptr &&
-                     dos_seek(handle, file_size - tail_bytes, DOS_SEEK_START) >= 0 &&
-                     dos_read(handle, tail, tail_bytes) == tail_bytes;
-    picture_part part = find_picture_part(file_buffer, bytes_read, tail, tail_read ? tail_bytes : 0,
-                                          static_cast<uint64_t>(file_size));
+    dos_read_result read = {};
+    if (tail != nullptr && dos_seek(handle, file_size - tail_bytes, DOS_SEEK_START) >= 0)
+        read = dos_read(handle, tail, tail_bytes);
+    bool tail_read = !read.failed && read.count == tail_bytes;
+    *part = find_picture_part(file_buffer, bytes_read, tail, tail_read ? tail_bytes : 0,
+                              static_cast<uint64_t>(file_size));
     far_release(tail);
-    return part;
+    return !read.failed;
 }
 
-// False when the file cannot be opened.
-bool load_file(const char* path, picture_part* part)
+// What became of loading a file.
+enum class loading { loaded, not_opened, not_read };
+
+loading load_file(const char* path, picture_part* part)
 {
     if (is_standard_input(path)) {
         int32_t bytes_read = dos_read_standard_input(file_buffer, MAX_PICTURE_BYTES);
         auto kept = static_cast<uint16_t>(std::max<int32_t>(bytes_read, 0));
         *part = find_picture_part(file_buffer, kept, file_buffer, kept, kept);
-        return bytes_read >= 0;
+        return bytes_read >= 0 ? loading::loaded : loading::not_opened;
     }
     int handle = dos_open_read(path);
-    if (handle == DOS_INVALID_HANDLE) return false;
-    uint16_t bytes_read = dos_read(handle, file_buffer, MAX_PICTURE_BYTES);
-    *part = find_file_part(handle, bytes_read);
+    if (handle == DOS_INVALID_HANDLE) return loading::not_opened;
+    dos_read_result read = dos_read(handle, file_buffer, MAX_PICTURE_BYTES);
+    bool whole = !read.failed && find_file_part(handle, read.count, part);
     dos_close(handle);
-    return true;
+    return whole ? loading::loaded : loading::not_read;
 }
 
 // The modern reading and ansimation read the whole picture part: its author
 // code is at its real end, which the buffer of a long file does not reach.
 // The exact reading keeps the code its buffer ends with, unless the one at
-// the real end asks for the picture to be played.
-void find_streamed_author_code(const picture_view& view, const char* path, picture_part& part)
+// the real end asks for the picture to be played. False when the read of
+// the code failed.
+bool find_streamed_author_code(const picture_view& view, const char* path, picture_part& part)
 {
     if (is_standard_input(path) || part.end <= part.length || part.end < AUTHOR_RECORD_BYTES)
-        return;
+        return true;
     uint8_t record[AUTHOR_RECORD_BYTES];
     int handle = dos_open_read(path);
-    if (handle == DOS_INVALID_HANDLE) return;
-    bool read = dos_seek(handle, static_cast<long>(part.end - AUTHOR_RECORD_BYTES),
-                         DOS_SEEK_START) >= 0 &&
-                dos_read(handle, record, AUTHOR_RECORD_BYTES) == AUTHOR_RECORD_BYTES;
+    if (handle == DOS_INVALID_HANDLE) return true;
+    dos_read_result read = {};
+    if (dos_seek(handle, static_cast<long>(part.end - AUTHOR_RECORD_BYTES), DOS_SEEK_START) >= 0)
+        read = dos_read(handle, record, AUTHOR_RECORD_BYTES);
     dos_close(handle);
     picture_part streamed = part;
-    streamed.has_author_code =
-        read && find_author_code(record, AUTHOR_RECORD_BYTES, streamed.author_code);
+    streamed.has_author_code = !read.failed && read.count == AUTHOR_RECORD_BYTES &&
+                               find_author_code(record, AUTHOR_RECORD_BYTES, streamed.author_code);
     if (view.modern || plays_as_animation(streamed)) part = streamed;
+    return !read.failed;
 }
 
 // An ANSI picture, in the view's reading.
 void read_ansi(const char* path, picture_view& view, picture_found& found)
 {
     picture_part& part = found.part;
-    find_streamed_author_code(view, path, part);
+    if (!find_streamed_author_code(view, path, part)) {
+        found.facts.read_failed = true;
+        return;
+    }
     read_card_settings(view, part.sauce);
     found.facts = count_picture(view, path, static_cast<uint16_t>(part.length), part.end);
     // Standard input has no size but what a reading of it found.
@@ -277,9 +277,9 @@ void read_ansi(const char* path, picture_view& view, picture_found& found)
 void read_other(const char* path, picture_view& view, picture_found& found)
 {
     picture_part& part = found.part;
-    found.other = read_other_format(view, path, found.format,
-                                    static_cast<uint32_t>(std::min<uint64_t>(part.end, UINT32_MAX)),
-                                    static_cast<uint16_t>(part.length), part.sauce);
+    found.other = read_other_format(
+        view, path, found.format, static_cast<uint32_t>(std::min<uint64_t>(part.end, UINT32_MAX)),
+        static_cast<uint16_t>(part.length), part.sauce, found.facts.read_failed);
     // The author code is appended to ANSI pictures only: in any other
     // format its place holds cells.
     part.has_author_code = false;
@@ -465,11 +465,13 @@ int run_key_loop(picture_view& view, int16_t top_offset, int32_t line_count, int
 }
 
 // Ansimation: the key the play ended on, for the walk, or none when the
-// picture played out and stays for the viewer's keys.
+// picture played out and stays for the viewer's keys (or a read of it
+// failed, which the facts then say).
 int play_picture(const picture_view& view, const char* path, const picture_part& part,
-                 int16_t& top_offset, int32_t& line_count)
+                 int16_t& top_offset, picture_facts& facts)
 {
-    animation_end end = play_animation(view, path, part.end, top_offset, line_count);
+    animation_end end = play_animation(view, path, part.end, top_offset, facts.line_count);
+    facts.read_failed = end == animation_end::read_failed;
     if (end == animation_end::next_picture) return KEY_ENTER;
     if (end == animation_end::walk_ended) return KEY_ESC;
     return NO_PENDING_KEY;
@@ -484,7 +486,10 @@ bool plays(const picture_found& found)
 
 bool read_into_view(const char* path, picture_view& view, picture_found& found)
 {
-    if (!load_file(path, &found.part)) return false;
+    loading loaded = load_file(path, &found.part);
+    if (loaded == loading::not_opened) return false;
+    found.facts.read_failed = loaded == loading::not_read;
+    if (found.facts.read_failed) return true;
     found.format = choose_picture_format(file_buffer, found.part.length, found.part.sauce,
                                          is_standard_input(path) ? "" : path);
     if (found.format == picture_format::ansi) {
@@ -527,17 +532,33 @@ void leave_picture(picture_view& view)
     if (picture_changed_card(view)) set_picture_mode();
 }
 
+namespace {
+
+// A picture that a read failed part way through is not shown as though it
+// ended there: the viewer leaves it, and the walk says why.
+int16_t leave_unread_picture(picture_view& view)
+{
+    set_display_start(NO_SCROLL);
+    leave_picture(view);
+    return VIEW_NOT_READ;
+}
+
+}  // namespace
+
 int16_t view_file(const char* path)
 {
     far_fill(text_memory(), 0, PAGE_BYTES);
     picture_view shown = new_picture_view(text_memory());
     picture_found found;
     if (!read_into_view(path, shown, found)) return VIEW_NEXT_FILE;
+    if (found.facts.read_failed) return VIEW_NOT_READ;
     show_picture(path, shown, found);
+    if (found.facts.read_failed) return leave_unread_picture(shown);
     int16_t top_offset = 0;
     int key = NO_PENDING_KEY;
     if (plays(found)) {
-        key = play_picture(shown, path, found.part, top_offset, found.facts.line_count);
+        key = play_picture(shown, path, found.part, top_offset, found.facts);
+        if (found.facts.read_failed) return leave_unread_picture(shown);
     } else {
         // The other formats are read whole whatever the reading: what they
         // lose (rows past the most kept) takes no advice.
@@ -554,4 +575,16 @@ int16_t view_file(const char* path)
     set_display_start(NO_SCROLL);
     leave_picture(shown);
     return key == KEY_ESC ? VIEW_WALK_ENDED : VIEW_NEXT_FILE;
+}
+
+std::string shortened(uint64_t value, int width, uint64_t unit, const char* suffixes)
+{
+    std::string text = std::to_string(value);
+    uint64_t scale = 1;
+    for (const char* suffix = suffixes; static_cast<int>(text.size()) > width && *suffix != '\0';
+         ++suffix) {
+        scale *= unit;
+        text = std::to_string((value + scale / 2) / scale) + *suffix;
+    }
+    return text;
 }

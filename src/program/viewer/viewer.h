@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "formats/picture_part.h"
 #include "formats/text_picture.h"
@@ -10,13 +11,16 @@
 #include "program/viewer/picture_view.h"
 
 // What view_file returns: whether the file walk goes on.
-constexpr int16_t VIEW_NEXT_FILE = 0;   // Enter, or the file could not be loaded
+constexpr int16_t VIEW_NEXT_FILE = 0;   // Enter, or the file could not be opened
 constexpr int16_t VIEW_WALK_ENDED = 1;  // Esc
+// A read of the file failed (the extended error says why): the walk goes on.
+constexpr int16_t VIEW_NOT_READ = 2;
 
 // Shows the picture at `path` (standard input for "-"), opened as given;
 // the status panel names it as the user knows it: its bare name,
 // "pack.zip:NAME" for a file in a pack, STANDARD_INPUT_NAME for standard
-// input. VIEW_WALK_ENDED when the user left with Esc, else VIEW_NEXT_FILE.
+// input. VIEW_WALK_ENDED when the user left with Esc, VIEW_NOT_READ when a
+// read of the file failed, else VIEW_NEXT_FILE.
 int16_t view_file(const char* path);
 
 // The steps view_file takes a picture through, which also read a picture
@@ -36,11 +40,13 @@ struct picture_found {
 // of the card) and `found`, and counts it; nothing is drawn, and the
 // screen, the card and the program-wide state other than file_buffer, which
 // holds the file's first bytes, are left as they are. False when the file
-// cannot be opened.
+// cannot be opened; when a read of it fails, found.facts.read_failed says
+// so and the rest is not read.
 bool read_into_view(const char* path, picture_view& view, picture_found& found);
 
 // Draws the picture read into the view's page, a tall one's rows into a
-// block of the view's own. An animation is not drawn: it is played.
+// block of the view's own; found.facts.read_failed says when a read of the
+// file failed. An animation is not drawn: it is played.
 void draw_found_picture(const char* path, picture_view& view, picture_found& found);
 
 // Puts the picture read on show, `view` being the one whose page is text
@@ -53,3 +59,11 @@ void show_picture(const char* path, picture_view& view, picture_found& found);
 // title as they were for the next picture. A mode set of the same mode puts
 // the card back and keeps text memory, as on a real one.
 void leave_picture(picture_view& view);
+
+// A count as the status panel's fields show it: in decimal, or rounded to
+// units of `unit` with the first of `suffixes` ("K"), to units of units
+// with the next ("M"), and so on ("G"), the first of them that fits
+// `width`. The file list's sizes, counted in KiB already, start at "M".
+constexpr const char COUNT_SUFFIXES[] = "KMG";
+std::string shortened(uint64_t value, int width, uint64_t unit,
+                      const char* suffixes = COUNT_SUFFIXES);

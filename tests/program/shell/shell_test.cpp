@@ -13,12 +13,15 @@
 
 #include "console/console.h"
 #include "console/dos.h"
+#include "console/memory_volume.h"
 #include "console/vga.h"
+#include "console/volume_table.h"
 #include "host/headless/headless_host.h"
 #include "program/author/author.h"
 #include "program/config/config.h"
-#include "program/screens/screens.h"
 #include "program/options/options.h"
+#include "program/screens/screens.h"
+#include "program/shell/file_list.h"
 #include "program/shell/shell.h"
 #include "program/viewer/viewer.h"
 #include "program/viewer/viewer_state.h"
@@ -473,6 +476,92 @@ TEST_F(ShellTest, APackThatCannotBeReadIsOneLineAndTheWalkGoesOn)
     EXPECT_NE(closing.find("Could not open \"b.zip\": a damaged pack ("), std::string::npos) << closing;
     EXPECT_NE(closing.find("Could not open \"c.zip/s.ans\": an encrypted entry.\n"), std::string::npos)
         << closing;
+}
+
+// A file with a bad byte: whatever reading reaches it fails, the picture
+// is left, the walk goes on, and once the run is over the user reads why.
+// The exact reading never reads between the 64000 bytes it loads and the
+// tail a SAUCE block is looked for in; every other reading does.
+TEST_F(ShellTest, AFileThatFailsToReadIsNamedAfterTheRunAndTheWalkGoesOn)
+{
+    constexpr size_t PICTURE_BYTES = 100000;
+    constexpr uint64_t IN_THE_HEAD = 10;
+    constexpr uint64_t PAST_THE_HEAD = 70000;  // nor in the tail
+    constexpr uint64_t A_SECOND_US = 1000000;
+    const std::string ansi = "bad picture" + std::string(PICTURE_BYTES, ' ');
+    const std::string binary_text = std::string(PICTURE_BYTES, '\x07');
+    const std::string NOT_READ = "Could not read \"mem/bad\": Input/output error.\n";
+    enum class reading { exact, modern, animated };
+    struct Case {
+        const char* name;
+        const std::string& bytes;
+        const char* extension;
+        uint64_t bad_byte;
+        reading read;
+        std::vector<std::string> viewed;
+        std::string closing;
+    } cases[] = {
+        {"in the head", ansi, ".ans", IN_THE_HEAD, reading::exact, {"good"}, NOT_READ},
+        {"past the head, exact",
+         ansi,
+         ".ans",
+         PAST_THE_HEAD,
+         reading::exact,
+         {"bad picture", "good"},
+         ""},
+        {"past the head, modern", ansi, ".ans", PAST_THE_HEAD, reading::modern, {"good"}, NOT_READ},
+        {"past the head, played",
+         ansi,
+         ".ans",
+         PAST_THE_HEAD,
+         reading::animated,
+         {"good"},
+         NOT_READ},
+        {"another format, read whole",
+         binary_text,
+         ".bin",
+         PAST_THE_HEAD,
+         reading::exact,
+         {"good"},
+         NOT_READ},
+    };
+    folder.write("good.ans", "good");
+    folder.write("bc3.cfg", CHEAP_25_WALK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh_machine();
+        memory_volume disk("mem");
+        disk.add_file(std::string("bad") + c.extension, c.bytes, c.bad_byte);
+        mount_volume(&disk);
+        program_options.modern = c.read == reading::modern;
+        program_options.animate = c.read == reading::animated;
+        // The whole file is due in a millisecond; the keys come a second
+        // in, so that a play is not ended by one before it reads on.
+        program_options.pace = {static_cast<uint32_t>(PICTURE_BYTES), 1};
+        host->add_keys_at(A_SECOND_US, std::vector<int>(c.viewed.size(), KEY_ENTER));
+        run_result result = run({std::string("mem/bad") + c.extension, "good.ans"});
+        EXPECT_EQ(pictures_viewed(*host), c.viewed);
+        EXPECT_EQ(result.status, 0);
+        std::string closing = c.closing;
+        if (!closing.empty()) closing.insert(closing.find("\": "), c.extension);
+        EXPECT_EQ(closing_message(), closing);
+        unmount_volume(&disk);
+    }
+    // From the frontend's list too: the file lists with no size, as one
+    // that cannot be opened; Enter on it brings the list back.
+    fresh_machine();
+    folder.write("bc3.cfg", CHEAP_25_FRONTEND);
+    memory_volume disk("mem");
+    disk.add_file("bad.ans", ansi, IN_THE_HEAD);
+    mount_volume(&disk);
+    run_result result = run({"mem/bad.ans"}, {KEY_ENTER, KEY_ESC});
+    ASSERT_EQ(host->waits.size(), 2u);
+    EXPECT_TRUE(shows(host->waits[0].text, FILENAME_COLUMN, LIST_TOP_ROW, "bad.ans"));
+    EXPECT_TRUE(shows(host->waits[0].text, SIZE_COLUMN, LIST_TOP_ROW,
+                      std::string(AUTHOR_COLUMN - SIZE_COLUMN, ' ')));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_STREQ(closing_message(), "Could not read \"mem/bad.ans\": Input/output error.\n");
+    unmount_volume(&disk);
 }
 
 // Standard input replaced for one test by a file or a pipe.

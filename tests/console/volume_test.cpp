@@ -6,13 +6,16 @@
 
 #include "console/console.h"
 #include "console/dos.h"
+#include "console/memory_volume.h"
+#include "console/volume_table.h"
 #include "host/headless/headless_host.h"
 #include "support/pack_writer.h"
 #include "support/scratch_folder.h"
 
 namespace {
 
-class PackVolumeTest : public ::testing::Test {
+// No volume a test mounts outlives it.
+class VolumeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -20,9 +23,11 @@ protected:
         reset_console();
         reset_dos();
     }
+    void TearDown() override { reset_dos(); }
     HeadlessHost host;
     ScratchFolder folder;
 };
+using PackVolumeTest = VolumeTest;
 
 // Each match as "path = shown name".
 std::vector<std::string> walk(const char* specification)
@@ -42,9 +47,10 @@ std::string read_all(const char* path)
     EXPECT_NE(handle, DOS_INVALID_HANDLE) << path << ": " << dos_error_reason();
     if (handle == DOS_INVALID_HANDLE) return "";
     uint8_t buffer[1000];
-    uint16_t got = dos_read(handle, buffer, sizeof buffer);
+    dos_read_result got = dos_read(handle, buffer, sizeof buffer);
     dos_close(handle);
-    return std::string(buffer, buffer + got);
+    EXPECT_FALSE(got.failed) << path << ": " << dos_error_reason();
+    return std::string(buffer, buffer + got.count);
 }
 
 const std::vector<pack_member> ART = {
@@ -88,17 +94,21 @@ TEST_F(PackVolumeTest, FilesInAPackOpenReadAndSeekFromMemory)
     int handle = dos_open_read("p.7z/big.ans");
     ASSERT_NE(handle, DOS_INVALID_HANDLE);
     uint8_t head[5];
-    EXPECT_EQ(dos_read(handle, head, 5), 5);
+    EXPECT_EQ(dos_read(handle, head, 5).count, 5);
     EXPECT_EQ(std::string(head, head + 5), "start");
     EXPECT_EQ(dos_seek(handle, 0, DOS_SEEK_END), 70000);
     EXPECT_EQ(dos_seek(handle, -3, DOS_SEEK_END), 69997);
     uint8_t tail[10];
-    EXPECT_EQ(dos_read(handle, tail, 10), 3);
+    EXPECT_EQ(dos_read(handle, tail, 10).count, 3);
     EXPECT_EQ(std::string(tail, tail + 3), "end");
     EXPECT_EQ(dos_seek(handle, -70001, DOS_SEEK_END), -1);
     dos_close(handle);
-    EXPECT_EQ(dos_read(handle, head, 5), 0) << "a closed handle reads nothing";
-    EXPECT_EQ(dos_read(12345, head, 5), 0) << "nor one never opened";
+    for (int never_open : {handle, 12345}) {
+        dos_read_result read = dos_read(never_open, head, 5);
+        EXPECT_TRUE(read.failed) << "a closed handle, or one never opened, reads nothing";
+        EXPECT_EQ(read.count, 0);
+        EXPECT_EQ(dos_extended_error(), DOS_ERROR_INVALID_HANDLE);
+    }
 }
 
 TEST_F(PackVolumeTest, AttributesSeeAPackAsAFolder)
@@ -179,6 +189,89 @@ TEST_F(PackVolumeTest, APackThatCannotBeShownIsOneFailureWithItsReason)
     EXPECT_EQ(read_all("outer.zip/inner.zip"), folder.read("inner.zip")) << "a pack in a pack is a file";
     EXPECT_EQ(dos_open_read("outer.zip/inner.zip/deep.ans"), DOS_INVALID_HANDLE);
     EXPECT_EQ(dos_extended_error(), DOS_ERROR_FILE_NOT_FOUND);
+}
+
+// A volume mounted at a folder stands in its place for every file
+// service, as a drive joined to a folder does; unmounted, the folder is the
+// real one again.
+TEST_F(VolumeTest, AMemoryVolumeAtAFolderIsSearchedOpenedAndReadAsAnyOther)
+{
+    mkdir("mem", 0755);
+    folder.write("mem/real.ans", "on the disk");
+    memory_volume disk("mem");
+    disk.add_file("b.ans", "bee");
+    disk.add_file("A.ANS", "ay");
+    disk.add_file("notes.txt", "notes");
+    mount_volume(&disk);
+
+    EXPECT_EQ(walk("mem/*.ans"),
+              (std::vector<std::string>{"mem/A.ANS = A.ANS", "mem/b.ans = b.ans"}));
+    EXPECT_EQ(walk("mem/B.ANS"), (std::vector<std::string>{"mem/b.ans = b.ans"}));
+    EXPECT_EQ(dos_get_attributes("mem"), DOS_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(dos_get_attributes("mem/"), DOS_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(dos_get_attributes("mem/notes.txt"), DOS_ATTRIBUTE_ARCHIVE);
+    EXPECT_EQ(dos_get_attributes("mem/real.ans"), DOS_FILE_NOT_FOUND);
+
+    int handle = dos_open_read("mem/NOTES.TXT");
+    ASSERT_NE(handle, DOS_INVALID_HANDLE);
+    uint8_t buffer[8];
+    EXPECT_EQ(dos_seek(handle, -3, DOS_SEEK_END), 2);
+    dos_read_result read = dos_read(handle, buffer, sizeof buffer);
+    EXPECT_FALSE(read.failed);
+    EXPECT_EQ(std::string(buffer, buffer + read.count), "tes");
+    dos_close(handle);
+    EXPECT_EQ(dos_open_read("mem/real.ans"), DOS_INVALID_HANDLE);
+    EXPECT_EQ(dos_extended_error(), DOS_ERROR_FILE_NOT_FOUND);
+
+    // Only the real folder is ever written.
+    EXPECT_EQ(buffered_open("mem/b.ans", "ab"), nullptr);
+    EXPECT_EQ(dos_extended_error(), DOS_ERROR_WRITE_PROTECTED);
+    EXPECT_EQ(dos_delete("mem/b.ans"), DOS_FAILED);
+
+    unmount_volume(&disk);
+    EXPECT_EQ(walk("mem/*.ans"), (std::vector<std::string>{"mem/real.ans = real.ans"}));
+}
+
+// A read that fails sets the carry, as DOS does: nothing counts as read,
+// the file pointer stays, and the extended error says why; the end of a
+// file is no failure. On a memory volume with a bad byte, and on the real
+// folder, where the process's own memory from address 0 (never mapped)
+// fails with an input/output error.
+TEST_F(VolumeTest, AFailedReadIsToldApartFromTheEnd)
+{
+    constexpr uint16_t GOOD_BYTES = 50;
+    memory_volume disk("mem");
+    disk.add_file("bad.ans", std::string(100, 'x'), GOOD_BYTES);
+    mount_volume(&disk);
+    struct Case {
+        const char* path;
+        uint16_t good_bytes;
+    } cases[] = {{"mem/bad.ans", GOOD_BYTES}, {"/proc/self/mem", 0}};
+    uint8_t buffer[100];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        int handle = dos_open_read(c.path);
+        ASSERT_NE(handle, DOS_INVALID_HANDLE) << dos_error_reason();
+        dos_read_result good = dos_read(handle, buffer, c.good_bytes);
+        EXPECT_FALSE(good.failed);
+        EXPECT_EQ(good.count, c.good_bytes);
+        dos_read_result bad = dos_read(handle, buffer, 10);
+        EXPECT_TRUE(bad.failed);
+        EXPECT_EQ(bad.count, 0);
+        EXPECT_EQ(dos_extended_error(), DOS_ERROR_GENERAL_FAILURE);
+        EXPECT_EQ(dos_error_reason(), "Input/output error");
+        EXPECT_EQ(dos_seek(handle, 0, DOS_SEEK_CURRENT), c.good_bytes);
+        dos_close(handle);
+    }
+    int handle = dos_open_read("mem/bad.ans");
+    ASSERT_EQ(dos_seek(handle, GOOD_BYTES + 1, DOS_SEEK_START), GOOD_BYTES + 1);
+    dos_read_result rest = dos_read(handle, buffer, sizeof buffer);
+    EXPECT_FALSE(rest.failed);
+    EXPECT_EQ(rest.count, 100 - GOOD_BYTES - 1);
+    dos_read_result end = dos_read(handle, buffer, sizeof buffer);
+    EXPECT_FALSE(end.failed) << "the end of a file is no failure";
+    EXPECT_EQ(end.count, 0);
+    dos_close(handle);
 }
 
 }  // namespace
