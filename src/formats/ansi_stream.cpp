@@ -415,7 +415,7 @@ constexpr byte_set make_careful_finals()
     byte_set t{};
     for (int b = FIRST_INTERMEDIATE; b <= LAST_PARAMETER_BYTE; ++b) t.has[b] = true;
     t.has[BYTE_ESC] = true;
-    t.has['t'] = true;
+    t.has[static_cast<uint8_t>('t')] = true;
     return t;
 }
 
