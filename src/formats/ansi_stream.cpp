@@ -1097,6 +1097,18 @@ private:
 
     // ---- Sequences, quick and careful.
 
+    // Reads the parameter after a ';' at q into value, leaving c its next
+    // byte. An empty parameter is 0 in the exact reading; the modern reading
+    // tells it from 0, so there it takes the careful way (false), as do
+    // digits too long for the quick one.
+    ANSI_INLINE bool next_quick_parameter(const uint8_t*& q, uint32_t& c, uint32_t& value) const
+    {
+        c = *++q;
+        if (c - '0' < 10) return digits_at(q, c, value);
+        value = 0;
+        return !MODERN;
+    }
+
     // Reads an escape sequence from p (the ESC) while at least
     // FAST_LOOKAHEAD bytes are left from p, when its parameters are few and
     // short: fills list and returns the place of the final byte, or nullptr
@@ -1127,27 +1139,13 @@ private:
             list.first = static_cast<int32_t>(value);
             list.count = 1;
             if (c == ';') {
-                c = *++q;
-                // An empty parameter takes the careful way in the modern
-                // reading, which tells it from 0.
-                if (c - '0' >= 10) {
-                    if (MODERN) return nullptr;
-                    value = 0;
-                } else if (!digits_at(q, c, value)) {
-                    return nullptr;
-                }
+                if (!next_quick_parameter(q, c, value)) return nullptr;
                 list.pen = apply_short_sgr<R>(list.pen, value);
                 list.second = static_cast<int32_t>(value);
                 list.count = 2;  // the final bytes ask no more than "two or more"
                 for (int more = 0; c == ';'; ++more) {
                     if (more == QUICK_MORE_PARAMETERS) return nullptr;
-                    c = *++q;
-                    if (c - '0' >= 10) {
-                        if (MODERN) return nullptr;
-                        value = 0;
-                    } else if (!digits_at(q, c, value)) {
-                        return nullptr;
-                    }
+                    if (!next_quick_parameter(q, c, value)) return nullptr;
                     list.pen = apply_short_sgr<R>(list.pen, value);
                 }
             }
