@@ -60,14 +60,6 @@ std::string fitted_name(const std::string& name, size_t width)
     return name.substr(0, head) + static_cast<char>(CUT_MARK) + name.substr(name.size() - tail);
 }
 
-// The name the user knows the file by: "pack.zip:NAME" for a file in a
-// pack, the status panel's name for standard input.
-std::string bare_name(const std::string& path)
-{
-    if (is_standard_input(path.c_str())) return STANDARD_INPUT_NAME;
-    return dos_file_name(path.c_str());
-}
-
 // A text field of the author code: up to its first NUL.
 std::string field_text(const char* field) { return std::string(field, strnlen(field, 31)); }
 
@@ -88,7 +80,7 @@ void fill_fields(list_entry* entry, const file_ends& ends)
 
 void draw_entry(const list_entry& entry, int row, uint8_t attribute)
 {
-    std::string name = code_page_437_name(bare_name(entry.path));
+    std::string name = code_page_437_name(bare_name(entry.path.c_str()));
     put_field(FILENAME_COLUMN, MODE_COLUMN, row, fitted_name(name, MODE_COLUMN - FILENAME_COLUMN),
               attribute);
     bool code = entry.has_author_code;
@@ -174,7 +166,7 @@ void jump_to_letter(const std::vector<list_entry>& list, list_place* place, int 
     size_t count = list.size();
     for (size_t step = 1; step <= count; ++step) {
         size_t index = (place->chosen + step) % count;
-        std::string name = bare_name(list[index].path);
+        std::string name = bare_name(list[index].path.c_str());
         if (!name.empty() &&
             upper_case(static_cast<unsigned char>(name[0])) == upper_case(letter)) {
             place->chosen = index;

@@ -101,13 +101,6 @@ void print_text_field(field_place field, const char* text)
     }
 }
 
-// The name the user knows the file by: "pack.zip:NAME" for a file in a pack.
-std::string bare_name(const char* path)
-{
-    if (is_standard_input(path)) return STANDARD_INPUT_NAME;
-    return dos_file_name(path);
-}
-
 // The exact reading gives the size of the bytes it kept; a reading of the
 // whole picture (the modern one, another format's, ansimation's) the whole
 // picture part's; both without the author code.
@@ -483,6 +476,12 @@ bool plays(const picture_found& found)
 }
 
 }  // namespace
+
+std::string bare_name(const char* path)
+{
+    if (is_standard_input(path)) return STANDARD_INPUT_NAME;
+    return dos_file_name(path);
+}
 
 bool read_into_view(const char* path, picture_view& view, picture_found& found)
 {

@@ -60,6 +60,10 @@ void show_picture(const char* path, picture_view& view, picture_found& found);
 // the card back and keeps text memory, as on a real one.
 void leave_picture(picture_view& view);
 
+// The name the user knows the file by: "pack.zip:NAME" for a file in a
+// pack, the status panel's name for standard input.
+std::string bare_name(const char* path);
+
 // A count as the status panel's fields show it: in decimal, or rounded to
 // units of `unit` with the first of `suffixes` ("K"), to units of units
 // with the next ("M"), and so on ("G"), the first of them that fits
